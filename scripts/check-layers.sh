@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The core library holds no windows: its files may not include widget headers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bad=$(grep -lE '#include *<(QtWidgets/|QWidget|QDialog|QMainWindow|QApplication|QMessageBox|QLabel|QPushButton)' \
+      src/*/*.h src/*/*.cpp src/cli/* 2>/dev/null | grep -v '/ui/' || true)
+if [ -n "$bad" ]; then
+  echo "widget headers in core files:"; echo "$bad"; exit 1
+fi
+echo "layer check: ok"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+namespace orvalis
+{
+
+// The application settings, read once from "Orvalis.ini" in the application
+// home and written back one group at a time. Flags are the texts "1" / "0".
+class ClsAnzini
+{
+public:
+    // home: the application home; empty means appHome().
+    explicit ClsAnzini(QString home = {});
+
+    // Reads the whole file. Unless noCreate, empty folder settings create the
+    // folders "Def" and "Dat" in the home and store their paths.
+    void Load(bool noCreate);
+
+    void SaveOptions() const;
+    void SaveShowFirstTip() const;
+    void SaveFormPos(double x, double y, double w, double h) const;
+    // Stores the connection string scrambled; false when it could not be
+    // stored so that it reads back unchanged.
+    bool SaveDefCnnStrings(const QString &connectionString, bool autoConnect) const;
+
+    QString iniFile() const;
+    QString home() const { return m_home; }
+
+    QString DefFilePath;
+    QString DatFilePath;
+    QString DemFilePath;
+    QString WindowSt = QStringLiteral("1");
+    QString MenuAuto = QStringLiteral("1");
+    QString DbCnAuto = QStringLiteral("1");
+    float WindowX = 0;
+    float WindowY = 0;
+    float WindowW = 0;
+    float WindowH = 0;
+    QString ShowFirstTip = QStringLiteral("1");
+    QString DefCnnStrings;
+    QString PmsRptCrt = QStringLiteral("1");
+    QString PmsRptSav = QStringLiteral("1");
+    QString PmsDbsChg = QStringLiteral("1");
+
+private:
+    QString read(const char *section, const char *key, const QString &defaultValue) const;
+    void write(const char *section, const char *key, const QString &value) const;
+    QString ensureFolder(const char *key, const QString &name, bool noCreate);
+
+    QString m_home;
+};
+
+// The leading number of a text ("12.5abc" -> 12.5; no number -> 0).
+double leadingNumber(const QString &text);
+
+} // namespace orvalis

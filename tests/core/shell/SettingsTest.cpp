@@ -1,0 +1,159 @@
+#include "TestEnvironment.h"
+#include "shell/ClsAnzini.h"
+#include "shell/MdlFileOpr.h"
+#include "shell/MdlIniOpr.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace orvalis;
+
+namespace
+{
+QString writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+} // namespace
+
+TEST(IniFile, ReadsCaseInsensitivelyWithDefaultsAndBufferCut)
+{
+    const QString dir = test::freshFolder(QStringLiteral("ini-read"));
+    const QString file =
+        writeText(dir + QStringLiteral("/a.ini"), "; comment\r\n[Main]\r\nDefFilePath = /x/Def \r\n"
+                                                  "[other]\nkey=\"quoted\"\nlong=abcdefghij\n");
+    EXPECT_EQ(ReadIniValue(QStringLiteral("MAIN"), QStringLiteral("deffilepath"), {}, file),
+              QStringLiteral("/x/Def"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("OTHER"), QStringLiteral("KEY"), {}, file),
+              QStringLiteral("quoted"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("MAIN"), QStringLiteral("missing"), QStringLiteral("dflt"), file),
+              QStringLiteral("dflt"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("MAIN"), QStringLiteral("x"), QStringLiteral("d"),
+                           dir + QStringLiteral("/none.ini")),
+              QStringLiteral("d"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("other"), QStringLiteral("long"), {}, file, 5),
+              QStringLiteral("abcd"));
+}
+
+TEST(IniFile, WritesCreateFileSectionAndKeyOwnerOnly)
+{
+    const QString file = test::freshFolder(QStringLiteral("ini-write")) + QStringLiteral("/s.ini");
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("ACT"), QStringLiteral("A"), QStringLiteral("1"), file));
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("PMS"), QStringLiteral("B"), QStringLiteral("日本語"), file));
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("act"), QStringLiteral("a"), QStringLiteral("2"), file));
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("ACT"), QStringLiteral("C"), QStringLiteral("3"), file));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("ACT"), QStringLiteral("A"), {}, file), QStringLiteral("2"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("ACT"), QStringLiteral("C"), {}, file), QStringLiteral("3"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("PMS"), QStringLiteral("B"), {}, file), QStringLiteral("日本語"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[ACT]\na=2\nC=3\n\n[PMS]\nB=日本語\n"));
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0) << "group and others may not read it";
+}
+
+TEST(Settings, FirstStartCreatesFoldersAndReadsDefaults)
+{
+    const QString home = test::freshFolder(QStringLiteral("home-first"));
+    ClsAnzini settings(home);
+    settings.Load(false);
+    EXPECT_EQ(settings.DefFilePath, home + QStringLiteral("/Def"));
+    EXPECT_EQ(settings.DatFilePath, home + QStringLiteral("/Dat"));
+    EXPECT_EQ(settings.DemFilePath, home + QStringLiteral("/Demo"));
+    EXPECT_TRUE(QFileInfo(settings.DefFilePath).isDir());
+    EXPECT_TRUE(QFileInfo(settings.DatFilePath).isDir());
+    const QString ini = home + QStringLiteral("/Orvalis.ini");
+    EXPECT_EQ(ReadIniValue(QStringLiteral("MAIN"), QStringLiteral("DEFFILEPATH"), {}, ini),
+              settings.DefFilePath);
+    EXPECT_EQ(ReadIniValue(QStringLiteral("MAIN"), QStringLiteral("DATFILEPATH"), {}, ini),
+              settings.DatFilePath);
+    for (const QString &flag :
+         {settings.WindowSt, settings.MenuAuto, settings.DbCnAuto, settings.ShowFirstTip, settings.PmsRptCrt,
+          settings.PmsRptSav, settings.PmsDbsChg})
+        EXPECT_EQ(flag, QStringLiteral("1"));
+    EXPECT_EQ(QFileInfo(ini).permissions() & 0x0077, 0);
+}
+
+TEST(Settings, ConfiguredMissingFolderIsNotCreatedAndNoCreateCreatesNothing)
+{
+    const QString home = test::freshFolder(QStringLiteral("home-conf"));
+    const QString ini = home + QStringLiteral("/Orvalis.ini");
+    WriteIniValue(QStringLiteral("MAIN"), QStringLiteral("DEFFILEPATH"), home + QStringLiteral("/gone"), ini);
+    ClsAnzini settings(home);
+    settings.Load(true);
+    EXPECT_EQ(settings.DefFilePath, home + QStringLiteral("/gone"));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/gone")));
+    EXPECT_TRUE(settings.DatFilePath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Dat")));
+}
+
+TEST(Settings, SavesGroupsAndConnectionStringScrambled)
+{
+    const QString home = test::freshFolder(QStringLiteral("home-save"));
+    ClsAnzini settings(home);
+    settings.Load(false);
+    settings.PmsDbsChg = QStringLiteral("0");
+    settings.WindowSt = QStringLiteral("0");
+    settings.SaveOptions();
+    settings.SaveFormPos(100.4, 200.6, -1, 3000);
+    const QString cnn = QStringLiteral("Provider=PostgreSQL;Data Source=db;User ID=太郎;Password=s3cret");
+    ASSERT_TRUE(settings.SaveDefCnnStrings(cnn, false));
+
+    QFile f(settings.iniFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    EXPECT_FALSE(raw.contains("s3cret"));
+    EXPECT_FALSE(raw.contains("Password"));
+
+    ClsAnzini again(home);
+    again.Load(false);
+    EXPECT_EQ(again.DefCnnStrings, cnn);
+    EXPECT_EQ(again.DbCnAuto, QStringLiteral("0"));
+    EXPECT_EQ(again.PmsDbsChg, QStringLiteral("0"));
+    EXPECT_EQ(again.WindowSt, QStringLiteral("0"));
+    EXPECT_EQ(again.WindowX, 100);
+    EXPECT_EQ(again.WindowY, 201);
+    EXPECT_EQ(again.WindowW, -1);
+    EXPECT_EQ(again.WindowH, 3000);
+}
+
+TEST(Settings, LeadingNumber)
+{
+    const struct {
+        const char *text;
+        double value;
+    } cases[] = {{"12", 12}, {" 12.5abc", 12.5}, {"-1", -1},    {"abc", 0},
+                 {"", 0},    {".5", 0.5},        {"1e3x", 1000}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(leadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(FileRoutines, ExtensionNameFindDeleteRename)
+{
+    EXPECT_EQ(FileExtension(QStringLiteral("/Def/Sales.azd")), QStringLiteral("azd"));
+    EXPECT_EQ(FileExtension(QStringLiteral("/Def/README")), QString());
+    EXPECT_EQ(FileExtension(QStringLiteral("Sales.azd")), QString());
+    EXPECT_EQ(FileExtension(QStringLiteral("/Def/.hidden")), QString());
+    EXPECT_EQ(FileNameOfPath(QStringLiteral("/Def/Sales.azd")), QStringLiteral("Sales.azd"));
+    EXPECT_EQ(FileNameOfPath(QStringLiteral("Sales.azd")), QStringLiteral("Sales.azd"));
+
+    const QString dir = test::freshFolder(QStringLiteral("files"));
+    writeText(dir + QStringLiteral("/@WDAT1.azd"), "x");
+    writeText(dir + QStringLiteral("/@WDAT2.azd"), "y");
+    QDir().mkpath(dir + QStringLiteral("/sub"));
+    EXPECT_EQ(FindFile(dir + QStringLiteral("/@WDAT*.*")), QStringLiteral("@WDAT1.azd"));
+    EXPECT_EQ(FindFile(dir + QStringLiteral("/sub")), QString());
+    EXPECT_EQ(FindFile(dir + QStringLiteral("/sub"), FindFoldersToo), QStringLiteral("sub"));
+    EXPECT_EQ(FindFile(QString()), QString());
+    EXPECT_TRUE(RenameFile(dir + QStringLiteral("/@WDAT2.azd"), dir + QStringLiteral("/@WDAT3.azd")));
+    EXPECT_FALSE(RenameFile(QString(), dir + QStringLiteral("/x")));
+    EXPECT_TRUE(DeleteFile(dir + QStringLiteral("/@WDAT*.*")));
+    EXPECT_EQ(FindFile(dir + QStringLiteral("/@WDAT*.*")), QString());
+    EXPECT_FALSE(DeleteFile(dir + QStringLiteral("/@WDAT*.*"))) << "nothing to delete counts as an error";
+    EXPECT_FALSE(DeleteFile(QString()));
+}
