@@ -2,6 +2,7 @@
 #include "shell/AppObjects.h"
 #include "shell/MdlIniOpr.h"
 #include "shell/ui/MDIMain.h"
+#include "shell/ui/ShellDialogs.h"
 #include "shell/ui/StatusPanels.h"
 #include "shell/ui/frmOptions.h"
 #include "shell/ui/frmRunning.h"
@@ -10,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace orvalis;
@@ -128,6 +131,24 @@ private slots:
         dialog.CmdOK->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(ini("PMS", "DBSCHG"), QStringLiteral("1"));
+    }
+
+    void enterMovesFocusToTheNextField()
+    {
+        QWidget form;
+        auto *first = new QLineEdit(&form);
+        auto *second = new QLineEdit(&form);
+        auto *layout = new QVBoxLayout(&form);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        PressKey(first);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        first->setFocus();
+        first->setText(QStringLiteral("x"));
+        QTest::keyClick(first, Qt::Key_Return);
+        QVERIFY(second->hasFocus());
+        QCOMPARE(first->text(), QStringLiteral("x"));
     }
 
     void progressBoxCancelSetsFlag()
