@@ -19,6 +19,13 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+ClsDatAnzSel condition(const QString &source)
+{
+    ClsDatAnzSel sel;
+    sel.SrcName = source;
+    return sel;
+}
+
 void expectFailureMessage(const DefSaveResult &result, const QString &target)
 {
     EXPECT_FALSE(result.ok);
@@ -128,8 +135,8 @@ TEST(DefinitionSave, RefusesConditionsWhoseKeysWouldMix)
     const QString path = freshFolder(QStringLiteral("save-collide")) + QStringLiteral("/Sales.azd");
     ClsDatAnz def;
     for (int i = 1; i <= 199; ++i)
-        def.AddSelInfo(0, ClsDatAnzSel{.SrcName = QStringLiteral("P%1").arg(i)});
-    def.AddSelInfo2(0, ClsDatAnzSel{.SrcName = QStringLiteral("Hidden")});
+        def.AddSelInfo(0, condition(QStringLiteral("P%1").arg(i)));
+    def.AddSelInfo2(0, condition(QStringLiteral("Hidden")));
     ASSERT_TRUE(def.Save(path)) << "199 panel conditions do not reach SEL201";
     ClsDatAnz loaded;
     loaded.FileName = path;
@@ -138,7 +145,7 @@ TEST(DefinitionSave, RefusesConditionsWhoseKeysWouldMix)
     EXPECT_EQ(loaded.SelCount2(), 1);
 
     const QByteArray before = readBytes(path);
-    def.AddSelInfo(0, ClsDatAnzSel{.SrcName = QStringLiteral("P200")});
+    def.AddSelInfo(0, condition(QStringLiteral("P200")));
     expectFailureMessage(def.Save(path), path);
     EXPECT_EQ(readBytes(path), before);
     ASSERT_TRUE(def.RmvSelInfo2(1));
