@@ -10,6 +10,8 @@
 // rejected without reading past its end or reserving unbounded memory.
 #include "report/GridTable.h"
 
+#include "report/GridFileFormat.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -555,6 +557,13 @@ private:
     const uchar *m_p;
     const uchar *m_end;
 };
+
+quint64 gridFileChecksum(const char *data, size_t size)
+{
+    Checksum sum;
+    sum.update(data, size);
+    return sum.finish();
+}
 
 bool GridTable::save(const QString &path, QString *error) const
 {
