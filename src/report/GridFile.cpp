@@ -394,15 +394,20 @@ private:
         if (!u32(textCount) || textCount == 0 || textCount > left() / 4)
             return false;
         std::vector<uint32_t> ids(textCount);
+        g.m_pool.reserve(textCount);
+        std::vector<char16_t> buffer;
         for (quint32 i = 0; i < textCount; ++i) {
             quint32 length;
             if (!u32(length) || length > GridStringPool::kMaxLength || !has(size_t(length) * 2))
                 return false;
-            QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
-            for (quint32 k = 0; k < length; ++k)
-                text[k] = QChar(qFromLittleEndian<quint16>(m_p + 2 * k));
+            buffer.resize(length);
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+                std::memcpy(buffer.data(), m_p, size_t(length) * 2);
+            else
+                for (quint32 k = 0; k < length; ++k)
+                    buffer[k] = qFromLittleEndian<quint16>(m_p + 2 * k);
             m_p += size_t(length) * 2;
-            ids[i] = g.m_pool.intern(text);
+            ids[i] = g.m_pool.intern(QStringView(buffer.data(), static_cast<qsizetype>(length)));
         }
         auto text = [&](quint32 id, uint32_t &out) {
             if (id >= textCount)

@@ -61,7 +61,8 @@ void GridTable::sortRows(int col, SortOrder order)
     std::vector<uint32_t> distinct;
     for (size_t r = 1; r < rows; ++r) {
         const uint32_t id = ids[r];
-        if (id == kLazyText || slotOf[id] != kUnseen)
+        if (id == kLazyText || slotOf[id] != kUnseen ||
+            (generic && !c.value.empty() && !std::isnan(c.value[r])))
             continue;
         slotOf[id] = static_cast<uint32_t>(distinct.size());
         distinct.push_back(id);
