@@ -12,7 +12,7 @@ ORVALIS_PACKAGES=(
   libxlsxwriter-dev liborcus-dev libfreexl-dev mdbtools mdbtools-dev
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox
 )
 
 orvalis_install_missing() {

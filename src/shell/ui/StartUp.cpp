@@ -4,6 +4,7 @@
 #include "MDIMain.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
+#include "shell/ManualPdf.h"
 
 #include <QApplication>
 
@@ -24,6 +25,7 @@ int runDesktop(QApplication &app)
         QApplication::processEvents();
     }
     objects.settings.Load(false);
+    installManual(objects.settings.home(), QApplication::applicationDirPath());
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
