@@ -42,6 +42,10 @@ public:
     ClsDatAnz(ClsDatAnz &&) = default;
     ClsDatAnz &operator=(ClsDatAnz &&) = default;
 
+    // A deep copy: every record copied, nothing shared with this definition
+    // (for instance to edit settings that may be cancelled).
+    ClsDatAnz Clone() const;
+
     QString FileName; // full path, or a bare name in the definitions folder
     QString Title;
     QString Description;
