@@ -441,6 +441,12 @@ void GridTable::setColKind(int col, ColKind kind)
 #undef ORVALIS_COL_OR
 #undef ORVALIS_CCOL_OR
 
+void GridTable::setFrozenCols(int count)
+{
+    m_frozenCols = std::max(0, count);
+    notifyReset();
+}
+
 // ---------------------------------------------------------------- rows
 
 int GridTable::rowHeight(int row) const

@@ -124,7 +124,7 @@ public:
     ColKind colKind(int col) const;
     void setColKind(int col, ColKind kind);
     int frozenCols() const { return m_frozenCols; }
-    void setFrozenCols(int count) { m_frozenCols = std::max(0, count); }
+    void setFrozenCols(int count);
 
     // --- rows ------------------------------------------------------------
     int rowHeight(int row) const;
@@ -132,6 +132,10 @@ public:
     // Every row gets the height (per-row heights are forgotten).
     void setAllRowHeights(int height);
     int rowHeightMin() const { return m_rowHeightMin; }
+    // The height of rows without one of their own.
+    int defaultRowHeight() const { return m_defaultRowHeight; }
+    // True once some row has a height of its own (setRowHeight).
+    bool hasOwnRowHeights() const { return !m_rowHeight.empty(); }
     void setRowHeightMin(int height);
     bool isTotalRow(int row) const;
     // Outline level of a total row (0 = whole-grid total); -1 for data rows.
