@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <type_traits>
 
 namespace orvalis
 {
@@ -126,6 +127,29 @@ private:
         if (m_buffer.size() >= kBufferSize)
             flush();
     }
+    // A whole array at once: its memory is the file's byte order already on
+    // little-endian machines.
+    template <typename T> void array(const T *data, size_t count)
+    {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            const auto *bytes = reinterpret_cast<const char *>(data);
+            size_t left = count * sizeof(T);
+            while (left > 0) {
+                const size_t part = std::min(left, size_t(kBufferSize));
+                raw(bytes, part);
+                bytes += part;
+                left -= part;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                if constexpr (std::is_same_v<T, double>)
+                    f64(data[i]);
+                else
+                    le(data[i]);
+            }
+        }
+    }
+    template <typename T> void array(const std::vector<T> &v) { array(v.data(), v.size()); }
     template <typename T> void le(T v)
     {
         char b[sizeof(T)];
@@ -229,8 +253,7 @@ private:
         u32(static_cast<quint32>(m_texts.size()));
         for (QStringView t : m_texts) {
             u32(static_cast<quint32>(t.size()));
-            for (QChar ch : t)
-                u16(ch.unicode());
+            array(t.utf16(), static_cast<size_t>(t.size()));
         }
 
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
@@ -247,29 +270,20 @@ private:
             u8(!col.check.empty());
             u8(!col.picture.empty());
             u8(0);
-            for (uint32_t id : cells[c])
-                u32(id);
-            for (double v : col.value)
-                f64(v);
-            for (uint8_t s : col.check)
-                u8(s);
-            for (uint32_t p : col.picture)
-                u32(p);
+            array(cells[c]);
+            array(col.value);
+            array(col.check);
+            array(col.picture);
             std::vector<uint32_t>().swap(cells[c]);
         }
 
-        for (uint8_t f : g.m_rowFlags)
-            u8(f);
-        for (uint8_t l : g.m_rowLevel)
-            u8(l);
+        array(g.m_rowFlags);
+        array(g.m_rowLevel);
         u8(!g.m_rowBack.empty());
-        for (QRgb v : g.m_rowBack)
-            u32(v);
-        for (QRgb v : g.m_rowFore)
-            u32(v);
+        array(g.m_rowBack);
+        array(g.m_rowFore);
         u8(!g.m_rowHeight.empty());
-        for (int32_t h : g.m_rowHeight)
-            i32(h);
+        array(g.m_rowHeight);
         u8(!rowDataKind.empty());
         for (size_t r = 0; r < rowDataKind.size(); ++r) {
             u8(rowDataKind[r]);
