@@ -199,11 +199,12 @@ private:
 
         // Cell text ids first (in memory), so the text table can precede them.
         std::vector<std::vector<uint32_t>> cells(g.m_cols.size());
-        std::vector<uint32_t> keys, formats;
+        std::vector<uint32_t> keys, formats, combos;
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
             const GridTable::Column &col = g.m_cols[c];
             keys.push_back(idFor(col.key));
             formats.push_back(idFor(col.format));
+            combos.push_back(idFor(col.combo));
             cells[c].resize(rows);
             for (size_t r = 0; r < rows; ++r) {
                 const uint32_t id = col.text[r];
@@ -260,6 +261,7 @@ private:
             const GridTable::Column &col = g.m_cols[c];
             u32(keys[c]);
             u32(formats[c]);
+            u32(combos[c]);
             i64(col.data);
             i32(col.width);
             u8(static_cast<uint8_t>(col.align));
@@ -389,9 +391,9 @@ private:
         if (!u32(rows) || !u32(cols) || !i32(frozen) || !i32(defHeight) || !i32(minHeight) || !i32(outline) ||
             !u32(levels))
             return false;
-        // Every row costs at least two bytes and every column 28 bytes, so
+        // Every row costs at least two bytes and every column 32 bytes, so
         // counts beyond the file's size are damage.
-        if (rows > 0x7FFFFFFF || rows > left() / 2 || cols > left() / 28 || levels > 251 || frozen < 0 ||
+        if (rows > 0x7FFFFFFF || rows > left() / 2 || cols > left() / 32 || levels > 251 || frozen < 0 ||
             defHeight < 0 || minHeight < 0)
             return false;
         g.m_totalGroupCols.clear();
@@ -436,14 +438,14 @@ private:
         g.m_cols.resize(cols);
         std::vector<GridTable::Column *> pictureCols;
         for (GridTable::Column &c : g.m_cols) {
-            quint32 key, format;
+            quint32 key, format, combo;
             qint32 width;
             uint8_t align, kind, pad;
             bool hasValue, hasCheck, hasPicture;
-            if (!u32(key) || !u32(format) || !i64(c.data) || !i32(width) || !u8(align) || !u8(kind) ||
-                !flag(c.hidden) || !flag(c.merge) || !flag(hasValue) || !flag(hasCheck) ||
+            if (!u32(key) || !u32(format) || !u32(combo) || !i64(c.data) || !i32(width) || !u8(align) ||
+                !u8(kind) || !flag(c.hidden) || !flag(c.merge) || !flag(hasValue) || !flag(hasCheck) ||
                 !flag(hasPicture) || !u8(pad) || align > 2 || kind > 2 || width < 0 || !text(key, c.key) ||
-                !text(format, c.format))
+                !text(format, c.format) || !text(combo, c.combo))
                 return false;
             c.width = width;
             c.align = static_cast<GridTable::Align>(align);

@@ -4,6 +4,7 @@
 #include "report/GridTable.h"
 #include "report/ui/GridView.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
@@ -101,6 +102,11 @@ private slots:
         QCOMPARE(run(1, 2), qMakePair(0, 1)); // A x2, inside 東京
         QCOMPARE(run(2, 2), qMakePair(2, 2)); // B in 東京 does not merge with B in 大阪
         QCOMPARE(run(4, 1), qMakePair(4, 4)); // the total row
+        // A changed cell changes the runs around it.
+        g.setTextMatrix(2, 2, u"B");
+        QCOMPARE(run(0, 2), qMakePair(0, 0));
+        QCOMPARE(run(1, 2), qMakePair(1, 2));
+        g.setTextMatrix(2, 2, u"A");
         // A hidden row inside a run: the run spans the shown rows around it.
         g.setRowHidden(2, true);
         QCOMPARE(model.rowCount(), 4);
@@ -171,7 +177,37 @@ private slots:
         QCOMPARE(view.frozenColumnCount(), 1);
         QVERIFY(view.frozenView()->isColumnHidden(1));
     }
+
+    void comboListEditing();
 };
+
+void GridModelTest::comboListEditing()
+{
+    GridTable g;
+    g.setCols(3);
+    g.setRows(3);
+    g.setColComboList(2, QStringLiteral("#1;昇順|#2;降順|#3;無し"));
+    g.setTextMatrix(1, 2, u"昇順");
+    GridModel model(&g);
+    model.setEditable(true);
+    GridView view;
+    view.setGridModel(&model);
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!view.editCell(7, 2));
+    QVERIFY(view.editCell(1, 2));
+    auto *combo = view.viewport()->findChild<QComboBox *>();
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), QStringLiteral("昇順"));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QCOMPARE(g.TextMatrix(1, 2), QStringLiteral("降順"));
+    QCOMPARE(g.value(1, 2), 2.0);
+    QCOMPARE(model.data(model.index(0, 2), GridModel::ComboListRole).toString(),
+             QStringLiteral("#1;昇順|#2;降順|#3;無し"));
+}
 
 QTEST_MAIN(GridModelTest)
 #include "GridModelTest.moc"

@@ -1,11 +1,14 @@
 #include "report/ui/GridDelegate.h"
 
+#include "report/GridTable.h"
 #include "report/ui/GridModel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
+#include <QTimer>
 
 namespace orvalis
 {
@@ -63,6 +66,43 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (!merged || index.row() == last)
         painter->drawLine(r.bottomLeft(), r.bottomRight());
     painter->restore();
+}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const QString list = index.data(GridModel::ComboListRole).toString();
+    if (list.isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *combo = new QComboBox(parent);
+    for (const GridTable::ComboItem &item : GridTable::parseComboList(list))
+        combo->addItem(item.text, item.value);
+    QTimer::singleShot(0, combo, &QComboBox::showPopup);
+    connect(combo, &QComboBox::activated, this, [this, combo] {
+        emit const_cast<GridDelegate *>(this)->commitData(combo);
+        emit const_cast<GridDelegate *>(this)->closeEditor(combo);
+    });
+    return combo;
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        const int at = combo->findText(index.data(Qt::EditRole).toString());
+        combo->setCurrentIndex(std::max(at, 0));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        if (combo->currentIndex() >= 0)
+            model->setData(index, QStringList{combo->currentText(), combo->currentData().toString()});
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 } // namespace orvalis

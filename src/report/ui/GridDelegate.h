@@ -17,6 +17,12 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // Cells of a column with a drop-down list edit through a combo box
+    // that opens at once; the pick is written as [text, value].
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
     // The row of a merged run that carries its text: the run's first row,
     // or the top row of the view when the run starts above it.

@@ -44,6 +44,7 @@ GridModel::~GridModel()
 
 void GridModel::rebuildMaps()
 {
+    m_runCache.assign(static_cast<size_t>(m_grid->Cols()), {-1, -1});
     m_rows.clear();
     m_cols.clear();
     for (int r = 1; r < m_grid->Rows(); ++r)
@@ -65,6 +66,7 @@ void GridModel::gridReset()
 
 void GridModel::gridCellChanged(int row, int col)
 {
+    m_runCache.assign(m_runCache.size(), {-1, -1});
     const int c = modelCol(col);
     if (c < 0)
         return;
@@ -75,6 +77,17 @@ void GridModel::gridCellChanged(int row, int col)
     const int r = modelRow(row);
     if (r >= 0)
         emit dataChanged(index(r, c), index(r, c));
+}
+
+std::pair<int, int> GridModel::mergedRun(int row, int col) const
+{
+    if (static_cast<size_t>(col) >= m_runCache.size())
+        return m_grid->mergedRun(row, col);
+    std::pair<int, int> &cached = m_runCache[static_cast<size_t>(col)];
+    if (row >= cached.first && row <= cached.second)
+        return cached;
+    cached = m_grid->mergedRun(row, col);
+    return cached;
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const
@@ -155,7 +168,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return m_grid->rowLevel(row);
     case MergeFirstRole:
     case MergeLastRole: {
-        const auto run = m_grid->mergedRun(row, col);
+        const auto run = mergedRun(row, col);
         // Hidden rows inside a run are skipped: map to the nearest shown rows.
         const int first =
             static_cast<int>(std::lower_bound(m_rows.begin(), m_rows.end(), run.first) - m_rows.begin());
@@ -163,6 +176,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             static_cast<int>(std::upper_bound(m_rows.begin(), m_rows.end(), run.second) - m_rows.begin()) - 1;
         return role == MergeFirstRole ? first : last;
     }
+    case ComboListRole:
+        return m_grid->colComboList(col);
     case GridRowRole:
         return row;
     case GridColRole:
@@ -191,6 +206,15 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
         return false;
     }
     if (role == Qt::EditRole && m_editable) {
+        // A pick from a drop-down list: the item's text shown, its value
+        // kept as the cell's number when it is one.
+        const QStringList pick = value.toStringList();
+        if (value.userType() == QMetaType::QStringList && pick.size() == 2) {
+            bool isNumber = false;
+            const double number = pick[1].toDouble(&isNumber);
+            m_grid->setCell(row, col, pick[0], isNumber ? number : std::numeric_limits<double>::quiet_NaN());
+            return true;
+        }
         m_grid->setTextMatrix(row, col, value.toString());
         return true;
     }

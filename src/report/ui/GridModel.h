@@ -28,6 +28,7 @@ public:
         GridRowRole,                  // the grid row of the model row
         GridColRole,                  // the grid column of the model column
         PictureRole,                  // the cell's picture (QImage) in a picture column
+        ComboListRole,                // the column's drop-down list text (see GridTable::setColComboList)
     };
 
     // The grid is not owned and must outlive the model.
@@ -59,10 +60,14 @@ public:
 
 private:
     void rebuildMaps();
+    std::pair<int, int> mergedRun(int row, int col) const;
 
     GridTable *m_grid;
     std::vector<int> m_rows; // model row -> grid row
     std::vector<int> m_cols; // model column -> grid column
+    // The last merged run found per grid column: painting asks row after
+    // row, and a run may be long.
+    mutable std::vector<std::pair<int, int>> m_runCache;
     bool m_editable = false;
 };
 

@@ -137,6 +137,26 @@ void GridView::scrollTo(const QModelIndex &index, ScrollHint hint)
     QTableView::scrollTo(index, hint);
 }
 
+bool GridView::selectCell(int gridRow, int gridCol)
+{
+    if (!m_model)
+        return false;
+    const QModelIndex index = m_model->index(m_model->modelRow(gridRow), m_model->modelCol(gridCol));
+    if (!index.isValid())
+        return false;
+    setCurrentIndex(index);
+    scrollTo(index);
+    return true;
+}
+
+bool GridView::editCell(int gridRow, int gridCol)
+{
+    if (!selectCell(gridRow, gridCol))
+        return false;
+    edit(currentIndex());
+    return true;
+}
+
 std::pair<int, int> GridView::gridCellAt(const QPoint &pos) const
 {
     const QModelIndex index = indexAt(pos);

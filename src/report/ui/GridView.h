@@ -31,6 +31,13 @@ public:
     // Grid row and column under a point of the viewport; -1, -1 outside cells.
     std::pair<int, int> gridCellAt(const QPoint &pos) const;
 
+    // Makes a grid cell the current one, scrolled into sight; false when
+    // the cell is not shown.
+    bool selectCell(int gridRow, int gridCol);
+    // Selects the cell and starts editing it (a drop-down list opens at once
+    // for a column that has one).
+    bool editCell(int gridRow, int gridCol);
+
     static int twipsToPixels(int twips, qreal dpi);
 
 protected:
