@@ -215,6 +215,8 @@ public:
     bool save(const QString &path, QString *error = nullptr) const;
     // Reads a file written by save; replaces the grid only on success.
     bool LoadGrid(const QString &path, QString *error = nullptr);
+    // The same from the bytes of such a file.
+    bool LoadGridData(const uchar *data, size_t size, QString *error = nullptr);
 
     // Bytes held by the grid, capacity included.
     size_t memoryBytes() const;
