@@ -137,6 +137,14 @@ void GridView::scrollTo(const QModelIndex &index, ScrollHint hint)
     QTableView::scrollTo(index, hint);
 }
 
+std::pair<int, int> GridView::currentGridCell() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !m_model)
+        return {-1, -1};
+    return {m_model->gridRow(index.row()), m_model->gridCol(index.column())};
+}
+
 bool GridView::selectCell(int gridRow, int gridCol)
 {
     if (!m_model)
