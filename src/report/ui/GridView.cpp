@@ -58,12 +58,14 @@ int GridView::twipsToPixels(int twips, qreal dpi)
 
 void GridView::setGridModel(GridModel *model)
 {
+    if (m_model)
+        disconnect(m_model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout);
     m_model = model;
     setModel(model);
     m_frozen->setModel(model);
     m_frozen->setSelectionModel(selectionModel());
     if (model)
-        connect(model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout);
+        connect(model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout, Qt::UniqueConnection);
     applyLayout();
 }
 
