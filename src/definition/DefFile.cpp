@@ -129,9 +129,9 @@ bool readDefTableFile(const QString &path, DefTable &table, QString *error)
     if (file.size() > kMaxDefFileBytes)
         return fail(error, path + QStringLiteral(": larger than %1 bytes").arg(kMaxDefFileBytes));
     // Read in pieces up to the limit: a device may report no size (a pipe)
-    // or grow while it is read.
+    // or grow while it is read, and special files report a size of 0.
     QByteArray bytes;
-    while (!file.atEnd() && bytes.size() <= kMaxDefFileBytes) {
+    while (bytes.size() <= kMaxDefFileBytes) {
         const QByteArray piece = file.read(1 << 16);
         if (piece.isEmpty())
             break;

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "definition/ClsDatAnz.h"
+#include "definition/DefBuilder.h"
 #include "definition/DefFolder.h"
 #include "shell/ClsAnzini.h"
 
@@ -231,12 +232,49 @@ TEST(DefinitionModel, FileDirAndFileSNam)
     EXPECT_EQ(def.FileDir(), sep + QStringLiteral("Def") + sep);
     EXPECT_EQ(def.FileSNam(), QStringLiteral("Sales.azd"));
 
-    ClsAnzini settings;
-    settings.Load(false); // creates the definitions folder of the test home
+    // Bare names: before the first start stored the definitions folder, the
+    // folder it will create; then the stored one.
     def.FileName = QStringLiteral("Sales.azd");
     EXPECT_EQ(def.FileSNam(), QStringLiteral("Sales.azd"));
+    EXPECT_EQ(def.FileDir(), test::testHome() + sep + QStringLiteral("Def") + sep);
+    ClsAnzini settings;
+    settings.Load(false);
+    settings.DefFilePath = test::freshFolder(QStringLiteral("defs-elsewhere"));
+    settings.SaveOptions();
     EXPECT_EQ(def.FileDir(), settings.DefFilePath + sep);
     setDefinitionDemoMode(true);
     EXPECT_EQ(def.FileDir(), settings.DemFilePath + sep);
     setDefinitionDemoMode(false);
+}
+
+TEST(DefinitionBuilder, FieldColumnsKeepTheSelectListInStep)
+{
+    ClsDatAnz def;
+    ASSERT_TRUE(
+        addFieldColumn(def, QStringLiteral("Orders"), QStringLiteral("No"), QStringLiteral("INTEGER")));
+    ASSERT_TRUE(addFieldColumn(def, QStringLiteral("Orders"), QStringLiteral("Date"), QStringLiteral("DATE"),
+                               QStringLiteral("受注日")));
+    ASSERT_TRUE(addFormulaColumn(def, QStringLiteral("Profit"), QStringLiteral("[Qty]~*~2")));
+    EXPECT_EQ(addFieldColumn(def, QStringLiteral("Orders"), QStringLiteral("No"), QStringLiteral("STRING")),
+              nullptr);
+    EXPECT_EQ(def.SqlCmd, QStringLiteral("Orders.[No],Orders.[Date]"));
+    EXPECT_EQ(positions(def), (QList<qint16>{1, 2, 3}));
+    const ClsDatAnzCol &no = *def.ColInfo(QStringLiteral("Orders.No"));
+    EXPECT_EQ(no.FormatString, QStringLiteral("####"));
+    EXPECT_EQ(no.Align, 2);
+    EXPECT_EQ(no.Visible, 1);
+    EXPECT_EQ(def.ColInfo(2)->DspName, QStringLiteral("受注日"));
+    EXPECT_EQ(def.ColInfo(2)->FormatString, QStringLiteral("yyyy/mm/dd"));
+    EXPECT_EQ(def.ColInfo(QStringLiteral(".Profit"))->FormulaString, QStringLiteral("[Qty]~*~2"));
+
+    struct Case {
+        const char *type;
+        const char *format;
+        qint16 align;
+    };
+    for (const Case &c : {Case{"DOUBLE", "#,###.##", 2}, Case{"CURRENCY", "#,###", 2}, Case{"STRING", "", 0},
+                          Case{"BIN", "", 0}}) {
+        EXPECT_EQ(fieldTypeLayout(QString::fromLatin1(c.type)).format, QString::fromLatin1(c.format));
+        EXPECT_EQ(fieldTypeLayout(QString::fromLatin1(c.type)).align, c.align);
+    }
 }

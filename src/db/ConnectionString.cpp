@@ -1,0 +1,303 @@
+#include "ConnectionString.h"
+
+#include <QStringList>
+
+namespace orvalis
+{
+
+namespace
+{
+QString rtrim(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+bool needsQuotes(const QString &value)
+{
+    return value.contains(QLatin1Char(';')) || value.startsWith(QLatin1Char(' ')) ||
+           value.endsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('"')) ||
+           value.startsWith(QLatin1Char('\''));
+}
+
+QString quoted(const QString &value)
+{
+    if (!needsQuotes(value))
+        return value;
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+        return value;
+    QString q = value;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+} // namespace
+
+ConnectionString::ConnectionString(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (text.at(i).isSpace() || text.at(i) == QLatin1Char(';')))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0) {
+            // A piece without "=": kept as a key with an empty value.
+            qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            if (end < 0)
+                end = n;
+            m_pieces.append({text.mid(i, end - i).trimmed(), QString()});
+            i = end;
+            continue;
+        }
+        const QString key = text.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        while (i < n && text.at(i) == QLatin1Char(' '))
+            ++i;
+        QString value;
+        if (i < n && (text.at(i) == QLatin1Char('"') || text.at(i) == QLatin1Char('\''))) {
+            const QChar quote = text.at(i++);
+            while (i < n) {
+                if (text.at(i) == quote) {
+                    if (i + 1 < n && text.at(i + 1) == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text.at(i++);
+            }
+            while (i < n && text.at(i) != QLatin1Char(';'))
+                ++i;
+        } else if (i < n && text.at(i) == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i);
+            const qsizetype end = close < 0 ? n : close + 1;
+            value = text.mid(i, end - i);
+            i = end;
+            while (i < n && text.at(i) != QLatin1Char(';'))
+                ++i;
+        } else {
+            qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            if (end < 0)
+                end = n;
+            value = rtrim(text.mid(i, end - i));
+            i = end;
+        }
+        m_pieces.append({key, value});
+    }
+}
+
+bool ConnectionString::contains(const QString &key) const
+{
+    for (const auto &p : m_pieces)
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ConnectionString::value(const QString &key) const
+{
+    for (const auto &p : m_pieces)
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0)
+            return p.second;
+    return {};
+}
+
+void ConnectionString::setValue(const QString &key, const QString &value)
+{
+    for (auto &p : m_pieces)
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    m_pieces.append({key, value});
+}
+
+void ConnectionString::remove(const QString &key)
+{
+    m_pieces.removeIf([&](const auto &p) { return p.first.compare(key, Qt::CaseInsensitive) == 0; });
+}
+
+QString ConnectionString::toString() const
+{
+    QStringList parts;
+    for (const auto &p : m_pieces)
+        parts << p.first + QLatin1Char('=') + quoted(p.second);
+    return parts.join(QLatin1Char(';'));
+}
+
+QString ConnectionString::subValue(const QString &properties, const QString &key)
+{
+    const QString prefix = key.toUpper() + QLatin1Char('=');
+    const QStringList parts = properties.split(QLatin1Char(';'));
+    for (const QString &part : parts) {
+        const QString t = part.trimmed();
+        if (t.toUpper().startsWith(prefix))
+            return t.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
+QString maskPasswords(const QString &connectionString)
+{
+    ConnectionString cs(connectionString);
+    bool changed = false;
+    QList<QPair<QString, QString>> pieces = cs.pieces();
+    ConnectionString out;
+    for (const auto &p : pieces) {
+        const QString key = p.first.toUpper();
+        if (key == QLatin1String("PASSWORD") || key == QLatin1String("PWD")) {
+            out.setValue(p.first, QStringLiteral("****"));
+            changed = true;
+        } else if (key == QLatin1String("EXTENDED PROPERTIES")) {
+            out.setValue(p.first, maskPasswords(p.second));
+            changed = true;
+        } else {
+            out.setValue(p.first, p.second);
+        }
+    }
+    return changed ? out.toString() : connectionString;
+}
+
+QString BuildConnectionString(const QString &kind, const ConnectionFields &f)
+{
+    const QString user = rtrim(f.user);
+    const QString password = rtrim(f.password);
+    const QString passwordPart = password.isEmpty() ? QStringLiteral("Persist Security Info=False;")
+                                                    : QStringLiteral("Persist Security Info=True;Password=") +
+                                                          password + QLatin1Char(';');
+    const QString hdr = f.header ? QStringLiteral("Hdr=Yes;") : QStringLiteral("Hdr=No;");
+    if (kind == ConnectionKind::SqlServer)
+        return QStringLiteral("Provider=SQLOLEDB.1;User ID=") + user + QLatin1Char(';') + passwordPart +
+               QStringLiteral("Initial Catalog=") + rtrim(f.database) + QStringLiteral(";Data Source=") +
+               rtrim(f.server);
+    if (kind == ConnectionKind::Access)
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=") + user +
+               QStringLiteral(";Data Source=") + rtrim(f.file) + QStringLiteral(";Password=") + password;
+    if (kind == ConnectionKind::Oracle)
+        return QStringLiteral("Provider=MSDAORA;User ID=") + user + QLatin1Char(';') + passwordPart +
+               QStringLiteral("Data Source=") + rtrim(f.server);
+    if (kind == ConnectionKind::MySql) {
+        QString driver = rtrim(f.driver);
+        if (driver.isEmpty())
+            driver = QStringLiteral("MySQL ODBC 3.51 Driver");
+        QString s = QStringLiteral("Provider=MSDASQL.1;User ID=") + user + QLatin1Char(';') + passwordPart +
+                    QStringLiteral("Driver={") + driver + QStringLiteral("};Server=") + rtrim(f.server) +
+                    QLatin1Char(';');
+        if (!rtrim(f.port).isEmpty())
+            s += QStringLiteral("Port=") + rtrim(f.port) + QLatin1Char(';');
+        s += QStringLiteral("Database=") + rtrim(f.database) + QStringLiteral(";Uid=") + user +
+             QLatin1Char(';');
+        if (!password.isEmpty())
+            s += QStringLiteral("Pwd=") + password;
+        return s;
+    }
+    if (kind == ConnectionKind::Excel)
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + rtrim(f.file) +
+               QStringLiteral(";Extended Properties=\"Excel 8.0;") + hdr + QLatin1Char('"');
+    if (kind == ConnectionKind::Csv)
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + rtrim(f.folder) +
+               QStringLiteral(";Extended Properties=\"text;") +
+               (f.header ? QStringLiteral("Hdr=Yes;FMT=Delimited") : QStringLiteral("Hdr=No;FMT=Delimited")) +
+               QLatin1Char('"');
+    if (kind == ConnectionKind::Sqlite)
+        return QStringLiteral("Provider=SQLite;Data Source=") + rtrim(f.file);
+    if (kind == ConnectionKind::Postgres) {
+        QString s = QStringLiteral("Provider=PostgreSQL;Data Source=") + rtrim(f.server) +
+                    QStringLiteral(";Initial Catalog=") + rtrim(f.database) + QStringLiteral(";User ID=") +
+                    user;
+        if (!password.isEmpty())
+            s += QStringLiteral(";Password=") + password;
+        return s;
+    }
+    if (kind == ConnectionKind::Others)
+        return f.other;
+    return {};
+}
+
+QString connectionProperty(const ConnectionString &cs, const QString &name);
+
+ConnectionFields ReadConnectionFields(const QString &kind, const QString &connectionString)
+{
+    const ConnectionString cs(connectionString);
+    ConnectionFields f;
+    const auto headerFrom = [&]() {
+        QString hdr = ConnectionString::subValue(
+            connectionProperty(cs, QStringLiteral("Extended Properties")), QStringLiteral("HDR"));
+        if (hdr.isEmpty())
+            hdr = QStringLiteral("YES");
+        return hdr.toUpper() != QLatin1String("NO");
+    };
+    if (kind == ConnectionKind::SqlServer || kind == ConnectionKind::Postgres) {
+        f.server = cs.value(QStringLiteral("Data Source"));
+        f.user = cs.value(QStringLiteral("User ID"));
+        f.password = cs.value(QStringLiteral("Password"));
+        f.database = cs.value(QStringLiteral("Initial Catalog"));
+    } else if (kind == ConnectionKind::Access || kind == ConnectionKind::Sqlite) {
+        f.file = cs.value(QStringLiteral("Data Source"));
+        f.user = cs.value(QStringLiteral("User ID"));
+        f.password = cs.value(QStringLiteral("Password"));
+    } else if (kind == ConnectionKind::Oracle) {
+        f.server = cs.value(QStringLiteral("Data Source"));
+        f.user = cs.value(QStringLiteral("User ID"));
+        f.password = cs.value(QStringLiteral("Password"));
+    } else if (kind == ConnectionKind::MySql) {
+        const QStringList parts =
+            connectionProperty(cs, QStringLiteral("Extended Properties")).split(QLatin1Char(';'));
+        for (const QString &part : parts) {
+            const QString up = part.toUpper();
+            const QString rest = part.mid(part.indexOf(QLatin1Char('=')) + 1);
+            if (up.startsWith(QLatin1String("DRIVER=")))
+                f.driver = QString(rest).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+            else if (up.startsWith(QLatin1String("SERVER=")))
+                f.server = rest;
+            else if (up.startsWith(QLatin1String("PORT=")))
+                f.port = rest;
+            else if (up.startsWith(QLatin1String("DATABASE=")))
+                f.database = rest;
+            else if (up.startsWith(QLatin1String("UID=")))
+                f.user = rest;
+            else if (up.startsWith(QLatin1String("PWD=")))
+                f.password = rest;
+        }
+    } else if (kind == ConnectionKind::Excel) {
+        f.file = cs.value(QStringLiteral("Data Source"));
+        f.header = headerFrom();
+    } else if (kind == ConnectionKind::Csv) {
+        f.folder = cs.value(QStringLiteral("Data Source"));
+        f.header = headerFrom();
+    } else if (kind == ConnectionKind::Others) {
+        f.other = connectionString;
+    }
+    return f;
+}
+
+// The named properties of an unopened connection. An ODBC string's own
+// pieces (Driver=, Server=, ...) are gathered into "Extended Properties".
+QString connectionProperty(const ConnectionString &cs, const QString &name)
+{
+    if (name.compare(QLatin1String("Extended Properties"), Qt::CaseInsensitive) == 0) {
+        if (cs.contains(name))
+            return cs.value(name);
+        const QString provider = cs.value(QStringLiteral("Provider")).toUpper();
+        if (!provider.isEmpty() && !provider.contains(QLatin1String("MSDASQL")))
+            return {};
+        static const QStringList oledbKeys = {
+            QStringLiteral("PROVIDER"),        QStringLiteral("USER ID"),
+            QStringLiteral("PASSWORD"),        QStringLiteral("PERSIST SECURITY INFO"),
+            QStringLiteral("INITIAL CATALOG"), QStringLiteral("DATA SOURCE")};
+        QStringList parts;
+        for (const auto &p : cs.pieces())
+            if (!oledbKeys.contains(p.first.toUpper()))
+                parts << p.first + QLatin1Char('=') + p.second;
+        return parts.join(QLatin1Char(';'));
+    }
+    return cs.value(name);
+}
+
+} // namespace orvalis

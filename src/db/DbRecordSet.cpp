@@ -1,0 +1,248 @@
+#include "DbRecordSet.h"
+
+#include "DbCanceller.h"
+#include "DbPagingSql.h"
+#include "DbTypeNumbers.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace orvalis
+{
+
+int defaultDefinedSize(int type)
+{
+    switch (type) {
+    case DbType::SmallInt:
+    case DbType::Boolean:
+        return 2;
+    case DbType::Integer:
+    case DbType::Single:
+        return 4;
+    case DbType::TinyInt:
+    case DbType::UnsignedTinyInt:
+        return 1;
+    case DbType::BigInt:
+    case DbType::Double:
+    case DbType::Currency:
+    case DbType::Date:
+        return 8;
+    case DbType::Numeric:
+        return 19;
+    case DbType::DbDate:
+        return 6;
+    case DbType::DbTime:
+        return 6;
+    case DbType::DbTimeStamp:
+        return 16;
+    case DbType::Guid:
+        return 16;
+    case DbType::VarChar:
+    case DbType::VarWChar:
+        return 255;
+    case DbType::LongVarChar:
+    case DbType::LongVarWChar:
+    case DbType::LongVarBinary:
+        return 2147483647;
+    default:
+        return 0;
+    }
+}
+
+QList<DbField> fieldsOfQuery(const QSqlQuery &query)
+{
+    QList<DbField> out;
+    const QSqlRecord record = query.record();
+    const QSqlDriver::DbmsType dbms = query.driver() ? query.driver()->dbmsType() : QSqlDriver::UnknownDbms;
+    sqlite3_stmt *statement = nullptr;
+    if (dbms == QSqlDriver::SQLite && query.result()) {
+        const QVariant h = query.result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            statement = *static_cast<sqlite3_stmt *const *>(h.constData());
+    }
+    const bool odbc = query.driver() && query.driver()->handle().isValid() &&
+                      qstrcmp(query.driver()->handle().typeName(), "SQLHANDLE") == 0;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        DbField field;
+        field.name = f.name();
+        int type = 0;
+        if (odbc)
+            type = typeNumberFromOdbcType(f.typeID());
+        else if (dbms == QSqlDriver::PostgreSQL)
+            type = typeNumberFromPostgresOid(f.typeID());
+        else if (dbms == QSqlDriver::MySqlServer)
+            type =
+                typeNumberFromMySqlType(f.typeID(), f.metaType().id() == QMetaType::QByteArray, f.length());
+        else if (statement) {
+            const char *decl = sqlite3_column_decltype(statement, i);
+            if (decl)
+                type = typeNumberFromTypeName(QString::fromUtf8(decl));
+        }
+        if (type == 0 || type == DbType::Variant)
+            type = typeNumberFromMetaType(f.metaType());
+        field.type = type;
+        field.definedSize = f.length() > 0 ? int(f.length()) : defaultDefinedSize(type);
+        out << field;
+    }
+    return out;
+}
+
+DbRecordStream::DbRecordStream(QSqlDatabase db, QString secret, DbCanceller *canceller)
+    : m_db(std::move(db)), m_secret(std::move(secret)), m_canceller(canceller), m_query(m_db)
+{
+}
+
+DbRecordStream::~DbRecordStream()
+{
+    close();
+}
+
+bool DbRecordStream::fail()
+{
+    if (m_canceller && m_canceller->requested())
+        m_error = DbError::cancelled();
+    else
+        m_error = toDbError(m_query.lastError(), m_secret);
+    if (m_canceller)
+        m_canceller->disarm();
+    return false;
+}
+
+bool DbRecordStream::open(const QString &sql)
+{
+    m_error = {};
+    m_rows = 0;
+    if (!m_db.isOpen()) {
+        m_error = DbError::noConnection();
+        return false;
+    }
+    m_query.setForwardOnly(true);
+    // ODBC cancels a statement through its handle, which exists once the
+    // statement is prepared; the others run the text directly, so that no
+    // "?" in it is taken for a placeholder.
+    const bool odbc = m_db.driverName() == QLatin1String("QODBC");
+    if (odbc && !m_query.prepare(sql))
+        return fail();
+    if (m_canceller) {
+        m_canceller->arm(m_query);
+        if (m_canceller->requested()) {
+            m_canceller->disarm();
+            m_error = DbError::cancelled();
+            return false;
+        }
+    }
+    if (!(odbc ? m_query.exec() : m_query.exec(sql)))
+        return fail();
+    m_fields = fieldsOfQuery(m_query);
+    return true;
+}
+
+bool DbRecordStream::next()
+{
+    if (m_canceller && m_canceller->requested()) {
+        m_canceller->disarm();
+        m_error = DbError::cancelled();
+        m_query.finish();
+        return false;
+    }
+    if (m_query.next()) {
+        ++m_rows;
+        return true;
+    }
+    if (m_query.lastError().isValid())
+        return fail();
+    if (m_canceller)
+        m_canceller->disarm();
+    return false;
+}
+
+DbRow DbRecordStream::values() const
+{
+    DbRow row;
+    const int n = int(m_fields.size());
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row << m_query.value(i);
+    return row;
+}
+
+void DbRecordStream::close()
+{
+    if (m_canceller)
+        m_canceller->disarm();
+    m_query.finish();
+}
+
+DbPagedRecordSet::DbPagedRecordSet(QSqlDatabase db, SqlFlavor flavor, QString secret, DbCanceller *canceller)
+    : m_db(std::move(db)), m_flavor(flavor), m_secret(std::move(secret)), m_canceller(canceller)
+{
+}
+
+int DbPagedRecordSet::pageCount() const
+{
+    if (m_pageSize <= 0)
+        return 0;
+    return int((m_count + m_pageSize - 1) / m_pageSize);
+}
+
+bool DbPagedRecordSet::open(const QString &sql, int pageSize)
+{
+    m_sql = sql;
+    m_pageSize = std::max(1, pageSize);
+    m_count = 0;
+    m_error = {};
+    DbRecordStream count(m_db, m_secret, m_canceller);
+    if (!count.open(countSql(m_flavor, sql)) || !count.next()) {
+        m_error =
+            count.error().isError() ? count.error() : DbError::failed(QStringLiteral("件数を読めません。"));
+        return false;
+    }
+    m_count = count.value(0).toLongLong();
+    count.close();
+    // The fields, from a statement that returns no row.
+    const QString none = pageSql(m_flavor, sql, 0, 0);
+    DbRecordStream head(m_db, m_secret, m_canceller);
+    if (!head.open(none.isEmpty() ? sql : none)) {
+        m_error = head.error();
+        return false;
+    }
+    m_fields = head.fields();
+    return true;
+}
+
+bool DbPagedRecordSet::readPage(int page, QList<DbRow> &rows)
+{
+    rows.clear();
+    m_fetched = 0;
+    m_error = {};
+    if (page < 1)
+        page = 1;
+    const qint64 offset = qint64(page - 1) * m_pageSize;
+    const QString limited = pageSql(m_flavor, m_sql, offset, m_pageSize);
+    DbRecordStream stream(m_db, m_secret, m_canceller);
+    if (!stream.open(limited.isEmpty() ? m_sql : limited)) {
+        m_error = stream.error();
+        return false;
+    }
+    if (limited.isEmpty()) {
+        // No paging syntax: skip to the page on the forward-only cursor.
+        for (qint64 i = 0; i < offset; ++i)
+            if (!stream.next()) {
+                m_error = stream.error();
+                return !m_error.isError();
+            }
+    }
+    while (rows.size() < m_pageSize && stream.next())
+        rows << stream.values();
+    m_fetched = stream.rowsRead() - (limited.isEmpty() ? offset : 0);
+    m_error = stream.error();
+    return !m_error.isError();
+}
+
+} // namespace orvalis

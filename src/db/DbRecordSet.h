@@ -1,0 +1,104 @@
+#pragma once
+
+#include "DbBackend.h"
+#include "DbError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <memory>
+
+namespace orvalis
+{
+
+class DbCanceller;
+
+// A field of a record set or column list: its name, OLE DB type number
+// (see DbTypeNumbers.h; FieldTypeText gives its display text) and defined
+// size (characters for text, bytes otherwise).
+struct DbField {
+    QString name;
+    int type = 0;
+    int definedSize = 0;
+};
+using DbRow = QVariantList;
+
+// The defined size a type has when the database does not say.
+int defaultDefinedSize(int type);
+
+// The fields of an executed query, with type numbers by the driver.
+QList<DbField> fieldsOfQuery(const QSqlQuery &query);
+
+// A forward-only, read-only record set: the rows of a statement in order,
+// one at a time, never held together. Used on the thread that owns db.
+// Values are QVariant: null for NULL, numbers, QString, QDate/QDateTime
+// where the driver gives them, text dates of SQLite as QString.
+class DbRecordStream
+{
+public:
+    // canceller: may be null; when set, cancel() on it from another thread
+    // stops the statement and next() then fails with error 3712.
+    DbRecordStream(QSqlDatabase db, QString secret, DbCanceller *canceller = nullptr);
+    ~DbRecordStream();
+
+    bool open(const QString &sql);
+    const QList<DbField> &fields() const { return m_fields; }
+    // Moves to the next row; false at the end of data or on an error
+    // (error() tells which).
+    bool next();
+    QVariant value(int column) const { return m_query.value(column); }
+    DbRow values() const;
+    qint64 rowsRead() const { return m_rows; }
+    const DbError &error() const { return m_error; }
+    void close();
+
+private:
+    bool fail();
+
+    QSqlDatabase m_db;
+    QString m_secret;
+    DbCanceller *m_canceller;
+    QSqlQuery m_query;
+    QList<DbField> m_fields;
+    DbError m_error;
+    qint64 m_rows = 0;
+};
+
+// A record set for search mode: a row count and any page of rows, each
+// page read by its own statement that the database limits to that page, so
+// that page 1 and the last page of a huge table cost the same. Used on the
+// thread that owns db.
+class DbPagedRecordSet
+{
+public:
+    DbPagedRecordSet(QSqlDatabase db, SqlFlavor flavor, QString secret, DbCanceller *canceller = nullptr);
+
+    // Counts the rows of the statement and reads its fields.
+    bool open(const QString &sql, int pageSize);
+    qint64 recordCount() const { return m_count; }
+    int pageSize() const { return m_pageSize; }
+    int pageCount() const;
+    const QList<DbField> &fields() const { return m_fields; }
+    // Reads page `page` (1-based); pages past the end are empty.
+    bool readPage(int page, QList<DbRow> &rows);
+    // Rows that the last readPage fetched from the database (for checks:
+    // a page is one page of rows, whatever its number).
+    qint64 rowsFetched() const { return m_fetched; }
+    const DbError &error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    SqlFlavor m_flavor;
+    QString m_secret;
+    DbCanceller *m_canceller;
+    QString m_sql;
+    int m_pageSize = 0;
+    qint64 m_count = 0;
+    qint64 m_fetched = 0;
+    QList<DbField> m_fields;
+    DbError m_error;
+};
+
+} // namespace orvalis

@@ -1,0 +1,88 @@
+#include "LoadedFileBackend.h"
+
+#include "DbCanceller.h"
+#include "NativeBackend.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace orvalis
+{
+
+namespace
+{
+std::atomic<int> g_counter{0};
+
+class InterruptCanceller : public DbCanceller
+{
+public:
+    explicit InterruptCanceller(sqlite3 *db) : m_db(db) {}
+
+protected:
+    void onCancel() override
+    {
+        if (m_db)
+            sqlite3_interrupt(m_db);
+    }
+
+private:
+    sqlite3 *m_db;
+};
+} // namespace
+
+LoadedFileBackend::LoadedFileBackend(QString source, Loader loader)
+    : m_source(std::move(source)), m_loader(std::move(loader))
+{
+    const int n = ++g_counter;
+    m_uri = QStringLiteral("file:orvalis-mem-%1-%2?mode=memory&cache=shared")
+                .arg(QCoreApplication::applicationPid())
+                .arg(n);
+    m_keeperName = QStringLiteral("orvalis-keeper-%1").arg(n);
+}
+
+LoadedFileBackend::~LoadedFileBackend()
+{
+    if (QSqlDatabase::contains(m_keeperName)) {
+        QSqlDatabase::database(m_keeperName, false).close();
+        QSqlDatabase::removeDatabase(m_keeperName);
+    }
+}
+
+bool LoadedFileBackend::prepare(DbError &error)
+{
+    QSqlDatabase keeper;
+    if (!open(m_keeperName, keeper, error))
+        return false;
+    QString message;
+    if (!m_loader(sqliteHandle(keeper), message)) {
+        error = DbError::failed(message);
+        keeper.close();
+        keeper = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_keeperName);
+        return false;
+    }
+    return true;
+}
+
+bool LoadedFileBackend::open(const QString &name, QSqlDatabase &db, DbError &error) const
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_uri);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    if (!db.open()) {
+        error = toDbError(db.lastError(), {});
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<DbCanceller> LoadedFileBackend::makeCanceller(const QSqlDatabase &db) const
+{
+    return std::make_unique<InterruptCanceller>(sqliteHandle(db));
+}
+
+} // namespace orvalis

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DbBackend.h"
+
+struct sqlite3;
+
+namespace orvalis
+{
+
+// A source that one of Qt's SQL drivers opens directly: a SQLite file,
+// PostgreSQL, MySQL/MariaDB, or anything through ODBC (SQL Server with
+// FreeTDS, Oracle with its vendor driver, any DSN or driver string).
+class NativeBackend : public DbBackend
+{
+public:
+    struct Target {
+        QString driver;       // QSQLITE, QPSQL, QMYSQL, QODBC
+        QString databaseName; // file, database or ODBC connection string
+        QString host;
+        int port = -1;
+        QString user;
+        QString password;
+        QString options;
+        SqlFlavor flavor = SqlFlavor::Generic;
+        QString dbmsName;
+        QString defaultDatabase;
+        bool mustExist = false; // the file must be there (SQLite would create it)
+    };
+
+    explicit NativeBackend(Target target) : m_target(std::move(target)) {}
+
+    bool prepare(DbError &error) override;
+    bool open(const QString &name, QSqlDatabase &db, DbError &error) const override;
+    SqlFlavor flavor() const override { return m_target.flavor; }
+    QString dbmsName() const override { return m_target.dbmsName; }
+    QString defaultDatabase() const override { return m_target.defaultDatabase; }
+    std::unique_ptr<DbCanceller> makeCanceller(const QSqlDatabase &db) const override;
+    QString secret() const override { return m_target.password; }
+    void connected(const QSqlDatabase &db) override;
+
+    const Target &target() const { return m_target; }
+
+private:
+    Target m_target;
+};
+
+// The ODBC driver names installed on this machine.
+QStringList installedOdbcDrivers();
+
+// The DBMS name that an open ODBC connection reports.
+QString odbcDbmsName(const QSqlDatabase &db);
+
+// The SQLite handle of an open QSQLITE connection, or null.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
+} // namespace orvalis

@@ -1,0 +1,315 @@
+#include "WorkbookLoader.h"
+
+#include "SqliteTableLoader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <freexl.h>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvalis
+{
+
+namespace
+{
+// One sheet as read: cells by position, texts owned by the sheet.
+struct SheetData {
+    QString name;
+    std::map<std::pair<long, long>, LoadCell> cells;
+    std::deque<std::string> texts;
+    long rows = 0;
+    long columns = 0;
+
+    void set(long row, long col, LoadCell cell)
+    {
+        if (cell.kind == LoadCell::Text || cell.kind == LoadCell::Date) {
+            texts.emplace_back(cell.text);
+            cell.text = texts.back();
+        }
+        cells[{row, col}] = cell;
+        rows = std::max(rows, row + 1);
+        columns = std::max(columns, col + 1);
+    }
+};
+
+bool writeSheet(sqlite3 *db, const SheetData &sheet, bool header, QString &error)
+{
+    if (sheet.columns == 0)
+        return true;
+    const auto cellAt = [&](long r, long c) {
+        const auto it = sheet.cells.find({r, c});
+        return it == sheet.cells.end() ? LoadCell() : it->second;
+    };
+    QStringList names;
+    const long firstData = header ? 1 : 0;
+    for (long c = 0; c < sheet.columns; ++c) {
+        const LoadCell cell = header ? cellAt(0, c) : LoadCell();
+        if (cell.kind == LoadCell::Text)
+            names << QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size()));
+        else if (cell.kind == LoadCell::Number)
+            names << QString::number(cell.number);
+        else
+            names << QString();
+    }
+    std::vector<ColumnTypeGuess> guesses(size_t(sheet.columns));
+    for (const auto &[pos, cell] : sheet.cells)
+        if (pos.first >= firstData)
+            guesses[size_t(pos.second)].feed(cell);
+    std::vector<ColumnTypeGuess::Type> types;
+    for (const auto &g : guesses)
+        types.push_back(g.type());
+    SqliteTableWriter writer(db, uniqueTableName(db, sheet.name + QLatin1Char('$')),
+                             SqliteTableWriter::uniqueColumnNames(names), types);
+    if (!writer.begin(error))
+        return false;
+    std::vector<LoadCell> row(size_t(sheet.columns));
+    for (long r = firstData; r < sheet.rows; ++r) {
+        bool any = false;
+        for (long c = 0; c < sheet.columns; ++c) {
+            row[size_t(c)] = cellAt(r, c);
+            any = any || row[size_t(c)].kind != LoadCell::Empty;
+        }
+        if (any && !writer.addRow(row.data(), row.size(), error))
+            return false;
+    }
+    return writer.commit(error);
+}
+
+bool readXls(const QString &file, std::vector<SheetData> &sheets, QString &error)
+{
+    const void *handle = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    if (freexl_open(path.constData(), &handle) != FREEXL_OK) {
+        error = QStringLiteral("ブックを開けません: %1").arg(QFileInfo(file).fileName());
+        return false;
+    }
+    unsigned int count = 0;
+    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    for (unsigned short i = 0; i < count; ++i) {
+        const char *name = nullptr;
+        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK ||
+            freexl_select_active_worksheet(handle, i) != FREEXL_OK)
+            continue;
+        SheetData sheet;
+        sheet.name = QString::fromUtf8(name);
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        freexl_worksheet_dimensions(handle, &rows, &columns);
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                LoadCell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.kind = LoadCell::Number;
+                    cell.number = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = LoadCell::Number;
+                    cell.number = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.kind = LoadCell::Text;
+                    cell.text = v.value.text_value;
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                    cell.kind = LoadCell::Date;
+                    cell.text = v.value.text_value;
+                    break;
+                case FREEXL_CELL_TIME:
+                    cell.kind = LoadCell::Text;
+                    cell.text = v.value.text_value;
+                    break;
+                default:
+                    continue;
+                }
+                sheet.set(long(r), long(c), cell);
+            }
+        sheets.push_back(std::move(sheet));
+    }
+    freexl_close(handle);
+    return true;
+}
+
+namespace ss = orcus::spreadsheet;
+
+class XlsxSheet : public ss::iface::import_sheet
+{
+public:
+    XlsxSheet(SheetData &data, const std::vector<std::string> &strings) : m_data(data), m_strings(strings) {}
+    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override
+    {
+        LoadCell c;
+        c.kind = LoadCell::Text;
+        c.text = s;
+        m_data.set(row, col, c);
+    }
+    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override
+    {
+        if (index >= m_strings.size())
+            return;
+        LoadCell c;
+        c.kind = LoadCell::Text;
+        c.text = m_strings[index];
+        m_data.set(row, col, c);
+    }
+    void set_value(ss::row_t row, ss::col_t col, double value) override
+    {
+        LoadCell c;
+        c.kind = LoadCell::Number;
+        c.number = value;
+        m_data.set(row, col, c);
+    }
+    void set_bool(ss::row_t row, ss::col_t col, bool value) override
+    {
+        LoadCell c;
+        c.kind = LoadCell::Bool;
+        c.number = value ? 1 : 0;
+        m_data.set(row, col, c);
+    }
+    void set_date_time(ss::row_t row, ss::col_t col, int y, int m, int d, int hh, int mm, double sec) override
+    {
+        char buffer[40];
+        if (hh == 0 && mm == 0 && sec == 0)
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+        else
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, int(sec));
+        LoadCell c;
+        c.kind = LoadCell::Date;
+        c.text = buffer;
+        m_data.set(row, col, c);
+    }
+    void set_format(ss::row_t, ss::col_t, size_t) override {}
+    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
+    void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override
+    {
+        const auto it = m_data.cells.find({row, col});
+        if (it == m_data.cells.end())
+            return;
+        const LoadCell cell = it->second;
+        for (ss::row_t r = row + 1; r <= row + size; ++r)
+            m_data.set(r, col, cell);
+    }
+    ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+
+private:
+    SheetData &m_data;
+    const std::vector<std::string> &m_strings;
+};
+
+class XlsxStrings : public ss::iface::import_shared_strings
+{
+public:
+    std::vector<std::string> strings;
+    size_t append(std::string_view s) override
+    {
+        strings.emplace_back(s);
+        return strings.size() - 1;
+    }
+    size_t add(std::string_view s) override { return append(s); }
+    void set_segment_font(size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                                ss::color_elem_t) override
+    {
+    }
+    void append_segment(std::string_view s) override { m_segments += s; }
+    size_t commit_segments() override
+    {
+        strings.push_back(std::move(m_segments));
+        m_segments.clear();
+        return strings.size() - 1;
+    }
+
+private:
+    std::string m_segments;
+};
+
+class XlsxFactory : public ss::iface::import_factory
+{
+public:
+    explicit XlsxFactory(std::deque<SheetData> &sheets) : m_sheets(sheets) {}
+    ss::iface::import_shared_strings *get_shared_strings() override { return &m_strings; }
+    ss::iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
+    {
+        m_sheets.emplace_back();
+        m_sheets.back().name = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        m_views.push_back(std::make_unique<XlsxSheet>(m_sheets.back(), m_strings.strings));
+        return m_views.back().get();
+    }
+    ss::iface::import_sheet *get_sheet(std::string_view name) override
+    {
+        const QString wanted = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        for (size_t i = 0; i < m_sheets.size(); ++i)
+            if (m_sheets[i].name == wanted)
+                return m_views[i].get();
+        return nullptr;
+    }
+    ss::iface::import_sheet *get_sheet(ss::sheet_t index) override
+    {
+        return index >= 0 && size_t(index) < m_views.size() ? m_views[size_t(index)].get() : nullptr;
+    }
+    void finalize() override {}
+
+private:
+    std::deque<SheetData> &m_sheets;
+    std::vector<std::unique_ptr<XlsxSheet>> m_views;
+    XlsxStrings m_strings;
+};
+
+bool readXlsx(const QString &file, std::deque<SheetData> &sheets, QString &error)
+{
+    try {
+        XlsxFactory factory(sheets);
+        orcus::orcus_xlsx app(&factory);
+        app.read_file(QFile::encodeName(file).toStdString());
+    } catch (const std::exception &e) {
+        error = QStringLiteral("ブックを読めません: %1 (%2)")
+                    .arg(QFileInfo(file).fileName(), QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool loadWorkbook(sqlite3 *db, const QString &file, bool header, QString &error)
+{
+    if (!QFileInfo(file).isFile()) {
+        error = QStringLiteral("ブックが見つかりません: %1").arg(file);
+        return false;
+    }
+    if (file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+        file.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive)) {
+        std::deque<SheetData> sheets;
+        if (!readXlsx(file, sheets, error))
+            return false;
+        for (const SheetData &sheet : sheets)
+            if (!writeSheet(db, sheet, header, error))
+                return false;
+        return true;
+    }
+    std::vector<SheetData> sheets;
+    if (!readXls(file, sheets, error))
+        return false;
+    for (const SheetData &sheet : sheets)
+        if (!writeSheet(db, sheet, header, error))
+            return false;
+    return true;
+}
+
+} // namespace orvalis
