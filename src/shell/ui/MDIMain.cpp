@@ -1,23 +1,89 @@
 #include "MDIMain.h"
 
+#include "AppIcons.h"
 #include "StatusPanels.h"
+#include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QPrinterInfo>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace orvalis
 {
 
-MDIMain::MDIMain(QWidget *parent) : QMainWindow(parent)
+namespace
+{
+constexpr double kTwipsPerInch = 1440.0;
+}
+
+bool queryPrinterAvailable()
+{
+    return !QPrinterInfo::defaultPrinterName().isEmpty();
+}
+
+MDIMain::MDIMain(AppObjects &app, QWidget *parent) : QMainWindow(parent), m_app(app)
 {
     setWindowTitle(appName());
+    setWindowIcon(QIcon(appPixmap(QStringLiteral("APP"), 32)));
     m_mdi = new QMdiArea(this);
+    m_mdi->setBackground(palette().dark());
     setCentralWidget(m_mdi);
     m_panels = new StatusPanels(statusBar());
+    m_panels->setDbInfoClickable(m_app.settings.PmsDbsChg == QLatin1String("1"));
+    m_app.PrinterAvailable = queryPrinterAvailable();
     resize(1024, 720);
 }
 
 MDIMain::~MDIMain() = default;
+
+bool MDIMain::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && m_firstActivation) {
+        m_firstActivation = false;
+        // After the activation has been delivered, so that modal dialogs the
+        // handler opens get a shown parent.
+        if (m_onFirstActivation)
+            QTimer::singleShot(0, this, [this] { m_onFirstActivation(); });
+    }
+    return handled;
+}
+
+QRectF MDIMain::placementInTwips() const
+{
+    const QRect g = geometry();
+    const double dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+    const double dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    return {g.x() * kTwipsPerInch / dpiX, g.y() * kTwipsPerInch / dpiY, g.width() * kTwipsPerInch / dpiX,
+            g.height() * kTwipsPerInch / dpiY};
+}
+
+void MDIMain::storePlacement()
+{
+    if (isMinimized())
+        return;
+    if (isMaximized()) {
+        m_app.settings.SaveFormPos(-1, -1, -1, -1);
+        return;
+    }
+    const QRectF twips = placementInTwips();
+    m_app.settings.SaveFormPos(twips.x(), twips.y(), twips.width(), twips.height());
+}
+
+void MDIMain::closeEvent(QCloseEvent *event)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_mdi->closeAllSubWindows();
+    if (m_closeConnection)
+        m_closeConnection();
+    storePlacement();
+    deleteWorkFiles(m_app.settings.home());
+    QApplication::restoreOverrideCursor();
+    event->accept();
+}
 
 } // namespace orvalis

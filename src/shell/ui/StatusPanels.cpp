@@ -25,6 +25,7 @@ StatusPanels::StatusPanels(QStatusBar *bar) : QObject(bar)
     m_dbText = new QLabel(m_dbPanel);
     layout->addWidget(m_dbIcon);
     layout->addWidget(m_dbText);
+    layout->addStretch();
     m_dbPanel->setMinimumWidth(220);
     m_dbPanel->setCursor(Qt::PointingHandCursor);
     m_dbPanel->installEventFilter(this);

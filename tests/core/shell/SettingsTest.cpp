@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "shell/AppObjects.h"
 #include "shell/ClsAnzini.h"
 #include "shell/MdlFileOpr.h"
 #include "shell/MdlIniOpr.h"
@@ -156,4 +157,15 @@ TEST(FileRoutines, ExtensionNameFindDeleteRename)
     EXPECT_EQ(FindFile(dir + QStringLiteral("/@WDAT*.*")), QString());
     EXPECT_FALSE(DeleteFile(dir + QStringLiteral("/@WDAT*.*"))) << "nothing to delete counts as an error";
     EXPECT_FALSE(DeleteFile(QString()));
+}
+
+TEST(StartUp, ReportFileNameFromCommandLine)
+{
+    EXPECT_EQ(reportNameFromArguments({QStringLiteral("売上"), QStringLiteral("一覧.azd")}),
+              QStringLiteral("売上 一覧.azd"));
+    EXPECT_EQ(resolveReportFileName(QStringLiteral("a.azd"), QStringLiteral("/h/Def")),
+              QStringLiteral("/h/Def/a.azd"));
+    EXPECT_EQ(resolveReportFileName(QStringLiteral("/x/a.azd"), QStringLiteral("/h/Def")),
+              QStringLiteral("/x/a.azd"));
+    EXPECT_EQ(resolveReportFileName(QString(), QStringLiteral("/h/Def")), QString());
 }

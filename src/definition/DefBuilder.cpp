@@ -1,0 +1,56 @@
+#include "DefBuilder.h"
+
+namespace orvalis
+{
+
+FieldTypeLayout fieldTypeLayout(const QString &fldType)
+{
+    if (fldType == QLatin1String("INTEGER"))
+        return {QStringLiteral("####"), 2};
+    if (fldType == QLatin1String("DOUBLE"))
+        return {QStringLiteral("#,###.##"), 2};
+    if (fldType == QLatin1String("CURRENCY"))
+        return {QStringLiteral("#,###"), 2};
+    if (fldType == QLatin1String("DATE"))
+        return {QStringLiteral("yyyy/mm/dd"), 0};
+    return {};
+}
+
+std::shared_ptr<ClsDatAnzCol> addFieldColumn(ClsDatAnz &def, const QString &table, const QString &field,
+                                             const QString &fldType, const QString &dspName, qint32 width)
+{
+    const FieldTypeLayout layout = fieldTypeLayout(fldType);
+    ClsDatAnzCol col;
+    col.SrcName = field;
+    col.TblName = table;
+    col.DspName = dspName.isEmpty() ? field : dspName;
+    col.FldType = fldType;
+    col.FormatString = layout.format;
+    col.Width = width;
+    col.Align = layout.align;
+    col.Visible = 1;
+    col.Position = qint16(def.ColCount() + 1);
+    auto added = def.AddColInfo(col);
+    if (!added)
+        return nullptr;
+    if (!def.SqlCmd.isEmpty())
+        def.SqlCmd += QLatin1Char(',');
+    def.SqlCmd += table + QStringLiteral(".[") + field + QLatin1Char(']');
+    return added;
+}
+
+std::shared_ptr<ClsDatAnzCol> addFormulaColumn(ClsDatAnz &def, const QString &name, const QString &formula,
+                                               const QString &fldType, const QString &dspName, qint32 width)
+{
+    ClsDatAnzCol col;
+    col.SrcName = name;
+    col.DspName = dspName.isEmpty() ? name : dspName;
+    col.FldType = fldType;
+    col.FormulaString = formula;
+    col.Width = width;
+    col.Visible = 1;
+    col.Position = qint16(def.ColCount() + 1);
+    return def.AddColInfo(col);
+}
+
+} // namespace orvalis

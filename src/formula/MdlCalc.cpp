@@ -1,0 +1,646 @@
+#include "formula/MdlCalc.h"
+
+#include "query/MdlFormat.h"
+#include "query/MdlNumber.h"
+
+#include <cmath>
+
+namespace orvalis
+{
+namespace
+{
+
+// Forward search for one character that remembers its last answer, so that
+// many unmatched openers in a long text do not make tokenizing quadratic.
+class NextChar
+{
+public:
+    NextChar(const QString &text, QChar c) : m_text(text), m_char(c) {}
+    qsizetype from(qsizetype pos)
+    {
+        if (m_found == -2 || (m_found >= 0 && m_found < pos))
+            m_found = m_text.indexOf(m_char, pos);
+        return m_found;
+    }
+
+private:
+    const QString &m_text;
+    QChar m_char;
+    qsizetype m_found = -2; // -2: not searched yet; -1: none left
+};
+
+bool isDigitOrPoint(QChar c)
+{
+    return (c.unicode() >= u'0' && c.unicode() <= u'9') || c == QLatin1Char('.');
+}
+
+QString numberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('e'), QLatin1Char('E'));
+    return text;
+}
+
+struct EvalError {
+};
+
+QString evalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
+                    const QVariantList &row, const QString &format);
+
+QString testValue(const QString &part, const QList<FormulaColumn> &columns, const QVariantList &row)
+{
+    return EvalFormula(QStringLiteral("JKN"), SplitFormula(part), columns, row, QString());
+}
+
+QString evalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
+                    const QVariantList &row, const QString &format)
+{
+    const bool testMode = resultType == QStringLiteral("JKN");
+    QString f = stored;
+
+    if (f.startsWith(QStringLiteral("@IF("))) {
+        if (f.size() < 5)
+            throw EvalError();
+        const QStringList parts = f.mid(4, f.size() - 5).split(QLatin1Char(','));
+        if (parts.size() == 3)
+            f = SplitFormula(testValue(parts.at(0), columns, row) == QStringLiteral("-1") ? parts.at(1)
+                                                                                          : parts.at(2));
+    }
+
+    if (f.startsWith(QStringLiteral("@CASE("))) {
+        const QStringList lines = f.split(QLatin1Char('~'));
+        f.clear();
+        for (QString line : lines) {
+            line.remove(QStringLiteral("\r\n"));
+            if (line.size() < 7)
+                throw EvalError();
+            const QStringList parts = line.mid(6, line.size() - 7).split(QLatin1Char(','));
+            if (parts.size() == 2 && testValue(parts.at(0), columns, row) == QStringLiteral("-1")) {
+                f = SplitFormula(parts.at(1));
+                break;
+            }
+        }
+    }
+
+    QString e;
+    for (const QString &token : f.split(QLatin1Char('~'))) {
+        if (token.startsWith(QLatin1Char('{'))) {
+            if (token.size() < 2)
+                throw EvalError();
+            const QString name = token.mid(1, token.size() - 2);
+            qsizetype column = -1;
+            for (qsizetype i = 0; i < columns.size() && column < 0; ++i) {
+                if (columns.at(i).dspName == name)
+                    column = i;
+            }
+            if (column < 0) {
+                e += token;
+                continue;
+            }
+            if (column >= row.size())
+                throw EvalError();
+            const QVariant &value = row.at(column);
+            if (value.isNull())
+                continue;
+            const QString &type = columns.at(column).fldType;
+            if (type == QStringLiteral("NUMBER")) {
+                bool overflow = false;
+                const Currency c = ValCur(ValueText(value), &overflow);
+                if (overflow)
+                    throw EvalError();
+                e += c.toString();
+            } else if (testMode && (type == QStringLiteral("STRING") || type == QStringLiteral("DATE"))) {
+                e += QLatin1Char('\'') + ValueText(value) + QLatin1Char('\'');
+            } else {
+                e += ValueText(value);
+            }
+        } else if (token.startsWith(QLatin1Char('\''))) {
+            if (testMode) {
+                e += token;
+            } else {
+                if (token.size() < 2)
+                    throw EvalError();
+                e += token.mid(1, token.size() - 2);
+            }
+        } else if (token == QStringLiteral("&")) {
+        } else if (token == QStringLiteral("_")) {
+            e += QStringLiteral("\r\n");
+        } else {
+            e += token;
+        }
+    }
+
+    if (!f.contains(QLatin1Char('_'))) {
+        if (resultType == QStringLiteral("STRING") || resultType == QStringLiteral("DATE"))
+            return e;
+        double value = 0;
+        bool runtimeError = false;
+        CalcExpression(e, value, &runtimeError);
+        if (runtimeError)
+            throw EvalError();
+        return numberText(value);
+    }
+
+    // Line-broken formulas: each line formatted on its own.
+    QString result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= e.size(); ++i) {
+        if (i == e.size() || e.at(i) == QLatin1Char('\r')) {
+            QString piece = e.mid(start, i - start);
+            // The line feed of a CR LF opens the next piece; it stays, unformatted.
+            if (piece.startsWith(QLatin1Char('\n'))) {
+                result += QLatin1Char('\n');
+                piece.remove(0, 1);
+            }
+            if (!piece.isEmpty())
+                result += FormatValue(QVariant(piece), format);
+            if (i < e.size())
+                result += QLatin1Char('\r');
+            start = i + 1;
+        }
+    }
+    return result;
+}
+
+// ---- expressions ----------------------------------------------------------
+
+enum Op {
+    OpOpen = 0,
+    OpNumber = 1,
+    OpAbs,
+    OpSqr,
+    OpSin,
+    OpCos,
+    OpTan,
+    OpAtn,
+    OpInt,
+    OpPow,
+    OpMul,
+    OpDiv,
+    OpIntDiv,
+    OpMod,
+    OpAdd,
+    OpSub,
+    OpGt,
+    OpGe,
+    OpLt,
+    OpLe,
+    OpEq,
+    OpNe,
+    OpNot,
+    OpAnd,
+    OpOr,
+    OpXor,
+    OpClose,
+    OpCount
+};
+
+struct OpInfo {
+    const char16_t *text;
+    int priority;
+};
+
+const OpInfo kOps[OpCount] = {
+    {u"(", 21},  {u"NUMBER", 20}, {u"Ｂ", 19}, {u"Ｑ", 19}, {u"Ｓ", 19}, {u"Ｃ", 19}, {u"Ｔ", 19},
+    {u"Ａ", 19}, {u"Ｉ", 19},     {u"^", 18},  {u"*", 17},  {u"/", 17},  {u"\\", 16}, {u"|", 15},
+    {u"+", 14},  {u"-", 14},      {u">", 4},   {u">=", 4},  {u"<", 4},   {u"<=", 4},  {u"=", 4},
+    {u"<>", 4},  {u"Ｎ", 3},      {u"Ｄ", 2},  {u"Ｏ", 1},  {u"Ｘ", 1},  {u")", 0},
+};
+
+const int kMaxPostfix = 255;
+const int kMaxOperators = 255;
+const int kMaxValues = 256;
+const double kPi = 3.14159; // the constant of every angle conversion
+
+struct Entry {
+    int op;
+    double value;
+};
+
+enum class CalcStatus { Ok, Fail, RuntimeError };
+
+double checked(double v)
+{
+    if (!std::isfinite(v))
+        throw EvalError();
+    return v;
+}
+
+qint64 toInteger(double v)
+{
+    const double r = std::nearbyint(v); // halves to even
+    if (!std::isfinite(r) || std::fabs(r) > 9007199254740992.0)
+        throw EvalError();
+    return qint64(r);
+}
+
+qint32 toLong(double v)
+{
+    const double r = std::nearbyint(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        throw EvalError();
+    return qint32(r);
+}
+
+CalcStatus calculate(const QString &input, double &result)
+{
+    result = 0;
+    if (input.isEmpty())
+        return CalcStatus::Fail;
+    QString text = input;
+    CompareQuoted(text);
+    static const struct {
+        const char16_t *from;
+        const char16_t *to;
+    } rewrites[] = {
+        {u"TAN(", u" Ｔ("},  {u"ATN(", u" Ａ("}, {u"SIN(", u" Ｓ("},  {u"COS(", u" Ｃ("},
+        {u"SQR(", u" Ｑ("},  {u"ABS(", u" Ｂ("}, {u"INT(", u" Ｉ("},  {u"NOT(", u" Ｎ("},
+        {u" AND ", u" Ｄ "}, {u" OR ", u" Ｏ "}, {u" XOR ", u" Ｘ "}, {u"LEFT(", u" Ｌ("},
+    };
+    for (const auto &r : rewrites)
+        text = ReplaceAll(text, QString::fromUtf16(r.from), QString::fromUtf16(r.to));
+
+    QList<Entry> output;
+    QList<Entry> stack;
+    bool lastWasNumber = false;
+    QString lastOperator;
+    bool negate = false;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        while (pos < n && text.at(pos) == QLatin1Char(' '))
+            ++pos;
+        if (pos >= n)
+            break;
+        const QChar c = text.at(pos);
+        Entry entry{OpNumber, 0};
+        if (c == QLatin1Char('-') && !lastWasNumber && lastOperator != QStringLiteral(")")) {
+            negate = !negate;
+            ++pos;
+            continue;
+        }
+        if (isDigitOrPoint(c)) {
+            double integer = 0;
+            double fraction = 0;
+            double scale = 1;
+            bool afterPoint = false;
+            while (pos < n && isDigitOrPoint(text.at(pos))) {
+                const QChar d = text.at(pos);
+                if (d == QLatin1Char('.')) {
+                    afterPoint = true;
+                    scale = 1;
+                } else if (afterPoint) {
+                    scale /= 10;
+                    fraction += (d.unicode() - u'0') * scale;
+                } else {
+                    integer = integer * 10 + (d.unicode() - u'0');
+                }
+                ++pos;
+            }
+            entry.value = checked(integer + fraction);
+            if (negate)
+                entry.value = -entry.value;
+            negate = false;
+            lastWasNumber = true;
+        } else {
+            qsizetype end = pos + 1;
+            if (c != QLatin1Char('(') && c != QLatin1Char(')')) {
+                while (end < n) {
+                    const QChar d = text.at(end);
+                    if (d == QLatin1Char(' ') || (d.unicode() >= u'0' && d.unicode() <= u'9') ||
+                        d == QLatin1Char('(') || d == QLatin1Char(')'))
+                        break;
+                    ++end;
+                }
+            }
+            const QStringView word = QStringView(text).mid(pos, end - pos);
+            int op = -1;
+            for (int i = 0; i < OpCount && op < 0; ++i) {
+                if (i != OpNumber && word == QStringView(kOps[i].text))
+                    op = i;
+            }
+            if (op < 0)
+                return CalcStatus::Fail;
+            entry.op = op;
+            lastWasNumber = false;
+            lastOperator = word.toString();
+            pos = end;
+        }
+
+        const int priority = kOps[entry.op].priority;
+        while (!stack.isEmpty() && stack.last().op != OpOpen && priority <= kOps[stack.last().op].priority) {
+            if (output.size() >= kMaxPostfix)
+                throw EvalError();
+            output.append(stack.takeLast());
+        }
+        if (entry.op == OpClose) {
+            if (stack.isEmpty())
+                throw EvalError();
+            stack.removeLast();
+        } else {
+            if (stack.size() >= kMaxOperators)
+                throw EvalError();
+            stack.append(entry);
+        }
+    }
+    while (!stack.isEmpty()) {
+        if (output.size() >= kMaxPostfix)
+            throw EvalError();
+        output.append(stack.takeLast());
+    }
+
+    QList<double> values;
+    for (const Entry &entry : output) {
+        switch (entry.op) {
+        case OpOpen:
+            continue; // left over from an unclosed parenthesis
+        case OpNumber:
+            if (values.size() >= kMaxValues)
+                throw EvalError();
+            values.append(entry.value);
+            continue;
+        case OpAbs:
+        case OpSqr:
+        case OpSin:
+        case OpCos:
+        case OpTan:
+        case OpAtn:
+        case OpInt:
+        case OpNot: {
+            if (values.isEmpty())
+                throw EvalError();
+            const double x = values.last();
+            double r = 0;
+            switch (entry.op) {
+            case OpAbs:
+                r = std::fabs(x);
+                break;
+            case OpSqr:
+                if (x < 0)
+                    throw EvalError();
+                r = std::sqrt(x);
+                break;
+            case OpSin:
+                r = std::sin(x * kPi / 180);
+                break;
+            case OpCos:
+                r = std::cos(x * kPi / 180);
+                break;
+            case OpTan:
+                r = std::tan(x * kPi / 180);
+                break;
+            case OpAtn:
+                r = std::atan(x) * 180 / kPi;
+                break;
+            case OpInt:
+                r = std::floor(x);
+                break;
+            default:
+                r = double(~toLong(x));
+                break;
+            }
+            values.last() = checked(r);
+            continue;
+        }
+        default:
+            break;
+        }
+        if (values.size() < 2)
+            throw EvalError();
+        const double right = values.takeLast();
+        const double left = values.last();
+        double r = 0;
+        switch (entry.op) {
+        case OpPow:
+            r = std::pow(left, right);
+            break;
+        case OpMul:
+            r = left * right;
+            break;
+        case OpDiv:
+            if (right == 0)
+                return CalcStatus::Fail;
+            r = left / right;
+            break;
+        case OpIntDiv:
+        case OpMod: {
+            if (right == 0)
+                return CalcStatus::Fail;
+            const qint64 a = toInteger(left);
+            const qint64 b = toInteger(right);
+            if (b == 0)
+                throw EvalError();
+            r = entry.op == OpIntDiv ? double(a / b) : double(a % b);
+            break;
+        }
+        case OpAdd:
+            r = left + right;
+            break;
+        case OpSub:
+            r = left - right;
+            break;
+        case OpGt:
+            r = left > right ? -1 : 0;
+            break;
+        case OpGe:
+            r = left >= right ? -1 : 0;
+            break;
+        case OpLt:
+            r = left < right ? -1 : 0;
+            break;
+        case OpLe:
+            r = left <= right ? -1 : 0;
+            break;
+        case OpEq:
+            r = left == right ? -1 : 0;
+            break;
+        case OpNe:
+            r = left != right ? -1 : 0;
+            break;
+        case OpAnd:
+            r = double(toLong(left) & toLong(right));
+            break;
+        case OpOr:
+            r = double(toLong(left) | toLong(right));
+            break;
+        case OpXor:
+            r = double(toLong(left) ^ toLong(right));
+            break;
+        default:
+            throw EvalError();
+        }
+        values.last() = checked(r);
+    }
+    result = values.isEmpty() ? 0 : values.first();
+    return CalcStatus::Ok;
+}
+
+} // namespace
+
+QString SplitFormula(const QString &text)
+{
+    QStringList tokens;
+    NextChar nextBrace(text, QLatin1Char('}'));
+    NextChar nextQuote(text, QLatin1Char('\''));
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('{') || c == QLatin1Char('\'')) {
+            const qsizetype end = (c == QLatin1Char('{') ? nextBrace : nextQuote).from(i + 1);
+            if (end < 0) {
+                ++i;
+            } else {
+                tokens.append(text.mid(i, end - i + 1));
+                i = end + 1;
+            }
+        } else if (QStringLiteral("+-*/&()=_").contains(c)) {
+            tokens.append(QString(c));
+            ++i;
+        } else if (c == QLatin1Char('>')) {
+            const bool twoChars = i + 1 < n && text.at(i + 1) == QLatin1Char('=');
+            tokens.append(text.mid(i, twoChars ? 2 : 1));
+            i += twoChars ? 2 : 1;
+        } else if (c == QLatin1Char('<')) {
+            const bool twoChars =
+                i + 1 < n && (text.at(i + 1) == QLatin1Char('=') || text.at(i + 1) == QLatin1Char('>'));
+            tokens.append(text.mid(i, twoChars ? 2 : 1));
+            i += twoChars ? 2 : 1;
+        } else if (isDigitOrPoint(c)) {
+            qsizetype end = i;
+            while (end < n && isDigitOrPoint(text.at(end)))
+                ++end;
+            tokens.append(text.mid(i, end - i));
+            i = end;
+        } else if (c == QLatin1Char('@') && QStringView(text).mid(i + 1, 2) == u"IF") {
+            tokens.append(text.mid(i));
+            break;
+        } else if (c == QLatin1Char('@') && QStringView(text).mid(i + 1, 4) == u"CASE") {
+            const qsizetype lineEnd = text.indexOf(QStringLiteral("\r\n"), i);
+            const qsizetype end = lineEnd < 0 ? n : lineEnd + 2;
+            tokens.append(text.mid(i, end - i));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return tokens.join(QLatin1Char('~'));
+}
+
+QString EditableFormula(const QString &stored)
+{
+    QString text = stored;
+    if (stored.contains(QStringLiteral("@CASE")))
+        return text.remove(QLatin1Char('~'));
+    return text.replace(QLatin1Char('~'), QLatin1Char(' '));
+}
+
+QString EvalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
+                    const QVariantList &row, const QString &format)
+{
+    try {
+        return evalFormula(resultType, stored, columns, row, format);
+    } catch (const EvalError &) {
+        return QString();
+    }
+}
+
+bool CalcExpression(const QString &expression, double &value, bool *runtimeError)
+{
+    if (runtimeError)
+        *runtimeError = false;
+    value = 0;
+    try {
+        return calculate(expression, value) == CalcStatus::Ok;
+    } catch (const EvalError &) {
+        value = 0;
+        if (runtimeError)
+            *runtimeError = true;
+        return false;
+    }
+}
+
+void CompareQuoted(QString &expression)
+{
+    const QChar quote(QLatin1Char('\''));
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype q1 = expression.indexOf(quote, pos);
+        const qsizetype q2 = q1 < 0 ? -1 : expression.indexOf(quote, q1 + 1);
+        const qsizetype q3 = q2 < 0 ? -1 : expression.indexOf(quote, q2 + 1);
+        const qsizetype q4 = q3 < 0 ? -1 : expression.indexOf(quote, q3 + 1);
+        if (q4 < 0)
+            break;
+        auto blanksTrimmed = [&](qsizetype from, qsizetype to) {
+            while (from < to && expression.at(from) == QLatin1Char(' '))
+                ++from;
+            while (to > from && expression.at(to - 1) == QLatin1Char(' '))
+                --to;
+            return expression.mid(from, to - from);
+        };
+        const QString a = blanksTrimmed(q1 + 1, q2);
+        const QString op = blanksTrimmed(q2 + 1, q3);
+        const QString b = blanksTrimmed(q3 + 1, q4);
+        const int cmp = QString::compare(a, b, Qt::CaseSensitive);
+        bool holds = false;
+        if (op == QStringLiteral("="))
+            holds = cmp == 0;
+        else if (op == QStringLiteral(">"))
+            holds = cmp > 0;
+        else if (op == QStringLiteral(">="))
+            holds = cmp >= 0;
+        else if (op == QStringLiteral("<"))
+            holds = cmp < 0;
+        else if (op == QStringLiteral("<="))
+            holds = cmp <= 0;
+        else if (op == QStringLiteral("<>"))
+            holds = cmp != 0;
+        else
+            break;
+        // Padded to the group's length so that later positions do not move.
+        QString replacement = holds ? QStringLiteral("-1") : QStringLiteral("0");
+        const qsizetype length = q4 - q1 + 1;
+        replacement = replacement.leftJustified(length, QLatin1Char('`'));
+        expression.replace(q1, length, replacement);
+        pos = q4 + 1;
+    }
+    expression.remove(QLatin1Char('`'));
+}
+
+QString CaptionFromDspName(const QString &dspName)
+{
+    QString caption;
+    for (qsizetype i = 0; i < dspName.size(); ++i) {
+        if (dspName.at(i) != QLatin1Char('_')) {
+            caption += dspName.at(i);
+        } else if (i + 1 < dspName.size() && dspName.at(i + 1) == QLatin1Char('_')) {
+            caption += QLatin1Char('_');
+            ++i;
+        } else {
+            caption += QStringLiteral("\r\n");
+        }
+    }
+    return caption;
+}
+
+QString ReplaceAll(const QString &text, const QString &what, const QString &with)
+{
+    if (what.isEmpty())
+        return text;
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(what, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        result += QStringView(text).mid(from, at - from);
+        result += with;
+        from = at + what.size();
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+} // namespace orvalis

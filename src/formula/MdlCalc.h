@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace orvalis
+{
+
+// Formula text as typed to its stored form: the tokens joined by "~".
+QString SplitFormula(const QString &text);
+
+// The editable form of a stored formula: "~" becomes a blank, or is removed
+// when the formula holds "@CASE" lines (each line keeps its line break).
+QString EditableFormula(const QString &stored);
+
+// What EvalFormula needs to know about a column of the report definition.
+struct FormulaColumn {
+    QString dspName;
+    QString fldType;
+};
+
+// The value of a stored formula for one row, as display text. resultType is
+// "STRING", "NUMBER", "DATE", "YESNO" (or "JKN", the test mode of @IF and
+// @CASE). row holds one value per column, in column order; a value may be
+// null. format is empty, or the column's format for formulas with "_".
+// Never fails: any error gives empty text.
+QString EvalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
+                    const QVariantList &row, const QString &format);
+
+// Evaluates an arithmetic, comparison and logical expression. Returns false
+// (value 0) for empty text, an unknown operator and a zero divisor. A run-time
+// error (too few operands, square root of a negative number, overflow, a
+// table past its limit, ...) also returns false and sets *runtimeError.
+bool CalcExpression(const QString &expression, double &value, bool *runtimeError = nullptr);
+
+// Replaces each comparison of two quoted texts ('a' = 'b') by -1 or 0.
+void CompareQuoted(QString &expression);
+
+// Grid caption from a display name: "__" is "_", a single "_" a line break.
+QString CaptionFromDspName(const QString &dspName);
+
+// Every occurrence of what replaced, left to right, comparing code units.
+QString ReplaceAll(const QString &text, const QString &what, const QString &with);
+
+} // namespace orvalis

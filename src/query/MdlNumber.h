@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace orvalis
+{
+
+// An exact decimal number written as digit strings, so that typed values are
+// rounded the way they were written and not through binary floating point.
+struct Decimal {
+    bool negative = false;
+    QString intDigits;  // no leading zeros; empty for 0
+    QString fracDigits; // no trailing zeros
+
+    bool isZero() const { return intDigits.isEmpty() && fracDigits.isEmpty(); }
+    // Plain decimal text without grouping: "-1234.5", "0".
+    QString toPlainText() const;
+};
+
+// Reads a number in the system's number syntax: blanks around, a sign in front
+// or behind, a yen sign, grouping commas, a decimal point, an exponent, and the
+// full-width forms of digits and signs. Nothing when the text is not a number.
+std::optional<Decimal> ParseNumberText(const QString &text);
+
+Decimal DecimalFromDouble(double value);
+double DecimalToDouble(const Decimal &value);
+
+// Rounded to the given number of decimal places, halves away from zero
+// (halfEven: halves to the even neighbour).
+Decimal RoundDecimal(const Decimal &value, int places, bool halfEven = false);
+
+// A number or numeric text as a decimal; nothing for anything else.
+std::optional<Decimal> DecimalFromVariant(const QVariant &value);
+
+// Fixed-point number with four decimal places (value x 10000).
+struct Currency {
+    qint64 scaled = 0;
+    // Plain decimal text without trailing zeros: "1234.5679", "0".
+    QString toString() const;
+    double toDouble() const { return double(scaled) / 10000.0; }
+};
+
+// Text read as a fixed-point number rounded to four places (halves to even).
+// Text that is not a number gives 0. A number beyond the fixed-point range
+// also gives 0 and sets *overflow when given.
+Currency ValCur(const QString &text, bool *overflow = nullptr);
+
+} // namespace orvalis

@@ -1,0 +1,134 @@
+#include "query/ReportSql.h"
+
+#include "definition/ClsDatAnz.h"
+#include "query/MdlDate.h"
+#include "query/MdlFormat.h"
+#include "query/MdlSql.h"
+
+namespace orvalis
+{
+namespace
+{
+
+QString columnFormat(const ClsDatAnz &def, const ClsDatAnzSel &sel)
+{
+    const std::shared_ptr<ClsDatAnzCol> col = def.ColInfo(sel.TblName + QLatin1Char('.') + sel.SrcName);
+    return col ? col->FormatString : QString();
+}
+
+QString fieldRef(const QString &table, const QString &field)
+{
+    return table + QStringLiteral(".[") + field + QLatin1Char(']');
+}
+
+bool isDayFormat(const QString &format)
+{
+    const QString upper = format.toUpper();
+    return upper == QStringLiteral("YYYY/MM/DD") || upper == QStringLiteral("YY/MM/DD");
+}
+
+} // namespace
+
+QList<CondPanelRow> CurrentPanelRows(const ClsDatAnz &def)
+{
+    QList<CondPanelRow> rows;
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(i);
+        rows.append({sel->SelKind, sel->CurValue1, sel->CurValue2});
+    }
+    return rows;
+}
+
+QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, const QString &dbKind)
+{
+    QString s = QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM ") + def.TableName;
+    QString w;
+    if (!def.SQLWhere.isEmpty())
+        w = QStringLiteral(" WHERE ") + def.SQLWhere;
+
+    for (int i = 1; i <= def.SelCount2(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo2(i);
+        if (sel->TblName.isEmpty())
+            continue;
+        const QString c = MakeCondSql(fieldRef(sel->TblName, sel->SrcName), sel->SelKind, sel->FldType,
+                                      columnFormat(def, *sel), sel->DftValue1, sel->DftValue2, dbKind);
+        if (!c.isEmpty())
+            w += QStringLiteral(" AND ") + c;
+    }
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(i);
+        if (sel->TblName.isEmpty())
+            continue;
+        const CondPanelRow row = i <= panel.size() ? panel.at(i - 1) : CondPanelRow{sel->SelKind, {}, {}};
+        const QString c = MakeCondSql(fieldRef(sel->TblName, sel->SrcName), row.selKind, sel->FldType,
+                                      columnFormat(def, *sel), row.value1, row.value2, dbKind);
+        if (!c.isEmpty())
+            w += QStringLiteral(" AND ") + c;
+    }
+    if (w.startsWith(QStringLiteral(" AND ")))
+        w.replace(0, 5, QStringLiteral(" WHERE "));
+    s += w;
+
+    if (def.RecsPerPage > 0 && def.Mode == 1) {
+        const bool excel = IsExcelKind(dbKind);
+        QString order;
+        for (int i = 1; i <= def.SrtCount(); ++i) {
+            const std::shared_ptr<ClsDatAnzSrt> srt = def.SrtInfo(i);
+            if (srt->SrcName.isEmpty() || srt->TblName.isEmpty() || (srt->SortTyp != 1 && srt->SortTyp != 2))
+                continue;
+            if (excel)
+                order += QStringLiteral(",`") + srt->TblName + QStringLiteral("`.`") + srt->SrcName +
+                         QLatin1Char('`');
+            else
+                order += QLatin1Char(',') + fieldRef(srt->TblName, srt->SrcName);
+            if (srt->SortTyp == 2)
+                order += QStringLiteral(" DESC");
+        }
+        if (!order.isEmpty())
+            s += QStringLiteral(" ORDER BY ") + order.mid(1);
+    }
+    return ConvertSqlForDb(s, dbKind);
+}
+
+QString NormalizeCondValue(const QString &fldType, const QString &formatString, const QString &typed)
+{
+    if (fldType == QStringLiteral("NUMBER") || fldType == QStringLiteral("INTEGER") ||
+        fldType == QStringLiteral("DOUBLE") || fldType == QStringLiteral("CURRENCY")) {
+        return typed.isEmpty() ? typed : FormatValue(QVariant(typed), QStringLiteral("###0.####"));
+    }
+    if (fldType == QStringLiteral("DATE")) {
+        QVariant value(typed);
+        if (isDayFormat(formatString) || typed.isEmpty())
+            return FormatValue(value, formatString);
+        // Other date formats read only complete dates: keywords, era dates
+        // and yymmdd forms are normalised first.
+        QString text = typed;
+        if (const std::optional<QString> day = ExpandDateKeyword(text))
+            text = *day;
+        if (!ParseDateText(text)) {
+            const QString day = NormDate(text, true, 10);
+            if (!day.isEmpty())
+                text = day;
+        }
+        return formatString.isEmpty() ? text : FormatValue(QVariant(text), formatString);
+    }
+    return formatString.isEmpty() ? typed : FormatValue(QVariant(typed), formatString);
+}
+
+QString InitialCondValue(const ClsDatAnzSel &sel, const QString &initialValue)
+{
+    if (isDayFormat(sel.FormatString) && initialValue.startsWith(QLatin1Char('@')))
+        return FormatValue(QVariant(initialValue), sel.FormatString);
+    return initialValue;
+}
+
+void ResetCondValues(ClsDatAnz &def)
+{
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(i);
+        sel->CurValue1 = InitialCondValue(*sel, sel->DftValue1);
+        sel->CurValue2 = InitialCondValue(*sel, sel->DftValue2);
+    }
+}
+
+} // namespace orvalis

@@ -1,0 +1,736 @@
+#include "report/GridTable.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace orvalis
+{
+
+namespace
+{
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// Keeps an optional per-row vector in step with the row count.
+template <typename T> void resizeIfUsed(std::vector<T> &v, size_t rows, const T &fill)
+{
+    if (!v.empty())
+        v.resize(rows, fill);
+}
+
+template <typename T> void eraseIfUsed(std::vector<T> &v, size_t row)
+{
+    if (!v.empty())
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+template <typename T>
+void gatherIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32_t newRow, const T &fill)
+{
+    if (v.empty())
+        return;
+    std::vector<T> out;
+    out.reserve(source.size());
+    for (uint32_t s : source)
+        out.push_back(s == newRow ? fill : v[s]);
+    v.swap(out);
+}
+
+} // namespace
+
+GridTable::GridTable() : m_formatter(&GridTable::defaultFormat)
+{
+    m_totalGroupCols.push_back(-1);
+    setCols(2);
+    setRows(2);
+}
+
+GridTable::~GridTable() = default;
+GridTable::GridTable(GridTable &&) noexcept = default;
+GridTable &GridTable::operator=(GridTable &&) noexcept = default;
+
+// ---------------------------------------------------------------- shape
+
+void GridTable::resizeRowVectors(size_t rows)
+{
+    for (Column &c : m_cols) {
+        c.text.resize(rows, 0);
+        resizeIfUsed(c.value, rows, kNoValue);
+        resizeIfUsed(c.check, rows, uint8_t(NoCheck));
+        resizeIfUsed(c.picture, rows, 0u);
+    }
+    m_rowFlags.resize(rows, 0);
+    m_rowLevel.resize(rows, 0);
+    resizeIfUsed(m_rowBack, rows, kDefaultColor);
+    resizeIfUsed(m_rowFore, rows, kDefaultColor);
+    resizeIfUsed(m_rowHeight, rows, -1);
+    resizeIfUsed(m_rowData, rows, QVariant());
+}
+
+void GridTable::setRows(int rows)
+{
+    rows = std::max(0, rows);
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    resizeRowVectors(static_cast<size_t>(rows));
+    if (rows <= 1) {
+        // Cutting to the header is how a grid is emptied: give memory back.
+        for (Column &c : m_cols) {
+            c.text.shrink_to_fit();
+            c.value.shrink_to_fit();
+            c.check.shrink_to_fit();
+            c.picture.shrink_to_fit();
+        }
+        m_rowFlags.shrink_to_fit();
+        m_rowLevel.shrink_to_fit();
+        m_rowBack.shrink_to_fit();
+        m_rowFore.shrink_to_fit();
+        m_rowHeight.shrink_to_fit();
+        m_rowData.shrink_to_fit();
+        m_totalGroupCols.assign(1, -1);
+        compactTexts();
+    }
+    notifyReset();
+}
+
+void GridTable::reserveRows(int rows)
+{
+    const auto n = static_cast<size_t>(std::max(0, rows));
+    for (Column &c : m_cols) {
+        c.text.reserve(n);
+        if (!c.value.empty())
+            c.value.reserve(n);
+    }
+    m_rowFlags.reserve(n);
+    m_rowLevel.reserve(n);
+}
+
+int GridTable::addRow()
+{
+    setRows(m_rows + 1);
+    return m_rows - 1;
+}
+
+void GridTable::setCols(int cols)
+{
+    cols = std::max(0, cols);
+    if (cols == Cols())
+        return;
+    const auto old = static_cast<size_t>(Cols());
+    m_cols.resize(static_cast<size_t>(cols));
+    for (size_t i = old; i < m_cols.size(); ++i)
+        m_cols[i].text.assign(static_cast<size_t>(m_rows), 0);
+    for (int &g : m_totalGroupCols)
+        if (g >= cols)
+            g = -2; // the grouping column is gone; its level stays reserved
+    notifyReset();
+}
+
+void GridTable::removeRow(int row)
+{
+    if (!rowOk(row))
+        return;
+    const auto r = static_cast<size_t>(row);
+    for (Column &c : m_cols) {
+        c.text.erase(c.text.begin() + static_cast<std::ptrdiff_t>(r));
+        eraseIfUsed(c.value, r);
+        eraseIfUsed(c.check, r);
+        eraseIfUsed(c.picture, r);
+    }
+    m_rowFlags.erase(m_rowFlags.begin() + static_cast<std::ptrdiff_t>(r));
+    m_rowLevel.erase(m_rowLevel.begin() + static_cast<std::ptrdiff_t>(r));
+    eraseIfUsed(m_rowBack, r);
+    eraseIfUsed(m_rowFore, r);
+    eraseIfUsed(m_rowHeight, r);
+    eraseIfUsed(m_rowData, r);
+    --m_rows;
+    notifyReset();
+}
+
+void GridTable::moveColumn(int from, int to)
+{
+    const int n = Cols();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    Column moving = std::move(m_cols[static_cast<size_t>(from)]);
+    m_cols.erase(m_cols.begin() + from);
+    m_cols.insert(m_cols.begin() + to, std::move(moving));
+    for (int &g : m_totalGroupCols) {
+        if (g == from)
+            g = to;
+        else if (from < to && g > from && g <= to)
+            --g;
+        else if (from > to && g >= to && g < from)
+            ++g;
+    }
+    notifyReset();
+}
+
+void GridTable::rebuildRows(const std::vector<uint32_t> &source)
+{
+    for (Column &c : m_cols) {
+        gatherIfUsed(c.text, source, kNewRow, 0u);
+        gatherIfUsed(c.value, source, kNewRow, kNoValue);
+        gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
+        gatherIfUsed(c.picture, source, kNewRow, 0u);
+    }
+    gatherIfUsed(m_rowFlags, source, kNewRow, uint8_t(0));
+    gatherIfUsed(m_rowLevel, source, kNewRow, uint8_t(0));
+    gatherIfUsed(m_rowBack, source, kNewRow, kDefaultColor);
+    gatherIfUsed(m_rowFore, source, kNewRow, kDefaultColor);
+    gatherIfUsed(m_rowHeight, source, kNewRow, -1);
+    gatherIfUsed(m_rowData, source, kNewRow, QVariant());
+    m_rows = static_cast<int>(source.size());
+}
+
+// ---------------------------------------------------------------- cells
+
+QString GridTable::cellText(const Column &c, int row) const
+{
+    const uint32_t id = c.text[static_cast<size_t>(row)];
+    if (id != kLazyText)
+        return m_pool.text(id);
+    const double v = c.value.empty() ? kNoValue : c.value[static_cast<size_t>(row)];
+    if (std::isnan(v))
+        return {};
+    return m_formatter(v, m_pool.text(c.format));
+}
+
+QString GridTable::TextMatrix(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return {};
+    return cellText(m_cols[static_cast<size_t>(col)], row);
+}
+
+QStringView GridTable::textView(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return {};
+    const uint32_t id = m_cols[static_cast<size_t>(col)].text[static_cast<size_t>(row)];
+    return id == kLazyText ? QStringView() : m_pool.view(id);
+}
+
+void GridTable::setTextMatrix(int row, int col, QStringView text)
+{
+    if (!cellOk(row, col))
+        return;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    c.text[static_cast<size_t>(row)] = m_pool.intern(text);
+    if (!c.value.empty())
+        c.value[static_cast<size_t>(row)] = kNoValue;
+    notifyCell(row, col);
+}
+
+void GridTable::setCell(int row, int col, QStringView text, double value)
+{
+    if (!cellOk(row, col))
+        return;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    c.text[static_cast<size_t>(row)] = m_pool.intern(text);
+    if (c.value.empty()) {
+        if (std::isnan(value)) {
+            notifyCell(row, col);
+            return;
+        }
+        c.value.reserve(c.text.capacity());
+        c.value.assign(static_cast<size_t>(m_rows), kNoValue);
+    }
+    c.value[static_cast<size_t>(row)] = value;
+    notifyCell(row, col);
+}
+
+void GridTable::setValue(int row, int col, double value)
+{
+    if (!cellOk(row, col))
+        return;
+    if (std::isnan(value)) {
+        setTextMatrix(row, col, {});
+        return;
+    }
+    setCell(row, col, {}, value);
+    m_cols[static_cast<size_t>(col)].text[static_cast<size_t>(row)] = kLazyText;
+}
+
+double GridTable::value(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return kNoValue;
+    const Column &c = m_cols[static_cast<size_t>(col)];
+    return c.value.empty() ? kNoValue : c.value[static_cast<size_t>(row)];
+}
+
+GridTable::CheckState GridTable::cellChecked(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return NoCheck;
+    const Column &c = m_cols[static_cast<size_t>(col)];
+    return c.check.empty() ? NoCheck : static_cast<CheckState>(c.check[static_cast<size_t>(row)]);
+}
+
+void GridTable::setCellChecked(int row, int col, CheckState state)
+{
+    if (!cellOk(row, col))
+        return;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    if (c.check.empty()) {
+        if (state == NoCheck)
+            return;
+        c.check.assign(static_cast<size_t>(m_rows), uint8_t(NoCheck));
+    }
+    c.check[static_cast<size_t>(row)] = state;
+    notifyCell(row, col);
+}
+
+QImage GridTable::cellPicture(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return {};
+    const Column &c = m_cols[static_cast<size_t>(col)];
+    if (c.picture.empty())
+        return {};
+    const uint32_t p = c.picture[static_cast<size_t>(row)];
+    return p == 0 ? QImage() : m_pictures[p - 1];
+}
+
+void GridTable::setCellPicture(int row, int col, const QImage &picture)
+{
+    if (!cellOk(row, col))
+        return;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    if (c.picture.empty()) {
+        if (picture.isNull())
+            return;
+        c.picture.assign(static_cast<size_t>(m_rows), 0);
+    }
+    uint32_t &slot = c.picture[static_cast<size_t>(row)];
+    if (picture.isNull()) {
+        slot = 0; // the image stays in the list until the grid is emptied
+    } else if (slot != 0) {
+        m_pictures[slot - 1] = picture;
+    } else {
+        m_pictures.push_back(picture);
+        slot = static_cast<uint32_t>(m_pictures.size());
+    }
+    notifyCell(row, col);
+}
+
+// ---------------------------------------------------------------- columns
+
+#define ORVALIS_COL_OR(col, fallback)                                                                        \
+    if ((col) < 0 || (col) >= Cols())                                                                        \
+        return fallback;                                                                                     \
+    Column &c = m_cols[static_cast<size_t>(col)];
+#define ORVALIS_CCOL_OR(col, fallback)                                                                       \
+    if ((col) < 0 || (col) >= Cols())                                                                        \
+        return fallback;                                                                                     \
+    const Column &c = m_cols[static_cast<size_t>(col)];
+
+QString GridTable::ColKey(int col) const
+{
+    ORVALIS_CCOL_OR(col, {})
+    return m_pool.text(c.key);
+}
+
+void GridTable::setColKey(int col, const QString &key)
+{
+    ORVALIS_COL_OR(col, )
+    c.key = m_pool.intern(key);
+}
+
+int GridTable::findColByKey(const QString &key) const
+{
+    for (int i = 0; i < Cols(); ++i)
+        if (m_pool.view(m_cols[static_cast<size_t>(i)].key).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+qint64 GridTable::colData(int col) const
+{
+    ORVALIS_CCOL_OR(col, 0)
+    return c.data;
+}
+
+void GridTable::setColData(int col, qint64 data)
+{
+    ORVALIS_COL_OR(col, )
+    c.data = data;
+}
+
+int GridTable::colWidth(int col) const
+{
+    ORVALIS_CCOL_OR(col, 0)
+    return c.width;
+}
+
+void GridTable::setColWidth(int col, int width)
+{
+    ORVALIS_COL_OR(col, )
+    c.width = std::max(0, width);
+    notifyReset();
+}
+
+GridTable::Align GridTable::colAlignment(int col) const
+{
+    ORVALIS_CCOL_OR(col, Align::Left)
+    return c.align;
+}
+
+void GridTable::setColAlignment(int col, Align align)
+{
+    ORVALIS_COL_OR(col, )
+    c.align = align;
+    notifyReset();
+}
+
+bool GridTable::colHidden(int col) const
+{
+    ORVALIS_CCOL_OR(col, false)
+    return c.hidden;
+}
+
+void GridTable::setColHidden(int col, bool hidden)
+{
+    ORVALIS_COL_OR(col, )
+    c.hidden = hidden;
+    notifyReset();
+}
+
+QString GridTable::colFormat(int col) const
+{
+    ORVALIS_CCOL_OR(col, {})
+    return m_pool.text(c.format);
+}
+
+void GridTable::setColFormat(int col, const QString &format)
+{
+    ORVALIS_COL_OR(col, )
+    c.format = m_pool.intern(format);
+    notifyReset();
+}
+
+bool GridTable::mergeCol(int col) const
+{
+    ORVALIS_CCOL_OR(col, false)
+    return c.merge;
+}
+
+void GridTable::setMergeCol(int col, bool merge)
+{
+    ORVALIS_COL_OR(col, )
+    c.merge = merge;
+    notifyReset();
+}
+
+GridTable::ColKind GridTable::colKind(int col) const
+{
+    ORVALIS_CCOL_OR(col, ColKind::Text)
+    return c.kind;
+}
+
+void GridTable::setColKind(int col, ColKind kind)
+{
+    ORVALIS_COL_OR(col, )
+    c.kind = kind;
+    notifyReset();
+}
+
+#undef ORVALIS_COL_OR
+#undef ORVALIS_CCOL_OR
+
+// ---------------------------------------------------------------- rows
+
+int GridTable::rowHeight(int row) const
+{
+    if (!rowOk(row))
+        return 0;
+    if (!m_rowHeight.empty() && m_rowHeight[static_cast<size_t>(row)] >= 0)
+        return m_rowHeight[static_cast<size_t>(row)];
+    return m_defaultRowHeight;
+}
+
+void GridTable::setRowHeight(int row, int height)
+{
+    if (!rowOk(row))
+        return;
+    if (m_rowHeight.empty())
+        m_rowHeight.assign(static_cast<size_t>(m_rows), -1);
+    m_rowHeight[static_cast<size_t>(row)] = std::max(m_rowHeightMin, height);
+    notifyReset();
+}
+
+void GridTable::setAllRowHeights(int height)
+{
+    m_defaultRowHeight = std::max(m_rowHeightMin, height);
+    m_rowHeight.clear();
+    m_rowHeight.shrink_to_fit();
+    notifyReset();
+}
+
+void GridTable::setRowHeightMin(int height)
+{
+    m_rowHeightMin = std::max(0, height);
+    m_defaultRowHeight = std::max(m_defaultRowHeight, m_rowHeightMin);
+    for (int32_t &h : m_rowHeight)
+        if (h >= 0)
+            h = std::max(h, m_rowHeightMin);
+    notifyReset();
+}
+
+bool GridTable::isTotalRow(int row) const
+{
+    return rowOk(row) && (m_rowFlags[static_cast<size_t>(row)] & kRowTotal);
+}
+
+int GridTable::rowLevel(int row) const
+{
+    return isTotalRow(row) ? m_rowLevel[static_cast<size_t>(row)] : -1;
+}
+
+bool GridTable::rowHidden(int row) const
+{
+    return rowOk(row) && (m_rowFlags[static_cast<size_t>(row)] & kRowHidden);
+}
+
+void GridTable::setRowHidden(int row, bool hidden)
+{
+    if (!rowOk(row))
+        return;
+    uint8_t &f = m_rowFlags[static_cast<size_t>(row)];
+    f = hidden ? (f | kRowHidden) : (f & ~kRowHidden);
+    notifyReset();
+}
+
+bool GridTable::rowCollapsed(int row) const
+{
+    return rowOk(row) && (m_rowFlags[static_cast<size_t>(row)] & kRowCollapsed);
+}
+
+bool GridTable::rowTicked(int row) const
+{
+    return rowOk(row) && (m_rowFlags[static_cast<size_t>(row)] & kRowTicked);
+}
+
+void GridTable::setRowTicked(int row, bool ticked)
+{
+    if (!rowOk(row))
+        return;
+    uint8_t &f = m_rowFlags[static_cast<size_t>(row)];
+    f = ticked ? (f | kRowTicked) : (f & ~kRowTicked);
+    notifyCell(row, 0);
+}
+
+QVariant GridTable::rowData(int row) const
+{
+    if (!rowOk(row) || m_rowData.empty())
+        return {};
+    return m_rowData[static_cast<size_t>(row)];
+}
+
+void GridTable::setRowData(int row, const QVariant &data)
+{
+    if (!rowOk(row))
+        return;
+    if (m_rowData.empty()) {
+        if (!data.isValid())
+            return;
+        m_rowData.resize(static_cast<size_t>(m_rows));
+    }
+    m_rowData[static_cast<size_t>(row)] = data;
+}
+
+QRgb GridTable::rowBackColor(int row) const
+{
+    return rowOk(row) && !m_rowBack.empty() ? m_rowBack[static_cast<size_t>(row)] : kDefaultColor;
+}
+
+QRgb GridTable::rowForeColor(int row) const
+{
+    return rowOk(row) && !m_rowFore.empty() ? m_rowFore[static_cast<size_t>(row)] : kDefaultColor;
+}
+
+void GridTable::setRowColors(int row, QRgb back, QRgb fore)
+{
+    if (!rowOk(row))
+        return;
+    if (m_rowBack.empty()) {
+        m_rowBack.assign(static_cast<size_t>(m_rows), kDefaultColor);
+        m_rowFore.assign(static_cast<size_t>(m_rows), kDefaultColor);
+    }
+    m_rowBack[static_cast<size_t>(row)] = back;
+    m_rowFore[static_cast<size_t>(row)] = fore;
+    notifyReset();
+}
+
+int GridTable::findRow(QStringView text) const
+{
+    if (m_cols.empty())
+        return -1;
+    const Column &c = m_cols[0];
+    for (int r = 0; r < m_rows; ++r) {
+        const uint32_t id = c.text[static_cast<size_t>(r)];
+        const QString lazy = id == kLazyText ? cellText(c, r) : QString();
+        const QStringView t = id == kLazyText ? QStringView(lazy) : m_pool.view(id);
+        if (t.compare(text, Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return -1;
+}
+
+int GridTable::findRowByData(const QVariant &data) const
+{
+    for (size_t r = 0; r < m_rowData.size(); ++r)
+        if (m_rowData[r].isValid() && m_rowData[r] == data)
+            return static_cast<int>(r);
+    return -1;
+}
+
+// ---------------------------------------------------------------- merging
+
+bool GridTable::mergesWithNext(int row, int col) const
+{
+    // A cell merges with the one below when its column merges, both rows
+    // are data rows with equal texts, and every visible column between the
+    // fixed one and it merges those two rows as well.
+    if (row < 1 || row + 1 >= m_rows || isTotalRow(row) || isTotalRow(row + 1))
+        return false;
+    for (int c = 1; c <= col; ++c) {
+        const Column &k = m_cols[static_cast<size_t>(c)];
+        if (c < col && k.hidden)
+            continue;
+        if (!k.merge)
+            return false;
+        const uint32_t a = k.text[static_cast<size_t>(row)];
+        const uint32_t b = k.text[static_cast<size_t>(row + 1)];
+        if (a != b)
+            return false;
+        if (a == kLazyText && !(k.value[static_cast<size_t>(row)] == k.value[static_cast<size_t>(row + 1)]))
+            return false;
+    }
+    return true;
+}
+
+std::pair<int, int> GridTable::mergedRun(int row, int col) const
+{
+    if (!cellOk(row, col) || col < 1 || !m_cols[static_cast<size_t>(col)].merge)
+        return {row, row};
+    int first = row;
+    while (first > 1 && mergesWithNext(first - 1, col))
+        --first;
+    int last = row;
+    while (mergesWithNext(last, col))
+        ++last;
+    return {first, last};
+}
+
+// ---------------------------------------------------------------- drawing guard
+
+void GridTable::setRedraw(bool on)
+{
+    if (on == m_redraw)
+        return;
+    m_redraw = on;
+    if (on && m_changedWhileOff) {
+        m_changedWhileOff = false;
+        if (m_listener)
+            m_listener->gridReset();
+    }
+}
+
+void GridTable::notifyReset()
+{
+    if (!m_redraw) {
+        m_changedWhileOff = true;
+        return;
+    }
+    if (m_listener)
+        m_listener->gridReset();
+}
+
+void GridTable::notifyCell(int row, int col)
+{
+    if (!m_redraw) {
+        m_changedWhileOff = true;
+        return;
+    }
+    if (m_listener)
+        m_listener->gridCellChanged(row, col);
+}
+
+// ---------------------------------------------------------------- formatting
+
+void GridTable::setFormatter(Formatter formatter)
+{
+    m_formatter = formatter ? std::move(formatter) : Formatter(&GridTable::defaultFormat);
+    notifyReset();
+}
+
+QString GridTable::defaultFormat(double value, const QString &format)
+{
+    // A small stand-in for the report's value formatting: "#,##0.00"-style
+    // patterns give grouping and a fixed count of decimals, anything else
+    // the shortest exact text.
+    if (format.isEmpty() || (!format.contains(QLatin1Char('#')) && !format.contains(QLatin1Char('0'))))
+        return QString::number(value, 'g', 15);
+    const qsizetype dot = format.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (dot >= 0)
+        for (qsizetype i = dot + 1; i < format.size() && (format[i] == u'0' || format[i] == u'#'); ++i)
+            ++decimals;
+    QLocale c = QLocale::c();
+    if (!format.contains(QLatin1Char(',')))
+        c.setNumberOptions(QLocale::OmitGroupSeparator);
+    else
+        c.setNumberOptions(QLocale::DefaultNumberOptions);
+    return c.toString(value, 'f', decimals);
+}
+
+// ---------------------------------------------------------------- memory
+
+size_t GridTable::memoryBytes() const
+{
+    size_t bytes = sizeof(*this) + m_pool.memoryBytes() + m_cols.capacity() * sizeof(Column);
+    for (const Column &c : m_cols)
+        bytes += c.text.capacity() * sizeof(uint32_t) + c.value.capacity() * sizeof(double) +
+                 c.check.capacity() + c.picture.capacity() * sizeof(uint32_t);
+    bytes += m_rowFlags.capacity() + m_rowLevel.capacity() + m_rowBack.capacity() * sizeof(QRgb) +
+             m_rowFore.capacity() * sizeof(QRgb) + m_rowHeight.capacity() * sizeof(int32_t) +
+             m_rowData.capacity() * sizeof(QVariant);
+    for (const QImage &p : m_pictures)
+        bytes += static_cast<size_t>(p.sizeInBytes());
+    return bytes;
+}
+
+void GridTable::compactTexts()
+{
+    GridStringPool fresh;
+    for (Column &c : m_cols) {
+        c.key = fresh.intern(m_pool.view(c.key));
+        c.format = fresh.intern(m_pool.view(c.format));
+    }
+    // Most ids repeat: map each old id once.
+    std::vector<uint32_t> map(m_pool.count(), kLazyText);
+    for (Column &c : m_cols)
+        for (uint32_t &id : c.text) {
+            if (id == kLazyText)
+                continue;
+            uint32_t &m = map[id];
+            if (m == kLazyText)
+                m = fresh.intern(m_pool.view(id));
+            id = m;
+        }
+    m_pool = std::move(fresh);
+    if (m_rows <= 1) {
+        bool anyPicture = false;
+        for (const Column &c : m_cols)
+            for (uint32_t p : c.picture)
+                anyPicture = anyPicture || p != 0;
+        if (!anyPicture)
+            m_pictures.clear();
+    }
+}
+
+} // namespace orvalis

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace orvalis
+{
+
+class ClsAnzini;
+
+// The options dialog: start-up option, permissions and the two folders.
+// Confirmed changes are written at once and take effect in memory.
+class frmOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmOptions(ClsAnzini &settings, QWidget *parent = nullptr);
+
+    // Replaces the folder picker (tests answer it without a dialog).
+    void setFolderPicker(std::function<QString(const QString &title, const QString &start)> picker);
+
+    QCheckBox *ChkDbCnAuto = nullptr;
+    QCheckBox *ChkPmsRptCrt = nullptr;
+    QCheckBox *ChkPmsRptSav = nullptr;
+    QCheckBox *ChkPmsDbsChg = nullptr;
+    QCheckBox *ChkWindowSt = nullptr;
+    QCheckBox *ChkMenuAuto = nullptr;
+    QCheckBox *ChkShowFirstTip = nullptr;
+    QLabel *LblDefFilePath = nullptr;
+    QLabel *LblDatFilePath = nullptr;
+    QPushButton *CmdDefPath = nullptr;
+    QPushButton *CmdDatPath = nullptr;
+    QPushButton *CmdOK = nullptr;
+    QPushButton *CmdCancel = nullptr;
+    QPushButton *CmdApply = nullptr;
+
+signals:
+    // After the settings were written (the main window updates itself).
+    void applied();
+
+private:
+    QWidget *buildActionTab();
+    QWidget *buildFolderTab();
+    void chooseFolder(QLabel *label, const QString &title);
+    void apply();
+
+    ClsAnzini &m_settings;
+    QString m_defTitle;
+    QString m_datTitle;
+    std::function<QString(const QString &, const QString &)> m_pickFolder;
+};
+
+} // namespace orvalis

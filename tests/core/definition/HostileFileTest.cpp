@@ -1,0 +1,123 @@
+// Damaged and hostile files end in a failed load or a definition with
+// defaults, within bounded time and memory.
+#include "DefinitionFixture.h"
+#include "TestEnvironment.h"
+#include "definition/ClsDatAnz.h"
+#include "definition/DefFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace orvalis;
+using namespace orvalis::test;
+
+namespace
+{
+bool loadFile(const QString &path, QString *error = nullptr)
+{
+    ClsDatAnz def;
+    def.FileName = path;
+    return def.Load(error);
+}
+} // namespace
+
+TEST(DefinitionHostile, UnreadableAndOversizedFilesFail)
+{
+    const QString folder = freshFolder(QStringLiteral("hostile-files"));
+    QString error;
+    EXPECT_FALSE(loadFile(folder + QStringLiteral("/missing.azd"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing.azd"))) << error.toStdString();
+    EXPECT_FALSE(loadFile(folder, &error)) << "a folder";
+
+    // A 100 MB value (sparse: costs no disk).
+    const QString huge = folder + QStringLiteral("/huge.azd");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("APP_TITLE\t");
+        ASSERT_TRUE(f.resize(100LL * 1024 * 1024));
+    }
+    EXPECT_FALSE(loadFile(huge, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << error.toStdString();
+
+    // A device that reports no size and never ends.
+    EXPECT_FALSE(loadFile(QStringLiteral("/dev/zero"), &error));
+
+    // Binary garbage.
+    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(42);
+    for (char &c : garbage)
+        c = char(random.bounded(256));
+    writeBytes(folder + QStringLiteral("/garbage.azd"), garbage);
+    EXPECT_FALSE(loadFile(folder + QStringLiteral("/garbage.azd"), &error));
+}
+
+TEST(DefinitionHostile, ListsLongerThanTheirCountsFail)
+{
+    // 40000 columns: the column count is 16-bit.
+    QByteArray text;
+    for (int i = 1; i <= 40000; ++i)
+        text += "COL" + QByteArray::number(i).rightJustified(2, '0') + "_SRCNAME\tC" + QByteArray::number(i) +
+                '\n';
+    DefTable table;
+    ASSERT_TRUE(decodeDefTable(text, table));
+    ClsDatAnz def;
+    QString error;
+    EXPECT_FALSE(def.Load(table, true, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("32767"))) << error.toStdString();
+    EXPECT_EQ(def.ColCount(), 0);
+
+    // 32767 columns still load.
+    text.truncate(text.indexOf("COL32768_"));
+    ASSERT_TRUE(decodeDefTable(text, table));
+    ASSERT_TRUE(def.Load(table, true, &error)) << error.toStdString();
+    EXPECT_EQ(def.ColCount(), 32767);
+}
+
+TEST(DefinitionHostile, RankingCountsBeyondTheFileFail)
+{
+    // Each ranking asks for arrays of 3 * 32767 entries; together far more
+    // than the few rows of the file hold.
+    QByteArray text;
+    for (int i = 1; i <= 50; ++i) {
+        const QByteArray s = "RNK" + QByteArray::number(i).rightJustified(2, '0');
+        text += s + "_RANKLSTNAME\tr\n" + s + "_DSPCNTMAX\t32767\n" + s + "_GRPCNTMAX\t32767\n" + s +
+                "_VALCNTMAX\t32767\n";
+    }
+    ClsDatAnz def;
+    DefTable table;
+    ASSERT_TRUE(decodeDefTable(text, table));
+    QString error;
+    EXPECT_FALSE(def.Load(table, true, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("RNK01"))) << error.toStdString();
+
+    // Negative counts size nothing.
+    ASSERT_TRUE(decodeDefTable("RNK01_RANKLSTNAME\tr\nRNK01_VALCNTMAX\t-3\nRNK01_VALNAM01\tx\n", table));
+    ASSERT_TRUE(def.Load(table, true));
+    EXPECT_EQ(def.RnkInfo(1)->ValCntMax, -3);
+    DefTable saved;
+    def.PutToTable(saved, QString());
+    EXPECT_FALSE(saved.contains(QStringLiteral("RNK01_VALNAM01")));
+}
+
+TEST(DefinitionHostile, OddValuesLoadWithDefaultsOrClamped)
+{
+    QByteArray text = "QRY_MODE\t" + QByteArray(1 << 20, '9') + "\nQRY_RECSPERPAGE\t0." +
+                      QByteArray(1 << 20, '0') + "1\nAPP_TITLE\t" +
+                      QByteArray(1 << 20, '\\').replace("\\", "\\\\") +
+                      "\nCOL01_SRCNAME\t\nCOL01_WIDTH\tletters\n";
+    text += QByteArray("ETC_FONTSIZEFG\t\x00\x01\x02", 18) + '\n';
+    DefTable table;
+    ASSERT_TRUE(decodeDefTable(text, table));
+    ClsDatAnz def;
+    ASSERT_TRUE(def.Load(table, true));
+    EXPECT_EQ(def.Mode, 32767);
+    EXPECT_EQ(def.RecsPerPage, 0);
+    EXPECT_EQ(def.Title.size(), 1 << 20);
+    ASSERT_EQ(def.ColCount(), 1) << "an empty source name is a column";
+    EXPECT_EQ(def.ColInfo(QStringLiteral("."))->Width, 0);
+    EXPECT_EQ(def.FontSizeFg, 0);
+}
