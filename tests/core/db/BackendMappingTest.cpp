@@ -61,7 +61,8 @@ TEST(BackendMapping, ServerStringsReachTheirDrivers)
     EXPECT_EQ(t.driver, QStringLiteral("QODBC"));
     EXPECT_EQ(t.databaseName, QStringLiteral("DSN=販売DSN;Uid=u;Pwd=w;"));
     t = nativeTarget(QStringLiteral("Driver={PostgreSQL Unicode};Server=h;Database=d"));
-    EXPECT_EQ(t.databaseName, QStringLiteral("Driver={PostgreSQL Unicode};Server=h;Database=d;"));
+    EXPECT_EQ(t.databaseName,
+              QStringLiteral("Driver={PostgreSQL Unicode};Server=h;Database=d;BoolsAsChar=0;"));
 
     t = nativeTarget(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/x.sqlite3"));
     EXPECT_EQ(t.driver, QStringLiteral("QSQLITE"));
@@ -102,9 +103,10 @@ TEST(BackendMapping, OracleNeedsItsVendorDriverAndSqlServerFailsCleanly)
         QStringLiteral("Provider=MSDAORA;User ID=scott;Persist Security Info=True;Password=Geheim-1;"
                        "Data Source=orcl"));
     EXPECT_FALSE(oracle.open());
-    if (!oracleDriver)
+    if (!oracleDriver) {
         EXPECT_EQ(oracle.lastError().description,
                   QStringLiteral("Oracle の ODBC ドライバーがインストールされていません。"));
+    }
     EXPECT_FALSE(oracle.lastError().description.contains(QStringLiteral("Geheim-1")));
 
     // No SQL Server here: the FreeTDS path reports the failure without the

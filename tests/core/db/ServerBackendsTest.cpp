@@ -187,6 +187,20 @@ TEST(Servers, ListTablesColumnsPagesAndCancelOnEveryServer)
         ASSERT_TRUE(test::waitFor([&] { return after.finished; }, 5000));
         EXPECT_FALSE(after.error.isError()) << after.error.description.toStdString();
         EXPECT_EQ(after.firstRows.value(0).value(0).toString(), QStringLiteral("山田商事"));
+
+        // The fields of a record set have the listing's type texts (money
+        // reaches ODBC as a plain number).
+        auto rs = c.openStream(QStringLiteral("SELECT * FROM 得意先"));
+        ASSERT_TRUE(rs) << c.lastError().description.toStdString();
+        QStringList fieldTexts;
+        for (const DbField &f : rs->fields())
+            fieldTexts << f.name + QLatin1Char(':') + FieldTypeText(f.type);
+        QStringList listed;
+        for (const QString &part : sc.columns.split(QLatin1Char(' ')))
+            listed << part.section(QLatin1Char(':'), 0, 1);
+        if (QString::fromLatin1(sc.label).startsWith(QLatin1String("ODBC")))
+            listed.replaceInStrings(QStringLiteral("与信限度額:通貨"), QStringLiteral("与信限度額:数値"));
+        EXPECT_EQ(fieldTexts, listed);
     }
 }
 
