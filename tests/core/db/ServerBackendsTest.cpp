@@ -24,6 +24,7 @@ struct ServerCase {
     QString sleepSql;
     QStringList setup;
     QString columns;
+    QString prepare; // a connection string whose setup makes the database first
 };
 
 QString pgString(const test::ServerInfo &s, bool socket)
@@ -99,8 +100,10 @@ std::vector<ServerCase> serverCases()
                            "Uid=%1;Pwd=%2")
                 .arg(my.user, my.password, my.host)
                 .arg(my.port);
+        QString prepare = tcp;
+        prepare.replace(QStringLiteral("Database=試験"), QStringLiteral("Database=mysql"));
         cases.push_back(
-            {"MariaDB", tcp, DbKindCode::MySql, QStringLiteral("SELECT SLEEP(10)"), setup, columns});
+            {"MariaDB", tcp, DbKindCode::MySql, QStringLiteral("SELECT SLEEP(10)"), setup, columns, prepare});
         const QString socket =
             QStringLiteral("Provider=MSDASQL.1;User ID=%1;Persist Security Info=True;Password=%2;"
                            "Driver={MariaDB ODBC 3.1 Driver};Server=%3;Database=試験;Uid=%1;Pwd=%2")
@@ -144,6 +147,11 @@ TEST(Servers, ListTablesColumnsPagesAndCancelOnEveryServer)
         GTEST_SKIP() << "no test database servers (run through ./test.sh)";
     for (const ServerCase &sc : cases) {
         SCOPED_TRACE(sc.label);
+        if (!sc.prepare.isEmpty()) {
+            DbConnection first(sc.prepare);
+            ASSERT_TRUE(first.open()) << first.lastError().description.toStdString();
+            runSetup(first, sc.setup.mid(0, 1));
+        }
         DbConnection c(sc.connectionString);
         ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
         EXPECT_EQ(c.kind(), sc.kind);
