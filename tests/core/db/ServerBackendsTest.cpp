@@ -159,6 +159,12 @@ TEST(Servers, ListTablesColumnsPagesAndCancelOnEveryServer)
         if (::testing::Test::HasFatalFailure())
             return;
 
+        QStringList catalogs;
+        ASSERT_TRUE(c.listCatalogs(catalogs)) << c.lastError().description.toStdString();
+        EXPECT_TRUE(catalogs.contains(sc.kind == DbKindCode::MySql ? QStringLiteral("試験")
+                                                                   : QStringLiteral("postgres")))
+            << catalogs.join(QLatin1Char(' ')).toStdString();
+
         QStringList tables;
         for (const auto &t : ListTables(c))
             tables << t.TblName + QLatin1Char(':') + t.TblType;
