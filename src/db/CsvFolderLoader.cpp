@@ -221,8 +221,17 @@ bool loadCsvFile(sqlite3 *db, const QString &file, const QString &table, bool he
         return false;
     }
     f.close();
+    if (!loadCsvBytes(db, std::move(bytes), table, header, error)) {
+        error += QStringLiteral(" (%1)").arg(QFileInfo(file).fileName());
+        return false;
+    }
+    return true;
+}
+
+bool loadCsvBytes(sqlite3 *db, std::string bytes, const QString &table, bool header, QString &error)
+{
     if (!toUtf8(bytes)) {
-        error = QStringLiteral("文字コードを判別できません: %1").arg(QFileInfo(file).fileName());
+        error = QStringLiteral("文字コードを判別できません。");
         return false;
     }
     const std::string_view data(bytes);

@@ -20,6 +20,9 @@ bool loadCsvFolder(sqlite3 *db, const QString &folder, bool header, QString &err
 // One file into the table `table`.
 bool loadCsvFile(sqlite3 *db, const QString &file, const QString &table, bool header, QString &error);
 
+// The text of one file, already read, into the table `table`.
+bool loadCsvBytes(sqlite3 *db, std::string bytes, const QString &table, bool header, QString &error);
+
 // The bytes as UTF-8: unchanged when they are valid UTF-8 (a byte order
 // mark removed), else converted from CP932. False when neither fits.
 bool toUtf8(std::string &bytes);

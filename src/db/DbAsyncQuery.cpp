@@ -108,6 +108,7 @@ public:
             auto set = std::make_unique<DbPagedRecordSet>(m_db, m_backend->flavor(), m_backend->secret(),
                                                           canceller.get());
             const bool ok = set->open(sql, pageSize);
+            set->setCanceller(nullptr); // each page request brings its own
             end();
             if (ok) {
                 const auto fields = set->fields();
