@@ -1,7 +1,11 @@
 #include "StartUp.h"
 
+#include "AutoConnect.h"
 #include "FrmSplash.h"
 #include "MDIMain.h"
+#include "MainDbStatus.h"
+#include "db/DbSession.h"
+#include "db/SecretStore.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 
@@ -23,16 +27,31 @@ int runDesktop(QApplication &app)
         splash->show();
         QApplication::processEvents();
     }
+    objects.secrets = makeSystemKeyring();
+    objects.settings.setSecretStore(objects.secrets.get());
     objects.settings.Load(false);
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
+    MainDbStatus status(window);
+    DbSession session(&status);
+    session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
+    session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
+    window.setCloseConnectionHandler([&session] {
+        if (session.DbConnected())
+            session.connection().close();
+    });
+    // The splash stays up while the first activation connects; the report
+    // window is opened through the callback once it exists.
+    installConnectionFlow(window, session, AutoConnect::OpenReportWindow(), [&splash] {
+        if (splash)
+            splash->close();
+    });
     window.show();
     if (splash) {
         splash->raise();
         splash->repaint();
-        splash->close();
     }
     return app.exec();
 }
