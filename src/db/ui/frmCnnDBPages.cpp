@@ -232,6 +232,12 @@ void frmCnnDB::buildFinishPage()
     m_summary = new QPlainTextEdit(page);
     m_summary->setObjectName(QStringLiteral("TxtSummary"));
     m_summary->setReadOnly(true);
+    // The summary lines up its labels in a fixed-pitch font.
+    QFont fixed(QStringLiteral("Noto Sans Mono CJK JP"));
+    fixed.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                       QStringLiteral("Noto Sans Mono CJK JP")});
+    fixed.setStyleHint(QFont::TypeWriter);
+    m_summary->setFont(fixed);
     m_summary->setMaximumHeight(110);
     layout->addWidget(m_summary);
     m_chkSave = new QCheckBox(QStringLiteral("接続設定に名前を付けて保存する"), page);
