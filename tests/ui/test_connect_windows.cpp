@@ -202,6 +202,37 @@ private slots:
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("CnnStg.ini"))));
     }
 
+    void withoutKeyringThePasswordInFileNoticeComesOnce()
+    {
+        for (int run = 0; run < 2; ++run) {
+            AppObjects app;
+            app.settings.Load(false);
+            frmCnnDB w(app, nullptr); // no keyring
+            w.show();
+            child<QRadioButton>(w, "OptKind_MYSQL")->setChecked(true);
+            w.cmdNext();
+            QCOMPARE(child<QLineEdit>(w, "TxtUsr4")->text(), QStringLiteral("root")); // the defaults
+            QCOMPARE(child<QLineEdit>(w, "TxtDrv4")->text(), QStringLiteral("MySQL ODBC 3.51 Driver"));
+            child<QLineEdit>(w, "TxtSvr4")->setText(QStringLiteral("db"));
+            child<QLineEdit>(w, "TxtPwd4")->setText(QStringLiteral("pw"));
+            child<QComboBox>(w, "CmbDb4")->setEditText(QStringLiteral("sales"));
+            m_messages.clear();
+            w.cmdNext();
+            child<QCheckBox>(w, "ChkSave")->setChecked(true);
+            child<QLineEdit>(w, "TxtName")->setText(QStringLiteral("run%1").arg(run));
+            w.cmdFinish();
+            QVERIFY(w.poCmdOK);
+            QVERIFY(w.poCnnStr.endsWith(QLatin1String("Pwd=pw")));
+            if (run == 0) {
+                QCOMPARE(m_messages.size(), 1);
+                QCOMPARE(m_messages.first().icon, QMessageBox::Information);
+                QVERIFY(m_messages.first().text.contains(QStringLiteral("パスワード")));
+            } else {
+                QVERIFY(m_messages.isEmpty());
+            }
+        }
+    }
+
     void automaticConnectionBoxStoresTheDefault()
     {
         AppObjects app;
