@@ -609,6 +609,7 @@ private slots:
         MDIMain main(app);
         DbSession session;
         installConnectionFlow(main, session, {});
+        connectDbInfoClick(main, session);
         int asked = 0;
         session.setConnectionWizard([&]() -> std::optional<QString> {
             ++asked;

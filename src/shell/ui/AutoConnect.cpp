@@ -73,8 +73,6 @@ void installConnectionFlow(MDIMain &main, DbSession &session, AutoConnect::OpenR
     AppObjects &app = main.app();
     session.setConnectionWizard([&main, &app, &session] { return runConnectionWizard(&main, app, session); });
     session.setDataLinkWindow([&main](DbConnection &c) { return runDataLink(&main, c); });
-    QObject::connect(main.statusPanels(), &StatusPanels::dbInfoClicked, &main,
-                     [&session] { session.InteractiveConnection(); });
     main.setFirstActivationHandler(
         [&main, &session, open = std::move(openReportWindow), done = std::move(whenDone)] {
             AutoConnect flow(main, session, open);
@@ -82,6 +80,12 @@ void installConnectionFlow(MDIMain &main, DbSession &session, AutoConnect::OpenR
             if (done)
                 done();
         });
+}
+
+void connectDbInfoClick(MDIMain &main, DbSession &session)
+{
+    QObject::connect(main.statusPanels(), &StatusPanels::dbInfoClicked, &main,
+                     [&session] { session.InteractiveConnection(); });
 }
 
 } // namespace orvalis

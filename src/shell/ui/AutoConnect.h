@@ -53,10 +53,14 @@ std::optional<QString> runConnectionWizard(QWidget *owner, AppObjects &app, DbSe
 bool runDataLink(QWidget *owner, DbConnection &connection);
 
 // Wires the main window and the session: the wizard and the free string
-// editor of the interactive connection (a click on "DBINFO"), and the
-// first-activation flow, which ends by calling openReportWindow and then
-// whenDone (the splash closes there).
+// editor of the interactive connection, and the first-activation flow,
+// which ends by calling openReportWindow and then whenDone (the splash
+// closes there).
 void installConnectionFlow(MDIMain &main, DbSession &session, AutoConnect::OpenReportWindow openReportWindow,
                            std::function<void()> whenDone = {});
+
+// A click on "DBINFO" runs the interactive connection. Wire it once: a
+// status view that already does this needs no second connection.
+void connectDbInfoClick(MDIMain &main, DbSession &session);
 
 } // namespace orvalis

@@ -44,6 +44,7 @@ int runDesktop(QApplication &app)
     });
     // The splash stays up while the first activation connects; the report
     // window is opened through the callback once it exists.
+    connectDbInfoClick(window, session);
     installConnectionFlow(window, session, AutoConnect::OpenReportWindow(), [&splash] {
         if (splash)
             splash->close();
