@@ -285,6 +285,34 @@ private slots:
         QVERIFY(!child<QCheckBox>(w, "ChkAuto")->isChecked());
     }
 
+    void postgresEntryKeepsItsPortThroughEditing()
+    {
+        const QString text = QStringLiteral(
+            "Provider=PostgreSQL;Data Source=db1:5433;Initial Catalog=sales;User ID=u;Password=p");
+        save({{{QStringLiteral("POSTGRES"), QStringLiteral("PG"), text}}});
+        AppObjects app;
+        app.settings.Load(false);
+        frmCnnDB w(app, nullptr);
+        w.show();
+        w.editEntry(0);
+        QCOMPARE(w.currentPage(), int(frmCnnDB::PgPostgres));
+        QCOMPARE(child<QLineEdit>(w, "TxtSvr5")->text(), QStringLiteral("db1"));
+        QCOMPARE(child<QLineEdit>(w, "TxtPort5")->text(), QStringLiteral("5433"));
+        // Enter moves on to the next control.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        child<QLineEdit>(w, "TxtSvr5")->setFocus();
+        QTest::keyClick(child<QLineEdit>(w, "TxtSvr5"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "CmdBrowse5"));
+        w.cmdNext();
+        QCOMPARE(w.summaryText(), QStringLiteral("サーバー名  :db1:5433\nデータベース:sales"));
+        w.cmdFinish();
+        QCOMPARE(w.poCnnStr, text);
+        clsCnnStg store(m_home.path());
+        QCOMPARE(store.LoadIni(), 1); // the same name: replaced, not added
+        QCOMPARE(store.CnnStr(1), text);
+    }
+
     void requiredFieldsPerPage_data()
     {
         QTest::addColumn<QString>("kind");
