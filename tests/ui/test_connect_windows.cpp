@@ -12,7 +12,6 @@
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MainDbStatus.h"
 #include "shell/ui/MessageSink.h"
-#include "shell/ui/MsgBox.h"
 #include "shell/ui/StatusPanels.h"
 
 #include <QCheckBox>
@@ -586,12 +585,12 @@ private slots:
             events << QStringLiteral("wizard");
             return std::nullopt; // the user closes the wizard
         });
-        setMsgBoxHandler([&](const MsgBoxRequest &r) {
+        setMessageHandler([&](const MessageRequest &r) {
             events << QStringLiteral("message:") + r.text.section(QLatin1Char('\n'), 0, 0);
             return QMessageBox::Ok;
         });
         flow.run();
-        setMsgBoxHandler({});
+        installRecorder();
         QStringList expected;
         if (connectFailedShown)
             expected << QStringLiteral("message:データベースの接続に失敗しました。");
