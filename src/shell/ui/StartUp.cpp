@@ -1,10 +1,12 @@
 #include "StartUp.h"
 
+#include "AutoConnect.h"
 #include "FrmSplash.h"
 #include "MDIMain.h"
 #include "MainDbStatus.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
+#include "db/SecretStore.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
@@ -16,10 +18,11 @@
 namespace orvalis
 {
 
-frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName)
+frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName, bool showMenu)
 {
     auto *window = new frmRpt(main, session);
     window->piFileName = fileName;
+    window->piShowMenu = showMenu;
     main.mdiArea()->addSubWindow(window);
     window->showMaximized();
     return window;
@@ -38,9 +41,15 @@ int runDesktop(QApplication &app)
         splash->show();
         QApplication::processEvents();
     }
+    objects.secrets = makeSystemKeyring();
+    objects.settings.setSecretStore(objects.secrets.get());
     objects.settings.Load(false);
     installManual(objects.settings.home(), QApplication::applicationDirPath());
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
+    // The demo database is the embedded default connection until the user
+    // chooses another one.
+    if (objects.dbAcc.DefCnnStrings.isEmpty() && ensureDemoDatabase())
+        objects.dbAcc.DefCnnStrings = DemoConnectionString();
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
@@ -52,22 +61,22 @@ int runDesktop(QApplication &app)
         if (session.DbConnected())
             session.connection().close();
     });
-    window.setFirstActivationHandler([&] {
-        // Until the automatic connection at start exists: the default
-        // connection, or the demo database when none is set.
-        if (objects.dbAcc.DefCnnStrings.isEmpty()) {
-            session.DemoConnection();
-        } else {
-            session.replaceConnection(objects.dbAcc.DefCnnStrings);
-            session.DBLogIn(false);
-        }
-        openReportWindow(window, session, objects.appPro.RptFileName);
-    });
+    // The splash stays up while the first activation connects; the report
+    // window is opened through the callback once it exists.
+    connectDbInfoClick(window, session);
+    installConnectionFlow(
+        window, session,
+        [&](const QString &fileName, bool showMenu) {
+            openReportWindow(window, session, fileName, showMenu);
+        },
+        [&splash] {
+            if (splash)
+                splash->close();
+        });
     window.show();
     if (splash) {
         splash->raise();
         splash->repaint();
-        splash->close();
     }
     return app.exec();
 }
