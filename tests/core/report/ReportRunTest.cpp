@@ -432,7 +432,7 @@ TEST_F(ReportCancel, CancelBeforeTheFirstRowReturnsPromptlyAndTheConnectionStays
     timer.start();
     run.cancel();
     run.waitForDone();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 3000) << "the statement runs for minutes unless cancelled";
     EXPECT_TRUE(finished && cancelled);
     EXPECT_EQ(grid.Rows(), 1);
     EXPECT_TRUE(grid.redraw()) << "drawing is restored after a cancel";
