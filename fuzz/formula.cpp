@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     switch ((mode >> 3) % 4) {
     case 0: {
         const QString stored = SplitFormula(text);
-        // The stored form never has a "~" at either end.
-        if (stored.startsWith(QLatin1Char('~')) || stored.endsWith(QLatin1Char('~'))) {
+        // Tokens are never empty, so without a typed "~" none stands at an end.
+        if (!text.contains(QLatin1Char('~')) &&
+            (stored.startsWith(QLatin1Char('~')) || stored.endsWith(QLatin1Char('~')))) {
             std::fprintf(stderr, "stored form with a separator at an end\n");
             std::abort();
         }

@@ -44,7 +44,8 @@ ConnectionString::ConnectionString(const QString &text)
         if (i >= n)
             break;
         const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0) {
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
             // A piece without "=": kept as a key with an empty value.
             qsizetype end = text.indexOf(QLatin1Char(';'), i);
             if (end < 0)

@@ -275,7 +275,9 @@ bool DbConnection::listColumns(const QString &table, QList<DbField> &columns)
             if (integerScaleRule && f.type == DbType::Numeric && !r.value(4).isNull() &&
                 r.value(4).toInt() == 0)
                 f.type = r.value(3).isNull() ? DbType::Numeric : DbType::Integer;
-            int size = r.value(2).isNull() ? 0 : r.value(2).toInt();
+            const int fixed = defaultDefinedSize(f.type);
+            const bool sized = f.type == DbType::Numeric || fixed == 0 || fixed == 255 || fixed == 2147483647;
+            int size = !sized ? fixed : r.value(2).isNull() ? 0 : r.value(2).toInt();
             if (size <= 0 && !r.value(3).isNull())
                 size = r.value(3).toInt();
             if (size <= 0)

@@ -54,7 +54,7 @@ int defaultDefinedSize(int type)
     }
 }
 
-QList<DbField> fieldsOfQuery(const QSqlQuery &query)
+QList<DbField> fieldsOfQuery(const QSqlQuery &query, const QString &driverName)
 {
     QList<DbField> out;
     const QSqlRecord record = query.record();
@@ -65,8 +65,7 @@ QList<DbField> fieldsOfQuery(const QSqlQuery &query)
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
             statement = *static_cast<sqlite3_stmt *const *>(h.constData());
     }
-    const bool odbc = query.driver() && query.driver()->handle().isValid() &&
-                      qstrcmp(query.driver()->handle().typeName(), "SQLHANDLE") == 0;
+    const bool odbc = driverName == QLatin1String("QODBC");
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         DbField field;
@@ -139,7 +138,7 @@ bool DbRecordStream::open(const QString &sql)
     }
     if (!(odbc ? m_query.exec() : m_query.exec(sql)))
         return fail();
-    m_fields = fieldsOfQuery(m_query);
+    m_fields = fieldsOfQuery(m_query, m_db.driverName());
     return true;
 }
 

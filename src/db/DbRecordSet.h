@@ -29,7 +29,7 @@ using DbRow = QVariantList;
 int defaultDefinedSize(int type);
 
 // The fields of an executed query, with type numbers by the driver.
-QList<DbField> fieldsOfQuery(const QSqlQuery &query);
+QList<DbField> fieldsOfQuery(const QSqlQuery &query, const QString &driverName);
 
 // A forward-only, read-only record set: the rows of a statement in order,
 // one at a time, never held together. Used on the thread that owns db.
@@ -87,6 +87,8 @@ public:
     // a page is one page of rows, whatever its number).
     qint64 rowsFetched() const { return m_fetched; }
     const DbError &error() const { return m_error; }
+    // The canceller for the statements from here on (may be null).
+    void setCanceller(DbCanceller *canceller) { m_canceller = canceller; }
 
 private:
     QSqlDatabase m_db;

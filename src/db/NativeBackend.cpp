@@ -69,7 +69,7 @@ class OdbcCanceller : public DbCanceller
 protected:
     void onArm(QSqlQuery &query) override
     {
-        m_statement = query.result() ? handleOf<SQLHANDLE>(query.result()->handle(), "SQLHANDLE") : nullptr;
+        m_statement = query.result() ? handleOf<SQLHANDLE>(query.result()->handle(), "void*") : nullptr;
     }
     void onCancel() override
     {
@@ -143,7 +143,7 @@ QStringList installedOdbcDrivers()
 
 QString odbcDbmsName(const QSqlDatabase &db)
 {
-    SQLHANDLE dbc = db.driver() ? handleOf<SQLHANDLE>(db.driver()->handle(), "SQLHANDLE") : nullptr;
+    SQLHANDLE dbc = db.driver() ? handleOf<SQLHANDLE>(db.driver()->handle(), "void*") : nullptr;
     if (!dbc)
         return {};
     SQLCHAR name[256] = {0};
@@ -224,7 +224,7 @@ std::unique_ptr<DbCanceller> NativeBackend::makeCanceller(const QSqlDatabase &db
     if (driver == QLatin1String("QSQLITE"))
         return std::make_unique<SqliteCanceller>(sqliteHandle(db));
     if (driver == QLatin1String("QPSQL"))
-        return std::make_unique<PostgresCanceller>(handleOf<PGconn *>(db.driver()->handle(), "PGconn*"));
+        return std::make_unique<PostgresCanceller>(handleOf<PGconn *>(db.driver()->handle(), "pg_conn*"));
     if (driver == QLatin1String("QODBC"))
         return std::make_unique<OdbcCanceller>();
     if (driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB")) {

@@ -21,7 +21,13 @@ namespace orvalis
 namespace
 {
 // One sheet as read: cells by position, texts owned by the sheet.
+// Cells hold views into `texts`, so a sheet never moves or copies once
+// filled: sheets live in a deque and are filled in place.
 struct SheetData {
+    SheetData() = default;
+    SheetData(const SheetData &) = delete;
+    SheetData &operator=(const SheetData &) = delete;
+
     QString name;
     std::map<std::pair<long, long>, LoadCell> cells;
     std::deque<std::string> texts;
@@ -83,7 +89,7 @@ bool writeSheet(sqlite3 *db, const SheetData &sheet, bool header, QString &error
     return writer.commit(error);
 }
 
-bool readXls(const QString &file, std::vector<SheetData> &sheets, QString &error)
+bool readXls(const QString &file, std::deque<SheetData> &sheets, QString &error)
 {
     const void *handle = nullptr;
     const QByteArray path = QFile::encodeName(file);
@@ -98,7 +104,7 @@ bool readXls(const QString &file, std::vector<SheetData> &sheets, QString &error
         if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK ||
             freexl_select_active_worksheet(handle, i) != FREEXL_OK)
             continue;
-        SheetData sheet;
+        SheetData &sheet = sheets.emplace_back();
         sheet.name = QString::fromUtf8(name);
         unsigned int rows = 0;
         unsigned short columns = 0;
@@ -137,7 +143,6 @@ bool readXls(const QString &file, std::vector<SheetData> &sheets, QString &error
                 }
                 sheet.set(long(r), long(c), cell);
             }
-        sheets.push_back(std::move(sheet));
     }
     freexl_close(handle);
     return true;
@@ -240,9 +245,50 @@ private:
     std::string m_segments;
 };
 
+// Cell addresses in A1 form, which the reader needs to place formula
+// results.
+class XlsxResolver : public ss::iface::import_reference_resolver
+{
+public:
+    ss::src_address_t resolve_address(std::string_view address) override
+    {
+        ss::src_address_t out{0, 0, 0};
+        size_t i = 0;
+        if (const size_t bang = address.rfind('!'); bang != std::string_view::npos)
+            i = bang + 1;
+        long col = 0, row = 0;
+        for (; i < address.size(); ++i) {
+            const char c = address[i];
+            if (c == '$')
+                continue;
+            if (c >= 'A' && c <= 'Z')
+                col = col * 26 + (c - 'A' + 1);
+            else if (c >= 'a' && c <= 'z')
+                col = col * 26 + (c - 'a' + 1);
+            else if (c >= '0' && c <= '9')
+                row = row * 10 + (c - '0');
+        }
+        out.column = ss::col_t(std::max(0L, col - 1));
+        out.row = ss::row_t(std::max(0L, row - 1));
+        return out;
+    }
+    ss::src_range_t resolve_range(std::string_view range) override
+    {
+        const size_t colon = range.find(':');
+        ss::src_range_t out;
+        out.first = resolve_address(range.substr(0, colon));
+        out.last = colon == std::string_view::npos ? out.first : resolve_address(range.substr(colon + 1));
+        return out;
+    }
+};
+
 class XlsxFactory : public ss::iface::import_factory
 {
 public:
+    ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override
+    {
+        return &m_resolver;
+    }
     explicit XlsxFactory(std::deque<SheetData> &sheets) : m_sheets(sheets) {}
     ss::iface::import_shared_strings *get_shared_strings() override { return &m_strings; }
     ss::iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
@@ -270,6 +316,7 @@ private:
     std::deque<SheetData> &m_sheets;
     std::vector<std::unique_ptr<XlsxSheet>> m_views;
     XlsxStrings m_strings;
+    XlsxResolver m_resolver;
 };
 
 bool readXlsx(const QString &file, std::deque<SheetData> &sheets, QString &error)
@@ -303,7 +350,7 @@ bool loadWorkbook(sqlite3 *db, const QString &file, bool header, QString &error)
                 return false;
         return true;
     }
-    std::vector<SheetData> sheets;
+    std::deque<SheetData> sheets;
     if (!readXls(file, sheets, error))
         return false;
     for (const SheetData &sheet : sheets)

@@ -6,6 +6,40 @@
 namespace orvalis
 {
 
+ClsDatAnz ClsDatAnz::Clone() const
+{
+    ClsDatAnz copy;
+    copy.FileName = FileName;
+    copy.Title = Title;
+    copy.Description = Description;
+    copy.SqlCmd = SqlCmd;
+    copy.TableName = TableName;
+    copy.SQLWhere = SQLWhere;
+    copy.Mode = Mode;
+    copy.RecsPerPage = RecsPerPage;
+    copy.MaxRecs = MaxRecs;
+    copy.RowHeight = RowHeight;
+    copy.RowHeightFixed = RowHeightFixed;
+    copy.RowHeightTotal = RowHeightTotal;
+    copy.WordWrap = WordWrap;
+    copy.FontSizeFg = FontSizeFg;
+    copy.OutLineLvl = OutLineLvl;
+    copy.HideFixedLefts = HideFixedLefts;
+    copy.FrozenCols = FrozenCols;
+    copy.PrnSet = PrnSet;
+    copy.PrnSetGraph = PrnSetGraph;
+    copy.PrnSetCross = PrnSetCross;
+    for (const auto &col : m_cols)
+        copy.m_cols.append(std::make_shared<ClsDatAnzCol>(*col));
+    copy.m_colIndex = m_colIndex;
+    copy.m_sels = m_sels.deepCopy();
+    copy.m_sels2 = m_sels2.deepCopy();
+    copy.m_srts = m_srts.deepCopy();
+    copy.m_rnks = m_rnks.deepCopy();
+    copy.m_crss = m_crss.deepCopy();
+    return copy;
+}
+
 QString ClsDatAnz::FileDir() const
 {
     const QString separator = pathSeparator();

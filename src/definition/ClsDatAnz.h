@@ -42,6 +42,10 @@ public:
     ClsDatAnz(ClsDatAnz &&) = default;
     ClsDatAnz &operator=(ClsDatAnz &&) = default;
 
+    // A deep copy: every record copied, nothing shared with this definition
+    // (for instance to edit settings that may be cancelled).
+    ClsDatAnz Clone() const;
+
     QString FileName; // full path, or a bare name in the definitions folder
     QString Title;
     QString Description;
@@ -162,7 +166,7 @@ public:
     // Load from FileName with a private work table.
     bool Load(QString *error = nullptr);
 
-    // Writes every key into the table and stores it in fileName, or in
+    // Empties the table, writes every key into it and stores it in fileName, or in
     // FileName when fileName is empty. The file is replaced atomically: it
     // holds the old or the new content, never a mix.
     DefSaveResult Save(DefTable &table, const QString &fileName);

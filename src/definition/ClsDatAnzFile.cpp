@@ -466,6 +466,9 @@ DefSaveResult ClsDatAnz::Save(DefTable &table, const QString &fileName)
         return failed(QStringLiteral("ファイル名がありません。"));
     if (conditionKeysCollide(m_sels.count(), m_sels2.count()))
         return failed(QStringLiteral("検索条件が多すぎます。"));
+    // Rows left from an earlier use of the table would be written too and
+    // could extend a list when the file is read again.
+    table.clear();
     PutToTable(table, QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     QString reason;
     if (!writeFileAtomically(target, encodeDefTable(table), false, &reason))

@@ -1,5 +1,6 @@
 #include "DefFolder.h"
 
+#include "shell/AppHome.h"
 #include "shell/ClsAnzini.h"
 
 #include <atomic>
@@ -15,7 +16,11 @@ QString definitionFolder()
 {
     ClsAnzini settings;
     settings.Load(true);
-    return g_demoMode ? settings.DemFilePath : settings.DefFilePath;
+    if (g_demoMode)
+        return settings.DemFilePath;
+    // Before the first start has stored a folder, the one it would create.
+    return settings.DefFilePath.isEmpty() ? joinPath(settings.home(), QStringLiteral("Def"))
+                                          : settings.DefFilePath;
 }
 
 void setDefinitionDemoMode(bool on)

@@ -52,6 +52,15 @@ public:
 
     void clear() { m_items.clear(); }
 
+    // A list of copies of the records.
+    DefRecordList deepCopy() const
+    {
+        DefRecordList copy;
+        for (const auto &item : m_items)
+            copy.m_items.append(std::make_shared<T>(*item));
+        return copy;
+    }
+
 private:
     QList<std::shared_ptr<T>> m_items;
 };

@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <type_traits>
 
 namespace orvalis
 {
@@ -126,6 +127,29 @@ private:
         if (m_buffer.size() >= kBufferSize)
             flush();
     }
+    // A whole array at once: its memory is the file's byte order already on
+    // little-endian machines.
+    template <typename T> void array(const T *data, size_t count)
+    {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            const auto *bytes = reinterpret_cast<const char *>(data);
+            size_t left = count * sizeof(T);
+            while (left > 0) {
+                const size_t part = std::min(left, size_t(kBufferSize));
+                raw(bytes, part);
+                bytes += part;
+                left -= part;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                if constexpr (std::is_same_v<T, double>)
+                    f64(data[i]);
+                else
+                    le(data[i]);
+            }
+        }
+    }
+    template <typename T> void array(const std::vector<T> &v) { array(v.data(), v.size()); }
     template <typename T> void le(T v)
     {
         char b[sizeof(T)];
@@ -175,11 +199,12 @@ private:
 
         // Cell text ids first (in memory), so the text table can precede them.
         std::vector<std::vector<uint32_t>> cells(g.m_cols.size());
-        std::vector<uint32_t> keys, formats;
+        std::vector<uint32_t> keys, formats, combos;
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
             const GridTable::Column &col = g.m_cols[c];
             keys.push_back(idFor(col.key));
             formats.push_back(idFor(col.format));
+            combos.push_back(idFor(col.combo));
             cells[c].resize(rows);
             for (size_t r = 0; r < rows; ++r) {
                 const uint32_t id = col.text[r];
@@ -229,14 +254,14 @@ private:
         u32(static_cast<quint32>(m_texts.size()));
         for (QStringView t : m_texts) {
             u32(static_cast<quint32>(t.size()));
-            for (QChar ch : t)
-                u16(ch.unicode());
+            array(t.utf16(), static_cast<size_t>(t.size()));
         }
 
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
             const GridTable::Column &col = g.m_cols[c];
             u32(keys[c]);
             u32(formats[c]);
+            u32(combos[c]);
             i64(col.data);
             i32(col.width);
             u8(static_cast<uint8_t>(col.align));
@@ -247,29 +272,20 @@ private:
             u8(!col.check.empty());
             u8(!col.picture.empty());
             u8(0);
-            for (uint32_t id : cells[c])
-                u32(id);
-            for (double v : col.value)
-                f64(v);
-            for (uint8_t s : col.check)
-                u8(s);
-            for (uint32_t p : col.picture)
-                u32(p);
+            array(cells[c]);
+            array(col.value);
+            array(col.check);
+            array(col.picture);
             std::vector<uint32_t>().swap(cells[c]);
         }
 
-        for (uint8_t f : g.m_rowFlags)
-            u8(f);
-        for (uint8_t l : g.m_rowLevel)
-            u8(l);
+        array(g.m_rowFlags);
+        array(g.m_rowLevel);
         u8(!g.m_rowBack.empty());
-        for (QRgb v : g.m_rowBack)
-            u32(v);
-        for (QRgb v : g.m_rowFore)
-            u32(v);
+        array(g.m_rowBack);
+        array(g.m_rowFore);
         u8(!g.m_rowHeight.empty());
-        for (int32_t h : g.m_rowHeight)
-            i32(h);
+        array(g.m_rowHeight);
         u8(!rowDataKind.empty());
         for (size_t r = 0; r < rowDataKind.size(); ++r) {
             u8(rowDataKind[r]);
@@ -375,9 +391,9 @@ private:
         if (!u32(rows) || !u32(cols) || !i32(frozen) || !i32(defHeight) || !i32(minHeight) || !i32(outline) ||
             !u32(levels))
             return false;
-        // Every row costs at least two bytes and every column 28 bytes, so
+        // Every row costs at least two bytes and every column 32 bytes, so
         // counts beyond the file's size are damage.
-        if (rows > 0x7FFFFFFF || rows > left() / 2 || cols > left() / 28 || levels > 251 || frozen < 0 ||
+        if (rows > 0x7FFFFFFF || rows > left() / 2 || cols > left() / 32 || levels > 251 || frozen < 0 ||
             defHeight < 0 || minHeight < 0)
             return false;
         g.m_totalGroupCols.clear();
@@ -422,14 +438,14 @@ private:
         g.m_cols.resize(cols);
         std::vector<GridTable::Column *> pictureCols;
         for (GridTable::Column &c : g.m_cols) {
-            quint32 key, format;
+            quint32 key, format, combo;
             qint32 width;
             uint8_t align, kind, pad;
             bool hasValue, hasCheck, hasPicture;
-            if (!u32(key) || !u32(format) || !i64(c.data) || !i32(width) || !u8(align) || !u8(kind) ||
-                !flag(c.hidden) || !flag(c.merge) || !flag(hasValue) || !flag(hasCheck) ||
+            if (!u32(key) || !u32(format) || !u32(combo) || !i64(c.data) || !i32(width) || !u8(align) ||
+                !u8(kind) || !flag(c.hidden) || !flag(c.merge) || !flag(hasValue) || !flag(hasCheck) ||
                 !flag(hasPicture) || !u8(pad) || align > 2 || kind > 2 || width < 0 || !text(key, c.key) ||
-                !text(format, c.format))
+                !text(format, c.format) || !text(combo, c.combo))
                 return false;
             c.width = width;
             c.align = static_cast<GridTable::Align>(align);

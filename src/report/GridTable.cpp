@@ -425,6 +425,18 @@ void GridTable::setMergeCol(int col, bool merge)
     notifyReset();
 }
 
+QString GridTable::colComboList(int col) const
+{
+    ORVALIS_CCOL_OR(col, {})
+    return m_pool.text(c.combo);
+}
+
+void GridTable::setColComboList(int col, const QString &list)
+{
+    ORVALIS_COL_OR(col, )
+    c.combo = m_pool.intern(list);
+}
+
 GridTable::ColKind GridTable::colKind(int col) const
 {
     ORVALIS_CCOL_OR(col, ColKind::Text)
@@ -440,6 +452,12 @@ void GridTable::setColKind(int col, ColKind kind)
 
 #undef ORVALIS_COL_OR
 #undef ORVALIS_CCOL_OR
+
+void GridTable::setFrozenCols(int count)
+{
+    m_frozenCols = std::max(0, count);
+    notifyReset();
+}
 
 // ---------------------------------------------------------------- rows
 
@@ -588,6 +606,63 @@ int GridTable::findRowByData(const QVariant &data) const
     return -1;
 }
 
+QList<GridTable::ComboItem> GridTable::parseComboList(const QString &list)
+{
+    QList<ComboItem> items;
+    if (list.isEmpty())
+        return items;
+    for (const QString &item : list.split(QLatin1Char('|'))) {
+        const qsizetype semicolon = item.indexOf(QLatin1Char(';'));
+        if (item.startsWith(QLatin1Char('#')) && semicolon > 0)
+            items.append({item.mid(1, semicolon - 1), item.mid(semicolon + 1)});
+        else
+            items.append({item, item});
+    }
+    return items;
+}
+
+int GridTable::appendRowsByKey(const GridTable &source)
+{
+    std::vector<std::pair<int, int>> pairs; // source column, target column
+    for (int sc = 1; sc < source.Cols(); ++sc) {
+        const QString key = source.ColKey(sc);
+        if (key.isEmpty())
+            continue;
+        const int tc = findColByKey(key);
+        if (tc >= 1)
+            pairs.emplace_back(sc, tc);
+    }
+    std::vector<int> rows;
+    for (int r = 1; r < source.Rows(); ++r)
+        if (!source.isTotalRow(r))
+            rows.push_back(r);
+    if (rows.empty())
+        return 0;
+    const bool redrawWas = m_redraw;
+    setRedraw(false);
+    const int first = m_rows;
+    reserveRows(m_rows + static_cast<int>(rows.size()));
+    setRows(m_rows + static_cast<int>(rows.size()));
+    for (const auto &[sc, tc] : pairs) {
+        const Column &from = source.m_cols[static_cast<size_t>(sc)];
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int sr = rows[i];
+            const int tr = first + static_cast<int>(i);
+            const uint32_t id = from.text[static_cast<size_t>(sr)];
+            const double v = from.value.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                                : from.value[static_cast<size_t>(sr)];
+            if (id == kLazyText)
+                setCell(tr, tc, source.cellText(from, sr), v);
+            else
+                setCell(tr, tc, source.m_pool.view(id), v);
+            if (!from.check.empty())
+                setCellChecked(tr, tc, static_cast<CheckState>(from.check[static_cast<size_t>(sr)]));
+        }
+    }
+    setRedraw(redrawWas);
+    return static_cast<int>(rows.size());
+}
+
 // ---------------------------------------------------------------- merging
 
 bool GridTable::mergesWithNext(int row, int col) const
@@ -710,6 +785,7 @@ void GridTable::compactTexts()
     for (Column &c : m_cols) {
         c.key = fresh.intern(m_pool.view(c.key));
         c.format = fresh.intern(m_pool.view(c.format));
+        c.combo = fresh.intern(m_pool.view(c.combo));
     }
     // Most ids repeat: map each old id once.
     std::vector<uint32_t> map(m_pool.count(), kLazyText);

@@ -123,8 +123,17 @@ public:
     void setMergeCol(int col, bool merge);
     ColKind colKind(int col) const;
     void setColKind(int col, ColKind kind);
+    // The drop-down list of a column's cells when edited: items separated by
+    // "|", each "#" value ";" text (or a bare text); empty = plain editing.
+    QString colComboList(int col) const;
+    void setColComboList(int col, const QString &list);
+    struct ComboItem {
+        QString value;
+        QString text;
+    };
+    static QList<ComboItem> parseComboList(const QString &list);
     int frozenCols() const { return m_frozenCols; }
-    void setFrozenCols(int count) { m_frozenCols = std::max(0, count); }
+    void setFrozenCols(int count);
 
     // --- rows ------------------------------------------------------------
     int rowHeight(int row) const;
@@ -132,6 +141,10 @@ public:
     // Every row gets the height (per-row heights are forgotten).
     void setAllRowHeights(int height);
     int rowHeightMin() const { return m_rowHeightMin; }
+    // The height of rows without one of their own.
+    int defaultRowHeight() const { return m_defaultRowHeight; }
+    // True once some row has a height of its own (setRowHeight).
+    bool hasOwnRowHeights() const { return !m_rowHeight.empty(); }
     void setRowHeightMin(int height);
     bool isTotalRow(int row) const;
     // Outline level of a total row (0 = whole-grid total); -1 for data rows.
@@ -154,6 +167,12 @@ public:
     // First row whose column-0 text equals text ignoring case; -1 when none.
     int findRow(QStringView text) const;
     int findRowByData(const QVariant &data) const;
+
+    // Appends the data rows of source (total rows left out) below the last
+    // row: each source column whose key matches a column of this grid
+    // (ignoring case; column 0 not matched) gives its texts, numbers and
+    // check states; other columns stay empty. Returns the rows appended.
+    int appendRowsByKey(const GridTable &source);
 
     // --- sorting, totals, outline, merging -------------------------------
     // Stable sort of rows 1..last by one column.
@@ -211,11 +230,11 @@ private:
     static constexpr uint8_t kRowTotal = 1, kRowHidden = 2, kRowCollapsed = 4, kRowTicked = 8;
 
     struct Column {
-        std::vector<uint32_t> text;    // pool id or kLazyText
-        std::vector<double> value;     // empty until the column gets a number
-        std::vector<uint8_t> check;    // empty until a check state is set
-        std::vector<uint32_t> picture; // index + 1 into m_pictures; empty until used
-        uint32_t key = 0, format = 0;  // pool ids
+        std::vector<uint32_t> text;              // pool id or kLazyText
+        std::vector<double> value;               // empty until the column gets a number
+        std::vector<uint8_t> check;              // empty until a check state is set
+        std::vector<uint32_t> picture;           // index + 1 into m_pictures; empty until used
+        uint32_t key = 0, format = 0, combo = 0; // pool ids
         qint64 data = 0;
         int width = kDefaultColWidth;
         Align align = Align::Left;

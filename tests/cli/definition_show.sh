@@ -21,7 +21,17 @@ printf '%s\r\n' \
   'COL03_SRCNAME	Never' \
   'SEL01_SRCNAME	Kind' \
   'SRT01_SRCNAME	Qty' \
-  'SRT01_SORTTYP	 2 ' > "$work/a.azd"
+  'SRT01_SORTTYP	 2 ' \
+  'SEL201_SRCNAME	Hidden' \
+  'SEL201_LISTVALUE	A\tB' \
+  'RNK01_RANKLSTNAME	上位10' \
+  'RNK01_GRPCNTMAX	1' \
+  'RNK01_DSPCNTMAX	1' \
+  'RNK01_VALCNTMAX	1' \
+  'RNK01_VALTYP01	4' \
+  'RNK01_RANKOTHERS	0' \
+  'CRS01_CRSLSTNAME	月別' \
+  'CRS01_DSPTBL01	Orders' > "$work/a.azd"
 printf 'PAPER3_PAPERSIZE\t9x' >> "$work/a.azd"
 
 "$cli" show "$work/a.azd" > "$work/first.txt" || fail "show of a valid file failed"
@@ -45,10 +55,15 @@ expect_line "COL01_FORMULA${tab}[a]~+~1\\r\\n\\\\x"
 expect_line "SRT01_SORTTYP${tab}2"
 expect_line "PAPER3_PAPERSIZE${tab}9"
 expect_line "SEL01_SELKIND${tab}1"
+expect_line "SEL201_LISTVALUE${tab}A\\tB"
+expect_line "RNK01_VALTYP01${tab}4"
+expect_line "RNK01_RANKOTHERS${tab}0"
+expect_line "RNK01_RANKVALTYP${tab}0"
+expect_line "CRS01_DSPTBL01${tab}Orders"
 grep -q "COL02_\|Never" "$work/first.txt" && fail "the column list did not end at COL02"
 [ "$(head -c 8 "$work/first.txt")" = "//_PROJ${tab}" ] || fail "no byte-order mark, //_PROJ first"
 grep -q $'\r' "$work/first.txt" && fail "lines end with LF only"
-[ "$(grep -c '' "$work/first.txt")" -eq 72 ] || fail "unexpected row count $(grep -c '' "$work/first.txt")"
+[ "$(grep -c '' "$work/first.txt")" -eq 119 ] || fail "unexpected row count $(grep -c '' "$work/first.txt")"
 
 # Failures: reason on standard error, nothing on standard output, exit 1.
 printf 'SRT01_SRCNAME\tQty\nSRT01_SORTTYP\tup\n' > "$work/bad.azd"

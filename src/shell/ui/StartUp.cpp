@@ -2,13 +2,27 @@
 
 #include "FrmSplash.h"
 #include "MDIMain.h"
+#include "MainDbStatus.h"
+#include "db/DbSession.h"
+#include "db/DemoDatabase.h"
+#include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 
 #include <QApplication>
+#include <QMdiArea>
 
 namespace orvalis
 {
+
+frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName)
+{
+    auto *window = new frmRpt(main, session);
+    window->piFileName = fileName;
+    main.mdiArea()->addSubWindow(window);
+    window->showMaximized();
+    return window;
+}
 
 int runDesktop(QApplication &app)
 {
@@ -28,6 +42,25 @@ int runDesktop(QApplication &app)
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
+    MainDbStatus status(window);
+    DbSession session(&status);
+    session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
+    session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
+    window.setCloseConnectionHandler([&session] {
+        if (session.DbConnected())
+            session.connection().close();
+    });
+    window.setFirstActivationHandler([&] {
+        // Until the automatic connection at start exists: the default
+        // connection, or the demo database when none is set.
+        if (objects.dbAcc.DefCnnStrings.isEmpty()) {
+            session.DemoConnection();
+        } else {
+            session.replaceConnection(objects.dbAcc.DefCnnStrings);
+            session.DBLogIn(false);
+        }
+        openReportWindow(window, session, objects.appPro.RptFileName);
+    });
     window.show();
     if (splash) {
         splash->raise();

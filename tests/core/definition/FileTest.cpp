@@ -69,6 +69,29 @@ TEST(DefinitionFile, EveryMemberSurvivesSaveAndLoad)
         << lines[2].toStdString();
 }
 
+TEST(DefinitionFile, CloneCopiesEveryMemberAndSharesNothing)
+{
+    ClsDatAnz original;
+    fillEveryMember(original);
+    original.SQLWhere = QStringLiteral("Orders.[Kind]='A'");
+    original.FileName = QStringLiteral("/x/Sales.azd");
+    ClsDatAnz copy = original.Clone();
+    EXPECT_EQ(describeDefinition(copy), describeDefinition(original));
+    EXPECT_EQ(textOf(copy), textOf(original));
+    EXPECT_EQ(copy.SQLWhere, original.SQLWhere);
+    EXPECT_EQ(copy.FileName, original.FileName);
+
+    const QStringList before = describeDefinition(original);
+    copy.ColInfo(QStringLiteral("SCOTT|ORDERS.") + awkwardText(QStringLiteral("Src1")))->Width = 1;
+    copy.SelInfo(1)->DftValue1 = QStringLiteral("changed");
+    copy.SelInfo2(1)->HisInpFlg = false;
+    copy.SrtInfo(1)->SortTyp = 3;
+    copy.RnkInfo(1)->ValNam(1) = QStringLiteral("changed");
+    copy.CrsInfo(1)->GrpNam(0) = QStringLiteral("changed");
+    copy.PrnSetCross.PaperSize = 11;
+    EXPECT_EQ(describeDefinition(original), before);
+}
+
 TEST(DefinitionFile, EmptyDefinitionWritesOnlyTheFixedSectionsWithDefaults)
 {
     ClsDatAnz def;

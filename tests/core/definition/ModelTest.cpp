@@ -232,10 +232,15 @@ TEST(DefinitionModel, FileDirAndFileSNam)
     EXPECT_EQ(def.FileDir(), sep + QStringLiteral("Def") + sep);
     EXPECT_EQ(def.FileSNam(), QStringLiteral("Sales.azd"));
 
-    ClsAnzini settings;
-    settings.Load(false); // creates the definitions folder of the test home
+    // Bare names: before the first start stored the definitions folder, the
+    // folder it will create; then the stored one.
     def.FileName = QStringLiteral("Sales.azd");
     EXPECT_EQ(def.FileSNam(), QStringLiteral("Sales.azd"));
+    EXPECT_EQ(def.FileDir(), test::testHome() + sep + QStringLiteral("Def") + sep);
+    ClsAnzini settings;
+    settings.Load(false);
+    settings.DefFilePath = test::freshFolder(QStringLiteral("defs-elsewhere"));
+    settings.SaveOptions();
     EXPECT_EQ(def.FileDir(), settings.DefFilePath + sep);
     setDefinitionDemoMode(true);
     EXPECT_EQ(def.FileDir(), settings.DemFilePath + sep);

@@ -75,6 +75,14 @@ TEST(DefinitionSave, ReplacesTheFileAndLeavesNothingBehind)
         << "the caller's table is filled";
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("Sales.azd")});
 
+    // Rows of an earlier use of the table do not reach the file.
+    table.clear();
+    table.put(QStringLiteral("COL01_SRCNAME"), QStringLiteral("Stale"));
+    table.put(QStringLiteral("XYZ_OLD"), QStringLiteral("1"));
+    ASSERT_TRUE(def.Save(table, QString()));
+    EXPECT_FALSE(readBytes(path).contains("Stale"));
+    EXPECT_FALSE(readBytes(path).contains("XYZ_OLD"));
+
     // A given name wins over FileName.
     ASSERT_TRUE(def.Save(folder + QStringLiteral("/Copy.azr")));
     EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("Copy.azr"), QStringLiteral("Sales.azd")}));

@@ -40,6 +40,7 @@ GridTable richGrid()
     g.setColHidden(2, true);
     g.setMergeCol(1, true);
     g.setColKind(4, GridTable::ColKind::CheckBox);
+    g.setColComboList(1, QStringLiteral("#1;昇順|#2;降順|#3;無し"));
     g.setColKind(5, GridTable::ColKind::Picture);
     const QStringList regions = {"東京", "東京", "大阪", "大阪", "札幌", "札幌"};
     for (int r = 1; r < 7; ++r) {
@@ -85,6 +86,7 @@ void expectSameGrid(const GridTable &a, const GridTable &b)
         EXPECT_EQ(a.colFormat(c), b.colFormat(c)) << c;
         EXPECT_EQ(a.mergeCol(c), b.mergeCol(c)) << c;
         EXPECT_EQ(a.colKind(c), b.colKind(c)) << c;
+        EXPECT_EQ(a.colComboList(c), b.colComboList(c)) << c;
     }
     for (int r = 0; r < a.Rows(); ++r) {
         EXPECT_EQ(a.isTotalRow(r), b.isTotalRow(r)) << r;

@@ -177,3 +177,53 @@ TEST(GridTable, RepeatedTextsAreStoredOnce)
     EXPECT_LT(g.memoryBytes() - before, 100000u);
     EXPECT_EQ(g.TextMatrix(4, 1), QStringLiteral("大阪府大阪市北区梅田三丁目"));
 }
+
+TEST(GridTable, AppendRowsByKeyDropsTotalsAndMatchesColumnsByKey)
+{
+    // A file's grid: keys 地域, 売上, 旧名 and a total row.
+    GridTable file;
+    file.setCols(4);
+    file.setRows(3);
+    const QStringList fileKeys = {"", "地域", "売上", "旧名"};
+    for (int c = 0; c < 4; ++c)
+        file.setColKey(c, fileKeys[c]);
+    file.setTextMatrix(1, 1, u"東京");
+    file.setCell(1, 2, u"1,000", 1000);
+    file.setTextMatrix(1, 3, u"x");
+    file.setTextMatrix(2, 1, u"大阪");
+    file.setValue(2, 2, 5);
+    file.Subtotal(GridTable::Sum, -1, 2, {}, 0, 0, QStringLiteral("計"));
+    ASSERT_EQ(file.Rows(), 4);
+
+    // The report: 売上 first, then 地域, and a column the file lacks.
+    GridTable report;
+    report.setCols(4);
+    report.setRows(2);
+    const QStringList keys = {"", "売上", "地域", "新名"};
+    for (int c = 0; c < 4; ++c)
+        report.setColKey(c, keys[c]);
+    report.setTextMatrix(1, 2, u"札幌");
+    EXPECT_EQ(report.appendRowsByKey(file), 2);
+    ASSERT_EQ(report.Rows(), 4);
+    EXPECT_EQ(report.TextMatrix(1, 2), QStringLiteral("札幌"));
+    EXPECT_EQ(report.TextMatrix(2, 2), QStringLiteral("東京"));
+    EXPECT_EQ(report.TextMatrix(2, 1), QStringLiteral("1,000"));
+    EXPECT_DOUBLE_EQ(report.value(2, 1), 1000);
+    EXPECT_EQ(report.TextMatrix(3, 1), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(report.value(3, 1), 5);
+    EXPECT_EQ(report.TextMatrix(3, 3), QString());
+    EXPECT_FALSE(report.isTotalRow(3));
+}
+
+TEST(GridTable, ComboListsParseIntoValuesAndTexts)
+{
+    const auto items = GridTable::parseComboList(QStringLiteral("#0; |#1;合計|#7;標準偏差|素の項目"));
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].value, QStringLiteral("0"));
+    EXPECT_EQ(items[0].text, QStringLiteral(" "));
+    EXPECT_EQ(items[2].value, QStringLiteral("7"));
+    EXPECT_EQ(items[2].text, QStringLiteral("標準偏差"));
+    EXPECT_EQ(items[3].value, QStringLiteral("素の項目"));
+    EXPECT_EQ(items[3].text, QStringLiteral("素の項目"));
+    EXPECT_TRUE(GridTable::parseComboList({}).isEmpty());
+}

@@ -1,0 +1,266 @@
+#include "DbAsyncQuery.h"
+
+#include "DbCanceller.h"
+#include "DbConnection.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+namespace orvalis
+{
+
+// What the user interface thread and the worker share: the canceller of the
+// statement that runs now, and how many requests are pending.
+struct DbAsyncQuery::Shared {
+    std::mutex mutex;
+    std::shared_ptr<DbCanceller> current;
+    std::atomic<int> pending{0};
+    std::atomic<bool> stopping{false};
+    // A cancel that came while no statement ran stops the next one.
+    bool cancelNext = false;
+
+    void setCurrent(std::shared_ptr<DbCanceller> c)
+    {
+        bool cancelNow = false;
+        {
+            std::lock_guard lock(mutex);
+            current = c;
+            if (c) {
+                cancelNow = cancelNext;
+                cancelNext = false;
+            }
+        }
+        if (cancelNow)
+            c->cancel();
+    }
+    void cancel()
+    {
+        std::shared_ptr<DbCanceller> c;
+        {
+            std::lock_guard lock(mutex);
+            c = current;
+            if (!c && pending.load() > 0)
+                cancelNext = true;
+        }
+        if (c)
+            c->cancel();
+    }
+};
+
+class DbAsyncQuery::Worker : public QObject
+{
+public:
+    Worker(std::shared_ptr<DbBackend> backend, std::shared_ptr<Shared> shared, DbAsyncQuery *owner)
+        : m_backend(std::move(backend)), m_shared(std::move(shared)), m_owner(owner)
+    {
+        static std::atomic<int> counter{0};
+        m_name = QStringLiteral("orvalis-worker-%1").arg(++counter);
+    }
+
+    void stream(const QString &sql, int batchRows)
+    {
+        DbError error;
+        if (connect(error)) {
+            auto canceller = begin();
+            DbRecordStream rs(m_db, m_backend->secret(), canceller.get());
+            if (rs.open(sql)) {
+                emitQueued([o = m_owner, f = rs.fields()] { emit o->opened(f, -1); });
+                QList<QVariantList> batch;
+                while (rs.next()) {
+                    batch << rs.values();
+                    if (batch.size() >= batchRows) {
+                        const qint64 n = rs.rowsRead();
+                        emitQueued([o = m_owner, b = std::move(batch), n] {
+                            emit o->rowsReady(b);
+                            emit o->progress(n);
+                        });
+                        batch = {};
+                    }
+                }
+                if (!batch.isEmpty()) {
+                    const qint64 n = rs.rowsRead();
+                    emitQueued([o = m_owner, b = std::move(batch), n] {
+                        emit o->rowsReady(b);
+                        emit o->progress(n);
+                    });
+                }
+            }
+            error = rs.error();
+            rs.close();
+            end();
+        }
+        emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
+    }
+
+    void openPaged(const QString &sql, int pageSize)
+    {
+        DbError error;
+        m_paged.reset();
+        if (connect(error)) {
+            auto canceller = begin();
+            auto set = std::make_unique<DbPagedRecordSet>(m_db, m_backend->flavor(), m_backend->secret(),
+                                                          canceller.get());
+            const bool ok = set->open(sql, pageSize);
+            end();
+            if (ok) {
+                const auto fields = set->fields();
+                const qint64 count = set->recordCount();
+                m_paged = std::move(set);
+                emitQueued([o = m_owner, fields, count] { emit o->opened(fields, count); }, true);
+                return;
+            }
+            error = set->error();
+        }
+        emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
+    }
+
+    void page(int page)
+    {
+        QList<QVariantList> rows;
+        DbError error;
+        if (!m_paged) {
+            error = DbError::noConnection();
+        } else {
+            auto canceller = begin();
+            // The paged set reads through the canceller of this request.
+            DbPagedRecordSet &set = *m_paged;
+            set.setCanceller(canceller.get());
+            set.readPage(page, rows);
+            error = set.error();
+            set.setCanceller(nullptr);
+            end();
+        }
+        emitQueued(
+            [o = m_owner, page, rows = std::move(rows), error] { emit o->pageReady(page, rows, error); },
+            true);
+    }
+
+    void shutdown()
+    {
+        m_paged.reset();
+        if (m_db.isValid()) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+
+private:
+    bool connect(DbError &error)
+    {
+        if (m_db.isValid() && m_db.isOpen())
+            return true;
+        if (!m_backend) {
+            error = DbError::noConnection();
+            return false;
+        }
+        if (!m_backend->open(m_name, m_db, error)) {
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<DbCanceller> begin()
+    {
+        std::shared_ptr<DbCanceller> c(m_backend->makeCanceller(m_db).release());
+        m_shared->setCurrent(c);
+        return c;
+    }
+
+    void end() { m_shared->setCurrent(nullptr); }
+
+    // Signals go out through the owner's thread; `last` ends the request.
+    template <typename F> void emitQueued(F &&f, bool last = false)
+    {
+        std::shared_ptr<Shared> shared = m_shared;
+        QMetaObject::invokeMethod(
+            m_owner,
+            [f = std::forward<F>(f), shared, last]() mutable {
+                if (last)
+                    --shared->pending;
+                if (!shared->stopping)
+                    f();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<DbBackend> m_backend;
+    std::shared_ptr<Shared> m_shared;
+    DbAsyncQuery *m_owner;
+    QString m_name;
+    QSqlDatabase m_db;
+    std::unique_ptr<DbPagedRecordSet> m_paged;
+};
+
+DbAsyncQuery::DbAsyncQuery(const DbConnection &connection, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    qRegisterMetaType<orvalis::DbError>();
+    qRegisterMetaType<orvalis::DbField>();
+    qRegisterMetaType<QList<orvalis::DbField>>();
+    qRegisterMetaType<QList<QVariantList>>();
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("orvalis-db-worker"));
+    m_worker = new Worker(connection.backend(), m_shared, this);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+DbAsyncQuery::~DbAsyncQuery()
+{
+    m_shared->stopping = true;
+    m_shared->cancel();
+    Worker *worker = m_worker;
+    std::shared_ptr<Shared> shared = m_shared;
+    // Cancel whatever each queued request starts, then close the worker's
+    // connection on its own thread.
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->shutdown(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { delete worker; }, Qt::QueuedConnection);
+    m_thread->quit();
+    while (!m_thread->wait(20))
+        shared->cancel();
+    delete m_thread;
+}
+
+void DbAsyncQuery::startStream(const QString &sql, int batchRows)
+{
+    ++m_shared->pending;
+    Worker *w = m_worker;
+    QMetaObject::invokeMethod(
+        w, [w, sql, batchRows] { w->stream(sql, std::max(1, batchRows)); }, Qt::QueuedConnection);
+}
+
+void DbAsyncQuery::startPaged(const QString &sql, int pageSize)
+{
+    ++m_shared->pending;
+    Worker *w = m_worker;
+    QMetaObject::invokeMethod(
+        w, [w, sql, pageSize] { w->openPaged(sql, pageSize); }, Qt::QueuedConnection);
+}
+
+void DbAsyncQuery::requestPage(int page)
+{
+    ++m_shared->pending;
+    Worker *w = m_worker;
+    QMetaObject::invokeMethod(
+        w, [w, page] { w->page(page); }, Qt::QueuedConnection);
+}
+
+void DbAsyncQuery::cancel()
+{
+    m_shared->cancel();
+}
+
+bool DbAsyncQuery::isBusy() const
+{
+    return m_shared->pending.load() > 0;
+}
+
+} // namespace orvalis

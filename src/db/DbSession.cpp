@@ -1,0 +1,169 @@
+#include "DbSession.h"
+
+#include "DbKind.h"
+#include "DemoDatabase.h"
+
+namespace orvalis
+{
+
+namespace
+{
+const QString kConnecting = QStringLiteral("データベース接続中...");
+const QString kConnectFailed = QStringLiteral("データベースの接続に失敗しました。");
+const QString kNotConnected = QStringLiteral("接続なし");
+
+// The last path component; the whole text when it has no separator after
+// its first character.
+QString lastComponent(const QString &path)
+{
+    const qsizetype at = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return at > 0 ? path.mid(at + 1) : path;
+}
+} // namespace
+
+DbSession::DbSession(DbStatusView *view) : m_view(view), m_connection(std::make_unique<DbConnection>())
+{
+}
+
+void DbSession::message(const QString &text)
+{
+    if (m_view)
+        m_view->setMessage(text);
+}
+
+void DbSession::replaceConnection(const QString &connectionString)
+{
+    if (m_connected)
+        DBLogOff();
+    m_connection = std::make_unique<DbConnection>(connectionString);
+}
+
+std::pair<QString, QString> DbSession::dbInfoTexts(const DbConnection &c)
+{
+    const QString provider = c.provider().toUpper();
+    const QString source = c.property(QStringLiteral("Data Source"));
+    if (provider.contains(QLatin1String("SQLOLE")) || provider.contains(QLatin1String("POSTGRESQL")))
+        return {c.property(QStringLiteral("Initial Catalog")) + QLatin1Char('/') + source, {}};
+    if (c.kind() != DbKindCode::Excel && !source.isEmpty())
+        return {lastComponent(source), source};
+    const QString db = c.defaultDatabase();
+    return {lastComponent(db), db};
+}
+
+bool DbSession::DBLogIn(bool showDialog)
+{
+    message(kConnecting);
+    if (m_view)
+        m_view->clearDbInfoToolTip();
+    if (showDialog) {
+        InteractiveConnection(true);
+        return false;
+    }
+    m_connected = OpenConnection(*m_connection);
+    m_kind = m_connection->kind();
+    m_demoMode = m_connection->demoMode();
+    if (!m_connected) {
+        message({});
+        if (m_view) {
+            // The description never holds the password; the connection
+            // string itself is not shown.
+            const QString detail = m_connection->lastError().description;
+            m_view->showConnectError(detail.isEmpty() ? kConnectFailed
+                                                      : kConnectFailed + QLatin1Char('\n') + detail);
+        }
+        return false;
+    }
+    const auto [text, tip] = dbInfoTexts(*m_connection);
+    if (m_view)
+        m_view->setDbInfo(text, QStringLiteral("DISCNET"), tip);
+    message({});
+    return true;
+}
+
+bool DbSession::DBLogOff()
+{
+    if (m_view)
+        m_view->setBusy(true);
+    if (m_connected) {
+        m_connection->close();
+        m_connected = false;
+    }
+    if (m_view)
+        m_view->setDbInfo(kNotConnected, QStringLiteral("DISCDSC"), {});
+    if (m_demoMode) {
+        m_connection->setConnectionString(m_defaultString);
+        m_demoMode = false;
+    }
+    if (m_view)
+        m_view->setBusy(false);
+    return false;
+}
+
+bool DbSession::ShowDatLnkWindow(bool skip)
+{
+    if (skip)
+        return true;
+    return m_dataLink ? m_dataLink(*m_connection) : false;
+}
+
+void DbSession::InteractiveConnection(bool startedByLogIn)
+{
+    if (!m_changePermitted)
+        return;
+    if (m_connected)
+        DBLogOff();
+    bool connected = false;
+    std::optional<QString> chosen;
+    if (m_wizard)
+        chosen = m_wizard();
+    else
+        chosen = QString(); // no wizard yet: straight to the free string
+    if (chosen) {
+        DBLogOff();
+        const QString previous = m_connection->connectionString();
+        m_connection = std::make_unique<DbConnection>(chosen->isEmpty() ? previous : *chosen);
+        if (ShowDatLnkWindow(!chosen->isEmpty()))
+            connected = DBLogIn(false);
+    }
+    if (!connected && startedByLogIn)
+        message({});
+}
+
+void DbSession::SetDemoConnection()
+{
+    m_connection = std::make_unique<DbConnection>(DemoConnectionString());
+}
+
+bool DbSession::DemoConnection()
+{
+    if (m_connected)
+        DBLogOff();
+    QString error;
+    if (!ensureDemoDatabase(&error)) {
+        if (m_view)
+            m_view->showConnectError(kConnectFailed + QLatin1Char('\n') + error);
+        return false;
+    }
+    SetDemoConnection();
+    return DBLogIn(false);
+}
+
+bool DbSession::SetWorkbookConnection(const QString &file)
+{
+    m_connection =
+        std::make_unique<DbConnection>(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+                                       file + QStringLiteral(";Extended Properties=Excel 8.0;"));
+    m_demoMode = false;
+    return true;
+}
+
+bool DbSession::WorkbookConnection(const QString &file)
+{
+    if (m_connected)
+        DBLogOff();
+    if (!SetWorkbookConnection(file))
+        return false;
+    return DBLogIn(false);
+}
+
+} // namespace orvalis

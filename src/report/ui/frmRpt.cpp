@@ -1,0 +1,330 @@
+#include "report/ui/frmRpt.h"
+
+#include "db/DbSession.h"
+#include "definition/ClsDatAnz.h"
+#include "definition/DefFolder.h"
+#include "menu/ui/ChooseDefinitionFile.h"
+#include "query/ReportSql.h"
+#include "report/ui/RptGrid.h"
+#include "report/ui/RptPageBar.h"
+#include "report/ui/RptSettingsTab.h"
+#include "report/ui/RptToolBar.h"
+#include "shell/AppObjects.h"
+#include "shell/AppVersion.h"
+#include "shell/ui/MDIMain.h"
+#include "shell/ui/MsgBox.h"
+#include "shell/ui/ShellDialogs.h"
+#include "shell/ui/frmOptions.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvalis
+{
+
+frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
+    : QMdiSubWindow(parent), m_main(main), m_session(session), m_def(std::make_unique<ClsDatAnz>())
+{
+    setObjectName(QStringLiteral("frmRpt"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Always fills the main window: no frame, no caption of its own.
+    setWindowFlags(Qt::FramelessWindowHint);
+    setWidget(buildContent());
+    buildMenus();
+    Tbar->installFunctionKeys(this);
+}
+
+frmRpt::~frmRpt() = default;
+
+QWidget *frmRpt::buildContent()
+{
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Tbar = new RptToolBar(content);
+    layout->addWidget(Tbar);
+
+    // Takes the focus so that a box being edited commits its value.
+    m_focusSink = new QWidget(content);
+    m_focusSink->setObjectName(QStringLiteral("FocusSink"));
+    m_focusSink->setFocusPolicy(Qt::StrongFocus);
+    m_focusSink->setGeometry(-100, -100, 1, 1);
+
+    Splitter = new QSplitter(Qt::Vertical, content);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+    layout->addWidget(Splitter, 1);
+
+    TabMain = new QTabWidget(Splitter);
+    TabMain->setObjectName(QStringLiteral("TabMain"));
+    m_condPanel = new QWidget(TabMain);
+    m_totalsPanel = new QWidget(TabMain);
+    m_sortPanel = new QWidget(TabMain);
+    Settings = new RptSettingsTab(TabMain);
+    TabMain->addTab(m_condPanel, tr(" 検索条件 "));
+    TabMain->addTab(m_totalsPanel, tr(" 集計項目 "));
+    TabMain->addTab(m_sortPanel, tr(" 並び替え "));
+    TabMain->addTab(Settings, tr(" 動作設定 "));
+
+    auto *commands = new QWidget(TabMain);
+    auto *commandLayout = new QHBoxLayout(commands);
+    commandLayout->setContentsMargins(0, 0, 4, 0);
+    CmdShow = new QPushButton(tr("検索開始(&I)"), commands);
+    CmdShow->setObjectName(QStringLiteral("CmdShow"));
+    CmdClrAll = new QPushButton(tr("クリア(&C)"), commands);
+    CmdClrAll->setObjectName(QStringLiteral("CmdClrAll"));
+    commandLayout->addWidget(CmdShow);
+    commandLayout->addWidget(CmdClrAll);
+    TabMain->setCornerWidget(commands, Qt::TopRightCorner);
+
+    auto *lower = new QWidget(Splitter);
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(4, 0, 4, 0);
+    lowerLayout->setSpacing(0);
+    FGrid = new RptGrid(m_grid, lower);
+    FGrid->setDefinition(m_def.get());
+    PageBar = new RptPageBar(lower);
+    lowerLayout->addWidget(FGrid, 1);
+    lowerLayout->addWidget(PageBar);
+    Splitter->addWidget(TabMain);
+    Splitter->addWidget(lower);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+
+    connect(TabMain, &QTabWidget::currentChanged, this, &frmRpt::onTabChanged);
+    connect(Settings, &RptSettingsTab::modeChanged, this, &frmRpt::onModeChanged);
+    connect(Settings, &RptSettingsTab::fontSizeChanged, this, [this](int fg) { FGrid->setFontSize(fg); });
+    connect(Settings, &RptSettingsTab::recsPerPageChanged, this,
+            [this](qint32 n) { m_def->RecsPerPage = n; });
+    connect(Settings, &RptSettingsTab::descriptionChanged, this,
+            [this](const QString &text) { m_def->Description = text; });
+    // The column settings dialog comes with the design windows.
+    Settings->CmdGridFld->setEnabled(false);
+    return content;
+}
+
+void frmRpt::buildMenus()
+{
+    const ClsAnzini &settings = m_main.app().settings;
+    QMenu *file = Tbar->menu(QStringLiteral("FILE"));
+    // Items whose windows are not part of the program yet stay disabled.
+    auto addDisabled = [](QMenu *menu, const QString &text, const char *name) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setEnabled(false);
+        return a;
+    };
+    addDisabled(file, tr("レポートメニューを表示する(&M)..."), "MnuFileMenu");
+    addDisabled(file, tr("新規レポートの作成(&N)..."), "MnuFileNew");
+    QAction *open = file->addAction(tr("レポートを指定して開く(&O)..."));
+    open->setObjectName(QStringLiteral("MnuFileOpen"));
+    connect(open, &QAction::triggered, this, &frmRpt::openDefinitionFile);
+    addDisabled(file, tr("レイアウトの保存(&S)..."), "MnuFileSave");
+    file->addSeparator();
+    addDisabled(file, tr("データベースへ接続(&I)..."), "MnuFileConnect");
+    QAction *disconnectItem = file->addAction(tr("データベースから切断(&O)..."));
+    disconnectItem->setObjectName(QStringLiteral("MnuFileDisconnect"));
+    connect(disconnectItem, &QAction::triggered, this, [this] { m_session.DBLogOff(); });
+    file->addSeparator();
+    addDisabled(file, tr("レポートデータファイルを読み込む(&F)..."), "MnuFileLoadData");
+    file->addSeparator();
+    QAction *quit = file->addAction(tr("Orvalisの終了(&X)"));
+    quit->setObjectName(QStringLiteral("MnuFileExit"));
+    connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
+    connect(file, &QMenu::aboutToShow, this, [this, disconnectItem] {
+        disconnectItem->setEnabled(m_main.app().settings.PmsDbsChg == QLatin1String("1"));
+    });
+    disconnectItem->setEnabled(settings.PmsDbsChg == QLatin1String("1"));
+
+    QMenu *dsp = Tbar->menu(QStringLiteral("DSP"));
+    QAction *up = dsp->addAction(tr("▲画面分割位置を上に移動"));
+    up->setObjectName(QStringLiteral("MnuDspUp"));
+    connect(up, &QAction::triggered, this, [this] { setSplitterPos(kSplitterMin); });
+    QAction *down = dsp->addAction(tr("▼画面分割位置を下に移動"));
+    down->setObjectName(QStringLiteral("MnuDspDown"));
+    connect(down, &QAction::triggered, this, [this] { setSplitterPos(splitterLower()); });
+
+    QMenu *tool = Tbar->menu(QStringLiteral("TOOL"));
+    QAction *options = tool->addAction(tr("設定(&P)..."));
+    options->setObjectName(QStringLiteral("MnuToolOptions"));
+    connect(options, &QAction::triggered, this, [this] {
+        frmOptions dialog(m_main.app().settings, &m_main);
+        dialog.exec();
+    });
+    QAction *outFolder = tool->addAction(tr("出力フォルダをエクスプローラで開く(&O)..."));
+    outFolder->setObjectName(QStringLiteral("MnuToolDatFolder"));
+    connect(outFolder, &QAction::triggered, this,
+            [this] { ExploreFolder(m_main.app().settings.DatFilePath); });
+    QAction *defFolder = tool->addAction(tr("定義ファイルフォルダをエクスプローラで開く(&O)..."));
+    defFolder->setObjectName(QStringLiteral("MnuToolDefFolder"));
+    connect(defFolder, &QAction::triggered, this,
+            [this] { ExploreFolder(m_main.app().settings.DefFilePath); });
+
+    QMenu *help = Tbar->menu(QStringLiteral("HELP"));
+    QAction *manual = help->addAction(tr("Orvalisのヘルプ..."));
+    manual->setObjectName(QStringLiteral("MnuHelpManual"));
+    connect(manual, &QAction::triggered, this, [this] {
+        const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
+        if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
+            MsgBox(this, QMessageBox::Warning, caption(),
+                   tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
+    });
+    QAction *about = help->addAction(tr("バージョン情報..."));
+    about->setObjectName(QStringLiteral("MnuHelpAbout"));
+    connect(about, &QAction::triggered, this, &frmRpt::showAbout);
+
+    setResultButtonsAllowed(false);
+    Tbar->setAllowed(QStringLiteral("SAVE"), false);
+}
+
+QString frmRpt::caption() const
+{
+    return m_main.windowTitle();
+}
+
+void frmRpt::showAbout()
+{
+    MsgBox(this, QMessageBox::Information, tr("バージョン情報"),
+           appVersionText() + QLatin1Char('\n') +
+               tr("データベースのレポートを作成、実行、分析するツールです。"));
+}
+
+void frmRpt::setResultButtonsAllowed(bool allowed)
+{
+    for (const char *key : {"PRN1", "DSTFILE", "SELECT", "COPY", "GRAPH"})
+        Tbar->setAllowed(QLatin1String(key), allowed);
+}
+
+void frmRpt::focusSink()
+{
+    m_focusSink->setFocus(Qt::OtherFocusReason);
+}
+
+int frmRpt::twipsToPixels(int twips) const
+{
+    return qRound(twips * logicalDpiY() / 1440.0);
+}
+
+int frmRpt::pixelsToTwips(int pixels) const
+{
+    return qRound(pixels * 1440.0 / logicalDpiY());
+}
+
+void frmRpt::showEvent(QShowEvent *event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (m_firstActivation)
+        FirstActivation();
+}
+
+void frmRpt::resizeEvent(QResizeEvent *event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    // Keep the splitter within its bounds when the window shrinks.
+    if (!m_firstActivation)
+        setSplitterPos(splitterPos());
+}
+
+void frmRpt::showLoadError(const QString &detail)
+{
+    MsgBox(this, QMessageBox::Critical, caption(),
+           tr("定義情報が正しくありません。") + QLatin1Char('\n') + tr("処理を続行することができません。") +
+               (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
+}
+
+void frmRpt::FirstActivation()
+{
+    m_firstActivation = false;
+    m_loading = true;
+    m_def = std::make_unique<ClsDatAnz>();
+    FGrid->setDefinition(m_def.get());
+    m_def->FileName = piFileName;
+    QString error;
+    if (!piFileName.isEmpty() && !m_def->Load(&error)) {
+        m_def = std::make_unique<ClsDatAnz>();
+        FGrid->setDefinition(m_def.get());
+        showLoadError(error);
+    }
+    FGrid->setFontSize(m_def->FontSizeFg);
+    const bool titled = !m_def->Title.isEmpty();
+    m_main.setWindowTitle(titled ? m_def->Title : appName());
+    CmdShow->setEnabled(titled);
+    FGrid->setEnabled(titled);
+    Tbar->setAllowed(QStringLiteral("SAVE"), titled);
+    ResetPanels();
+    if (!FGrid->SetupColumns(true))
+        showLoadError({});
+    setResultButtonsAllowed(false);
+    setSplitterPos(TabMain->currentIndex() == TabConditions ? m_def->SelCount() * 336 + 620
+                                                            : splitterLower());
+    m_loading = false;
+    emit reportLoaded(piFileName);
+}
+
+void frmRpt::SwitchReport(const QString &fileName)
+{
+    piFileName = fileName;
+    m_grid.setRows(1);
+    FirstActivation();
+}
+
+void frmRpt::ResetPanels()
+{
+    ResetCondValues(*m_def);
+    Settings->loadFrom(*m_def);
+}
+
+void frmRpt::onModeChanged(int mode)
+{
+    m_def->Mode = static_cast<qint16>(mode);
+    if (!m_loading)
+        setSplitterPos(splitterPos());
+}
+
+void frmRpt::onTabChanged(int index)
+{
+    if (m_loading)
+        return;
+    if (index == TabConditions)
+        setSplitterPos(m_def->SelCount() * 336 + 620);
+    else
+        setSplitterPos(splitterLower());
+}
+
+int frmRpt::splitterPos() const
+{
+    const QList<int> sizes = Splitter->sizes();
+    return sizes.isEmpty() ? kSplitterMin : pixelsToTwips(sizes.constFirst());
+}
+
+int frmRpt::splitterLower() const
+{
+    return pixelsToTwips(Splitter->height()) - 3000;
+}
+
+void frmRpt::setSplitterPos(int twips)
+{
+    const int total = Splitter->height();
+    const int pageBar = PageBar->sizeHint().height();
+    // At least the minimum; the grid keeps room for a few rows and the page bar.
+    const int maxTop = total - twipsToPixels(500) - pageBar - Splitter->handleWidth();
+    int top = std::max(twipsToPixels(std::max(twips, kSplitterMin)), twipsToPixels(kSplitterMin));
+    if (maxTop > twipsToPixels(kSplitterMin))
+        top = std::min(top, maxTop);
+    Splitter->setSizes({top, std::max(0, total - top - Splitter->handleWidth())});
+}
+
+void frmRpt::openDefinitionFile()
+{
+    const ChosenDefinitionFile chosen = ChooseDefinitionFile(this, definitionFolder());
+    if (chosen.ok)
+        SwitchReport(chosen.path);
+}
+
+} // namespace orvalis

@@ -1,0 +1,208 @@
+// PostgreSQL (native and through ODBC) and MariaDB servers started by
+// test.sh: Japanese names, listings with type texts, paging, and cancelling
+// a running statement on the server.
+#include "DbTestSupport.h"
+#include "TestPrinters.h"
+
+#include "TestEnvironment.h"
+#include "db/DbKind.h"
+#include "db/DbSchema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace orvalis;
+
+namespace
+{
+struct ServerCase {
+    const char *label;
+    QString connectionString;
+    QString kind;
+    QString sleepSql;
+    QStringList setup;
+    QString columns;
+};
+
+QString pgString(const test::ServerInfo &s, bool socket)
+{
+    return QStringLiteral(
+               "Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=postgres;User ID=%3;Password=%4")
+        .arg(socket ? s.socket : s.host)
+        .arg(s.port)
+        .arg(s.user, s.password);
+}
+
+QStringList pgSetup()
+{
+    return {
+        QStringLiteral("DROP VIEW IF EXISTS 得意先一覧"),
+        QStringLiteral("DROP TABLE IF EXISTS 得意先"),
+        QStringLiteral("DROP TABLE IF EXISTS 連番"),
+        QStringLiteral("CREATE TABLE 得意先 (得意先コード varchar(6) PRIMARY KEY, 得意先名 text NOT NULL, "
+                       "与信限度額 money, 単価 numeric(12,2), 件数 integer, 累計 bigint, 取引開始日 date, "
+                       "更新日時 timestamp, 有効 boolean, 印影 bytea, 比率 double precision)"),
+        QStringLiteral("INSERT INTO 得意先 VALUES ('T00001', '山田商事', 1000000, 12.5, 3, 99, '2024-01-02', "
+                       "'2024-01-02 10:00', true, NULL, 0.5)"),
+        QStringLiteral("CREATE VIEW 得意先一覧 AS SELECT 得意先コード, 得意先名 FROM 得意先"),
+        QStringLiteral(
+            "CREATE TABLE 連番 AS SELECT g AS 番号, 'No.' || g AS 名前 FROM generate_series(1, 1000) g")};
+}
+
+const char *kPgColumns =
+    "得意先コード:文字:6 得意先名:文字 与信限度額:通貨 単価:数値:12 件数:整数:4 累計:整数:8 "
+    "取引開始日:日付 更新日時:日付 有効:真偽 印影:BIN 比率:数値";
+
+std::vector<ServerCase> serverCases()
+{
+    std::vector<ServerCase> cases;
+    const test::ServerInfo pg = test::postgresServer();
+    if (pg.available()) {
+        cases.push_back({"PostgreSQL", pgString(pg, false), DbKindCode::Postgres,
+                         QStringLiteral("SELECT pg_sleep(10)"), pgSetup(), QString::fromUtf8(kPgColumns)});
+        cases.push_back({"PostgreSQL-socket", pgString(pg, true), DbKindCode::Postgres,
+                         QStringLiteral("SELECT pg_sleep(10)"), pgSetup(), QString::fromUtf8(kPgColumns)});
+        cases.push_back(
+            {"ODBC-PostgreSQL",
+             QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=postgres;Uid=%3;"
+                            "Pwd=%4;")
+                 .arg(pg.host)
+                 .arg(pg.port)
+                 .arg(pg.user, pg.password),
+             DbKindCode::Postgres, QStringLiteral("SELECT pg_sleep(10)"), pgSetup(),
+             QString::fromUtf8(kPgColumns)});
+    }
+    const test::ServerInfo my = test::mariadbServer();
+    if (my.available()) {
+        const QStringList setup = {
+            QStringLiteral("CREATE DATABASE IF NOT EXISTS 試験 CHARACTER SET utf8mb4"),
+            QStringLiteral("DROP VIEW IF EXISTS 試験.得意先一覧"),
+            QStringLiteral("DROP TABLE IF EXISTS 試験.得意先"),
+            QStringLiteral("DROP TABLE IF EXISTS 試験.連番"),
+            QStringLiteral(
+                "CREATE TABLE 試験.得意先 (得意先コード varchar(6) PRIMARY KEY, 得意先名 text NOT NULL, "
+                "単価 decimal(12,2), 件数 int, 累計 bigint, 取引開始日 date, 更新日時 datetime, "
+                "有効 tinyint(1), 印影 blob, 比率 double)"),
+            QStringLiteral("INSERT INTO 試験.得意先 VALUES ('T00001', '山田商事', 12.5, 3, 99, '2024-01-02', "
+                           "'2024-01-02 10:00', 1, NULL, 0.5)"),
+            QStringLiteral("CREATE VIEW 試験.得意先一覧 AS SELECT 得意先コード, 得意先名 FROM 試験.得意先"),
+            QStringLiteral("CREATE TABLE 試験.連番 AS SELECT seq AS 番号, CONCAT('No.', seq) AS 名前 FROM "
+                           "seq_1_to_1000")};
+        const QString columns =
+            QStringLiteral("得意先コード:文字:6 得意先名:文字 単価:数値:12 件数:整数:4 "
+                           "累計:整数:8 取引開始日:日付 更新日時:日付 有効:真偽 印影:BIN 比率:数値");
+        const QString tcp =
+            QStringLiteral("Provider=MSDASQL.1;User ID=%1;Persist Security Info=True;Password=%2;"
+                           "Driver={MySQL ODBC 3.51 Driver};Server=%3;Port=%4;Database=試験;"
+                           "Uid=%1;Pwd=%2")
+                .arg(my.user, my.password, my.host)
+                .arg(my.port);
+        cases.push_back(
+            {"MariaDB", tcp, DbKindCode::MySql, QStringLiteral("SELECT SLEEP(10)"), setup, columns});
+        const QString socket =
+            QStringLiteral("Provider=MSDASQL.1;User ID=%1;Persist Security Info=True;Password=%2;"
+                           "Driver={MariaDB ODBC 3.1 Driver};Server=%3;Database=試験;Uid=%1;Pwd=%2")
+                .arg(my.user, my.password, my.socket);
+        cases.push_back({"MariaDB-socket", socket, DbKindCode::MySql, QStringLiteral("SELECT SLEEP(10)"),
+                         setup, columns});
+    }
+    return cases;
+}
+
+void runSetup(DbConnection &c, const QStringList &statements)
+{
+    QSqlQuery q(c.database());
+    for (const QString &sql : statements)
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+// Column list as "name:text[:size]" (sizes only where the case names one).
+QString columnsText(DbConnection &c, const QString &table, const QString &expected)
+{
+    QList<DbColumnListItem> cols;
+    DbError error;
+    EXPECT_TRUE(ListColumns(c, table, ColumnListPurpose::NewReport, cols, &error))
+        << error.description.toStdString();
+    const QStringList want = expected.split(QLatin1Char(' '));
+    QStringList parts;
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        QString part = cols[i].name + QLatin1Char(':') + cols[i].typeText;
+        if (i < want.size() && want[i].count(QLatin1Char(':')) == 2)
+            part += QLatin1Char(':') + QString::number(cols[i].definedSize);
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+} // namespace
+
+TEST(Servers, ListTablesColumnsPagesAndCancelOnEveryServer)
+{
+    const auto cases = serverCases();
+    if (cases.empty())
+        GTEST_SKIP() << "no test database servers (run through ./test.sh)";
+    for (const ServerCase &sc : cases) {
+        SCOPED_TRACE(sc.label);
+        DbConnection c(sc.connectionString);
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        EXPECT_EQ(c.kind(), sc.kind);
+        runSetup(c, sc.setup);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        QStringList tables;
+        for (const auto &t : ListTables(c))
+            tables << t.TblName + QLatin1Char(':') + t.TblType;
+        EXPECT_TRUE(tables.contains(QStringLiteral("得意先:TABLE")))
+            << tables.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(tables.contains(QStringLiteral("得意先一覧:VIEW")));
+        EXPECT_GT(tables.indexOf(QStringLiteral("得意先一覧:VIEW")),
+                  tables.indexOf(QStringLiteral("得意先:TABLE")));
+        EXPECT_EQ(columnsText(c, QStringLiteral("得意先"), sc.columns), sc.columns);
+
+        // Paging in the server's own dialect: page 1 and the last page.
+        auto set = c.openPaged(QStringLiteral("SELECT 番号, 名前 FROM 連番 ORDER BY 番号"), 300);
+        ASSERT_TRUE(set) << c.lastError().description.toStdString();
+        EXPECT_EQ(set->recordCount(), 1000);
+        EXPECT_EQ(set->pageCount(), 4);
+        QList<DbRow> rows;
+        ASSERT_TRUE(set->readPage(1, rows));
+        EXPECT_EQ(rows.size(), 300);
+        EXPECT_EQ(rows.first().value(1).toString(), QStringLiteral("No.1"));
+        ASSERT_TRUE(set->readPage(4, rows));
+        EXPECT_EQ(set->rowsFetched(), 100);
+        EXPECT_EQ(rows.first().value(0).toInt(), 901);
+
+        // A ten-second statement stops on the server within a second, and
+        // the worker's connection answers again.
+        DbAsyncQuery query(c);
+        test::AsyncRecorder rec(query);
+        const qint64 ms = test::cancelLongQuery(query, rec, sc.sleepSql);
+        ASSERT_GE(ms, 0) << "the statement did not stop";
+        EXPECT_LT(ms, 1000);
+        EXPECT_TRUE(rec.error.isCancelled()) << rec.error.description.toStdString();
+        test::AsyncRecorder after(query);
+        query.startStream(QStringLiteral("SELECT 得意先名 FROM 得意先"));
+        ASSERT_TRUE(test::waitFor([&] { return after.finished; }, 5000));
+        EXPECT_FALSE(after.error.isError()) << after.error.description.toStdString();
+        EXPECT_EQ(after.firstRows.value(0).value(0).toString(), QStringLiteral("山田商事"));
+    }
+}
+
+TEST(Servers, AFailedLogInNeverShowsThePassword)
+{
+    const test::ServerInfo my = test::mariadbServer();
+    if (!my.available())
+        GTEST_SKIP() << "no MariaDB test server (run through ./test.sh)";
+    const QString secret = QStringLiteral("Geheim-XYZ-123");
+    DbConnection c(QStringLiteral("Provider=MSDASQL.1;Driver={MySQL ODBC 3.51 Driver};Server=%1;Port=%2;"
+                                  "Database=mysql;Uid=%3;Pwd=%4")
+                       .arg(my.host)
+                       .arg(my.port)
+                       .arg(my.user, secret));
+    EXPECT_FALSE(c.open());
+    EXPECT_TRUE(c.lastError().isError());
+    EXPECT_FALSE(c.lastError().description.isEmpty());
+    EXPECT_FALSE(c.lastError().description.contains(secret)) << c.lastError().description.toStdString();
+}

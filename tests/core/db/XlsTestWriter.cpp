@@ -1,0 +1,253 @@
+#include "XlsTestWriter.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <cstring>
+
+namespace orvalis::test
+{
+
+namespace
+{
+void u8(QByteArray &b, quint8 v)
+{
+    b.append(char(v));
+}
+void u16(QByteArray &b, quint16 v)
+{
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
+void u32(QByteArray &b, quint32 v)
+{
+    u16(b, quint16(v & 0xFFFF));
+    u16(b, quint16(v >> 16));
+}
+void f64(QByteArray &b, double v)
+{
+    char raw[8];
+    std::memcpy(raw, &v, 8);
+    b.append(raw, 8);
+}
+void utf16(QByteArray &b, const QString &s)
+{
+    for (QChar c : s)
+        u16(b, c.unicode());
+}
+void record(QByteArray &stream, quint16 type, const QByteArray &data)
+{
+    u16(stream, type);
+    u16(stream, quint16(data.size()));
+    stream.append(data);
+}
+QByteArray bof(quint16 kind)
+{
+    QByteArray d;
+    u16(d, 0x0600);
+    u16(d, kind);
+    u16(d, 0x0DBB);
+    u16(d, 0x07CC);
+    u32(d, 0);
+    u32(d, 6);
+    return d;
+}
+QByteArray xf(quint16 format, bool style)
+{
+    QByteArray d;
+    u16(d, 0);      // font
+    u16(d, format); // number format
+    u16(d, style ? 0xFFF5 : 0x0001);
+    u8(d, 0x20);
+    u8(d, 0);
+    u16(d, 0);
+    u16(d, 0);
+    u16(d, 0);
+    u32(d, 0);
+    u16(d, 0x20C0);
+    return d;
+}
+
+QByteArray sheetStream(const XlsSheet &sheet)
+{
+    QByteArray s;
+    record(s, 0x0809, bof(0x0010));
+    QByteArray dim;
+    quint16 columns = 0;
+    for (const auto &row : sheet.rows)
+        columns = std::max<quint16>(columns, quint16(row.size()));
+    u32(dim, 0);
+    u32(dim, quint32(sheet.rows.size()));
+    u16(dim, 0);
+    u16(dim, columns);
+    u16(dim, 0);
+    record(s, 0x0200, dim);
+    for (size_t r = 0; r < sheet.rows.size(); ++r)
+        for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+            const QVariant &v = sheet.rows[r][c];
+            if (v.isNull())
+                continue;
+            QByteArray d;
+            u16(d, quint16(r));
+            u16(d, quint16(c));
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                u16(d, 15);
+                const QString text = v.toString();
+                u16(d, quint16(text.size()));
+                u8(d, 1);
+                utf16(d, text);
+                record(s, 0x0204, d); // LABEL
+                break;
+            }
+            case QMetaType::Bool:
+                u16(d, 15);
+                u8(d, v.toBool() ? 1 : 0);
+                u8(d, 0);
+                record(s, 0x0205, d); // BOOLERR
+                break;
+            case QMetaType::QDate:
+                u16(d, 16); // the XF with the date format
+                f64(d, double(QDate(1899, 12, 30).daysTo(v.toDate())));
+                record(s, 0x0203, d);
+                break;
+            default:
+                u16(d, 15);
+                f64(d, v.toDouble());
+                record(s, 0x0203, d); // NUMBER
+            }
+        }
+    record(s, 0x000A, {});
+    return s;
+}
+
+QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
+{
+    std::vector<QByteArray> bodies;
+    for (const auto &sheet : sheets)
+        bodies.push_back(sheetStream(sheet));
+    // The globals hold the sheets' offsets, so their size is known first.
+    const auto globals = [&](const std::vector<quint32> &offsets) {
+        QByteArray g;
+        record(g, 0x0809, bof(0x0005));
+        QByteArray cp;
+        u16(cp, 1200);
+        record(g, 0x0042, cp);
+        QByteArray font;
+        u16(font, 200);
+        u16(font, 0);
+        u16(font, 0x7FFF);
+        u16(font, 400);
+        u16(font, 0);
+        u8(font, 0);
+        u8(font, 0);
+        u8(font, 0);
+        u8(font, 0);
+        u8(font, 5);
+        u8(font, 1);
+        utf16(font, QStringLiteral("Arial"));
+        for (int i = 0; i < 4; ++i)
+            record(g, 0x0031, font);
+        for (int i = 0; i < 15; ++i)
+            record(g, 0x00E0, xf(0, true));
+        record(g, 0x00E0, xf(0, false));  // 15: general
+        record(g, 0x00E0, xf(14, false)); // 16: date
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            QByteArray d;
+            u32(d, offsets.empty() ? 0 : offsets[i]);
+            u8(d, 0);
+            u8(d, 0);
+            u8(d, quint8(sheets[i].name.size()));
+            u8(d, 1);
+            utf16(d, sheets[i].name);
+            record(g, 0x0085, d);
+        }
+        record(g, 0x000A, {});
+        return g;
+    };
+    const qsizetype globalsSize = globals({}).size();
+    std::vector<quint32> offsets;
+    quint32 at = quint32(globalsSize);
+    for (const auto &b : bodies) {
+        offsets.push_back(at);
+        at += quint32(b.size());
+    }
+    QByteArray stream = globals(offsets);
+    for (const auto &b : bodies)
+        stream.append(b);
+    return stream;
+}
+} // namespace
+
+bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets)
+{
+    QByteArray stream = workbookStream(sheets);
+    const quint32 streamSize = quint32(std::max<qsizetype>(stream.size(), 4096));
+    stream.resize(streamSize, '\0');
+    const quint32 streamSectors = (streamSize + 511) / 512;
+    stream.resize(qsizetype(streamSectors) * 512, '\0');
+    if (2 + streamSectors > 128)
+        return false; // one FAT sector is enough for the tests' files
+
+    QByteArray file;
+    // Header.
+    file.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    file.append(QByteArray(16, '\0'));
+    u16(file, 0x003E);
+    u16(file, 0x0003);
+    u16(file, 0xFFFE);
+    u16(file, 9);
+    u16(file, 6);
+    file.append(QByteArray(6, '\0'));
+    u32(file, 0);          // directory sectors (v3)
+    u32(file, 1);          // FAT sectors
+    u32(file, 1);          // first directory sector
+    u32(file, 0);          // transaction
+    u32(file, 0x1000);     // mini stream cut-off
+    u32(file, 0xFFFFFFFE); // no mini FAT
+    u32(file, 0);
+    u32(file, 0xFFFFFFFE); // no DIFAT sectors
+    u32(file, 0);
+    u32(file, 0); // the FAT is sector 0
+    for (int i = 1; i < 109; ++i)
+        u32(file, 0xFFFFFFFF);
+    // Sector 0: FAT.
+    QByteArray fat;
+    u32(fat, 0xFFFFFFFD);
+    u32(fat, 0xFFFFFFFE);
+    for (quint32 i = 0; i < streamSectors; ++i)
+        u32(fat, i + 1 < streamSectors ? 2 + i + 1 : 0xFFFFFFFE);
+    while (fat.size() < 512)
+        u32(fat, 0xFFFFFFFF);
+    file.append(fat);
+    // Sector 1: directory.
+    const auto entry = [](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        utf16(e, name);
+        if (!name.isEmpty())
+            u16(e, 0);
+        e.resize(64, '\0');
+        u16(e, name.isEmpty() ? 0 : quint16((name.size() + 1) * 2));
+        u8(e, type);
+        u8(e, 1);
+        u32(e, 0xFFFFFFFF);
+        u32(e, 0xFFFFFFFF);
+        u32(e, child);
+        e.append(QByteArray(16 + 4 + 16, '\0'));
+        u32(e, start);
+        u32(e, size);
+        u32(e, 0);
+        return e;
+    };
+    QByteArray dir;
+    dir.append(entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0));
+    dir.append(entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, streamSize));
+    dir.append(entry({}, 0, 0xFFFFFFFF, 0, 0));
+    dir.append(entry({}, 0, 0xFFFFFFFF, 0, 0));
+    file.append(dir);
+    file.append(stream);
+
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+} // namespace orvalis::test
