@@ -12,7 +12,8 @@ ORVALIS_PACKAGES=(
   libxlsxwriter-dev liborcus-dev libfreexl-dev mdbtools mdbtools-dev
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-bin
 )
 
 orvalis_install_missing() {

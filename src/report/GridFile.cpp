@@ -624,10 +624,15 @@ bool GridTable::LoadGrid(const QString &path, QString *error)
         }
         data = reinterpret_cast<const uchar *>(bytes.constData());
     }
+    return LoadGridData(data, static_cast<size_t>(std::max<qint64>(size, 0)), error);
+}
+
+bool GridTable::LoadGridData(const uchar *data, size_t size, QString *error)
+{
     GridTable loaded;
     loaded.m_formatter = m_formatter;
     loaded.m_pool.clear();
-    GridFileReader reader(data, static_cast<size_t>(std::max<qint64>(size, 0)));
+    GridFileReader reader(data, data ? size : 0);
     if (!reader.read(loaded, error))
         return false;
     loaded.m_listener = m_listener;

@@ -197,6 +197,7 @@ void GridModelTest::comboListEditing()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(!view.editCell(7, 2));
     QVERIFY(view.editCell(1, 2));
+    QCOMPARE(view.currentGridCell(), std::make_pair(1, 2));
     auto *combo = view.viewport()->findChild<QComboBox *>();
     QVERIFY(combo);
     QCOMPARE(combo->count(), 3);

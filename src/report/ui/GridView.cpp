@@ -58,12 +58,14 @@ int GridView::twipsToPixels(int twips, qreal dpi)
 
 void GridView::setGridModel(GridModel *model)
 {
+    if (m_model)
+        disconnect(m_model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout);
     m_model = model;
     setModel(model);
     m_frozen->setModel(model);
     m_frozen->setSelectionModel(selectionModel());
     if (model)
-        connect(model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout);
+        connect(model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout, Qt::UniqueConnection);
     applyLayout();
 }
 
@@ -135,6 +137,14 @@ void GridView::scrollTo(const QModelIndex &index, ScrollHint hint)
         return;
     }
     QTableView::scrollTo(index, hint);
+}
+
+std::pair<int, int> GridView::currentGridCell() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !m_model)
+        return {-1, -1};
+    return {m_model->gridRow(index.row()), m_model->gridCol(index.column())};
 }
 
 bool GridView::selectCell(int gridRow, int gridCol)

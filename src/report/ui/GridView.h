@@ -31,6 +31,8 @@ public:
     // Grid row and column under a point of the viewport; -1, -1 outside cells.
     std::pair<int, int> gridCellAt(const QPoint &pos) const;
 
+    // Grid row and column of the current cell; -1, -1 when there is none.
+    std::pair<int, int> currentGridCell() const;
     // Makes a grid cell the current one, scrolled into sight; false when
     // the cell is not shown.
     bool selectCell(int gridRow, int gridCol);

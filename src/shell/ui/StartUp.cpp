@@ -8,6 +8,7 @@
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
+#include "shell/ManualPdf.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -38,6 +39,7 @@ int runDesktop(QApplication &app)
         QApplication::processEvents();
     }
     objects.settings.Load(false);
+    installManual(objects.settings.home(), QApplication::applicationDirPath());
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
