@@ -72,6 +72,10 @@ void RptGrid::relayout()
     m_grid.setRedraw(true);
     if (!was)
         m_grid.setRedraw(false);
+    // A header that changed its height moves the viewports only when the
+    // views lay out their geometry again.
+    for (QTableView *v : {static_cast<QTableView *>(m_view), m_view->frozenView()})
+        QMetaObject::invokeMethod(v, "updateGeometries", Qt::QueuedConnection);
 }
 
 bool RptGrid::SetupColumns(bool rebuild)
