@@ -99,6 +99,10 @@ QWidget *frmRpt::buildContent()
     lowerLayout->addWidget(PageBar);
     Splitter->addWidget(TabMain);
     Splitter->addWidget(lower);
+    // The splitter's own minimum, not what the tabs' contents would like:
+    // the panels scroll.
+    TabMain->setMinimumHeight(twipsToPixels(kSplitterMin));
+    lower->setMinimumHeight(PageBar->sizeHint().height() + twipsToPixels(500));
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
 
@@ -120,6 +124,8 @@ QWidget *frmRpt::buildContent()
     connect(CmdShow, &QPushButton::clicked, this, &frmRpt::CmdShowClick);
     connect(CmdClrAll, &QPushButton::clicked, this, &frmRpt::CmdClrAllClick);
     connect(PageBar, &RptPageBar::pageRequested, this, &frmRpt::CmdPageClick);
+    connect(PageBar, &RptPageBar::splitterRequested, this,
+            [this](bool up) { setSplitterPos(up ? kSplitterMin : splitterLower()); });
     bindDefinition();
     // The column settings dialog comes with the design windows.
     Settings->CmdGridFld->setEnabled(false);
