@@ -172,6 +172,20 @@ private slots:
         QVERIFY(shot.pixel(storeA.left() + 5, storeA.bottom()) != line);
         QCOMPARE(shot.pixel(storeB.left() + 5, storeB.bottom()), line);
 
+        // Width changes reach the view without a reset; the user's drags are
+        // reported in grid units and change nothing by themselves.
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy dragged(&view, &GridView::columnResized);
+        g.setColWidth(3, 2880);
+        QCOMPARE(view.columnWidth(model.modelCol(3)), GridView::twipsToPixels(2880, view.logicalDpiX()));
+        QCOMPARE(dragged.count(), 0);
+        view.horizontalHeader()->resizeSection(model.modelCol(3), 48);
+        QCOMPARE(dragged.count(), 1);
+        QCOMPARE(dragged[0][0].toInt(), 3);
+        QCOMPARE(dragged[0][1].toInt(), GridView::pixelsToTwips(48, view.logicalDpiX()));
+        QCOMPARE(g.colWidth(3), 2880);
+        QCOMPARE(resets.count(), 0);
+
         // Clearing the frozen columns leaves only column 0 in place.
         g.setFrozenCols(0);
         QCOMPARE(view.frozenColumnCount(), 1);

@@ -90,6 +90,16 @@ std::pair<int, int> GridModel::mergedRun(int row, int col) const
     return cached;
 }
 
+void GridModel::gridLayoutChanged()
+{
+    m_runCache.assign(m_runCache.size(), {-1, -1});
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit gridLayoutApplied();
+}
+
 int GridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

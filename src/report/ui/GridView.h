@@ -41,6 +41,12 @@ public:
     bool editCell(int gridRow, int gridCol);
 
     static int twipsToPixels(int twips, qreal dpi);
+    static int pixelsToTwips(int pixels, qreal dpi);
+
+signals:
+    // The user dragged a column's width (in 1/20 point); the grid keeps its
+    // own width until the owner sets it (after its rounding rules).
+    void columnResized(int gridCol, int width);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -54,6 +60,7 @@ private:
     GridModel *m_model = nullptr;
     QTableView *m_frozen = nullptr;
     int m_frozenCount = 0;
+    bool m_applying = false; // sizes being set from the grid, not by the user
 };
 
 } // namespace orvalis
