@@ -184,6 +184,15 @@ private slots:
         QCOMPARE(dragged[0][0].toInt(), 3);
         QCOMPARE(dragged[0][1].toInt(), GridView::pixelsToTwips(48, view.logicalDpiX()));
         QCOMPARE(g.colWidth(3), 2880);
+        QSignalSpy rowDragged(&view, &GridView::rowResized);
+        view.verticalHeader()->resizeSection(2, 40);
+        QCOMPARE(rowDragged.count(), 1);
+        QCOMPARE(rowDragged[0][0].toInt(), 3);
+        QCOMPARE(rowDragged[0][1].toInt(), GridView::pixelsToTwips(40, view.logicalDpiY()));
+        QCOMPARE(view.frozenView()->rowHeight(2), 40);
+        g.setAllRowHeights(478);
+        QCOMPARE(view.rowHeight(2), GridView::twipsToPixels(478, view.logicalDpiY()));
+        QCOMPARE(rowDragged.count(), 1);
         QCOMPARE(resets.count(), 0);
 
         // Clearing the frozen columns leaves only column 0 in place.

@@ -233,11 +233,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical) {
-        if (role == Qt::DisplayRole)
-            return gridRow(section);
-        return {};
-    }
+    if (orientation == Qt::Vertical)
+        return role == GridRowRole ? QVariant(gridRow(section)) : QVariant();
     const int col = gridCol(section);
     if (col < 0 || col >= m_grid->Cols() || m_grid->Rows() < 1)
         return {};

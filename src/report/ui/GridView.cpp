@@ -16,7 +16,8 @@ GridView::GridView(QWidget *parent) : QTableView(parent), m_frozen(new QTableVie
 {
     setShowGrid(false);
     setItemDelegate(new GridDelegate(this));
-    verticalHeader()->hide();
+    verticalHeader()->setFixedWidth(6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerItem);
 
@@ -42,6 +43,11 @@ GridView::GridView(QWidget *parent) : QTableView(parent), m_frozen(new QTableVie
         }
         if (!m_applying && m_model)
             emit columnResized(m_model->gridCol(section), pixelsToTwips(size, logicalDpiX()));
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        m_frozen->setRowHeight(section, size);
+        if (!m_applying && m_model)
+            emit rowResized(m_model->gridRow(section), pixelsToTwips(size, logicalDpiY()));
     });
     connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
@@ -123,7 +129,7 @@ void GridView::updateFrozenGeometry()
     int width = 0;
     for (int c = 0; c < m_frozenCount; ++c)
         width += columnWidth(c);
-    m_frozen->setGeometry(frameWidth(), frameWidth(), width,
+    m_frozen->setGeometry(frameWidth() + verticalHeader()->width(), frameWidth(), width,
                           viewport()->height() + horizontalHeader()->height());
 }
 

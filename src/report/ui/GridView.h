@@ -13,8 +13,8 @@ class GridModel;
 // to pixels), grid lines and merged runs by GridDelegate, and frozen columns
 // by a second view laid over the left edge that shows column 0 and the
 // frozen columns, shares the model and selection, and scrolls vertically
-// with the main view. The vertical header is off: column 0 is the row
-// header of the grid.
+// with the main view. Column 0 is the grid's row header; the vertical
+// header is only a narrow strip for dragging row heights.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -47,6 +47,8 @@ signals:
     // The user dragged a column's width (in 1/20 point); the grid keeps its
     // own width until the owner sets it (after its rounding rules).
     void columnResized(int gridCol, int width);
+    // The same for a row's height.
+    void rowResized(int gridRow, int height);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
