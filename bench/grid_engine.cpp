@@ -95,6 +95,29 @@ void BM_Build(benchmark::State &state)
     }
 }
 
+// The worst case for memory: every cell a different text with a number.
+void BM_BuildUniqueTexts(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = residentBytes();
+        GridTable g;
+        const int rows = static_cast<int>(state.range(0));
+        g.setRedraw(false);
+        g.setCols(kCols);
+        g.reserveRows(rows + 1);
+        g.setRows(rows + 1);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                const double v = double(r) * kCols + c;
+                g.setCell(r, c, QString::number(v, 'f', 0), v);
+            }
+        g.setRedraw(true);
+        state.PauseTiming();
+        report(state, g, before);
+        state.ResumeTiming();
+    }
+}
+
 void BM_SortText(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -184,6 +207,7 @@ void BM_Load(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Build)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildUniqueTexts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SortText)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SortNumber)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SubtotalTwoLevels)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -417,11 +417,13 @@ private:
             if (!u32(length) || length > GridStringPool::kMaxLength || !has(size_t(length) * 2))
                 return false;
             buffer.resize(length);
-            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
-                std::memcpy(buffer.data(), m_p, size_t(length) * 2);
-            else
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                if (length > 0)
+                    std::memcpy(buffer.data(), m_p, size_t(length) * 2);
+            } else {
                 for (quint32 k = 0; k < length; ++k)
                     buffer[k] = qFromLittleEndian<quint16>(m_p + 2 * k);
+            }
             m_p += size_t(length) * 2;
             ids[i] = g.m_pool.intern(QStringView(buffer.data(), static_cast<qsizetype>(length)));
         }
@@ -624,10 +626,15 @@ bool GridTable::LoadGrid(const QString &path, QString *error)
         }
         data = reinterpret_cast<const uchar *>(bytes.constData());
     }
+    return LoadGridData(data, static_cast<size_t>(std::max<qint64>(size, 0)), error);
+}
+
+bool GridTable::LoadGridData(const uchar *data, size_t size, QString *error)
+{
     GridTable loaded;
     loaded.m_formatter = m_formatter;
     loaded.m_pool.clear();
-    GridFileReader reader(data, static_cast<size_t>(std::max<qint64>(size, 0)));
+    GridFileReader reader(data, data ? size : 0);
     if (!reader.read(loaded, error))
         return false;
     loaded.m_listener = m_listener;

@@ -32,6 +32,13 @@ class GridListener;
 //
 // Rows and columns are numbered as the user sees them: 0 is the fixed one.
 // Out-of-range reads give empty results; out-of-range writes are ignored.
+//
+// Re-applying sorting, merging and totals to a filled grid goes: redraw off;
+// Subtotal(ClearTotals); sortRows for each key from the last to the first;
+// setMergeCol per column; the grand totals (group -1, level 0), then one
+// Subtotal per total column for each grouping key in order (levels 1, 2, ...;
+// more total columns of one grouping share its total rows);
+// setOutlineLevel; redraw on.
 class GridTable
 {
 public:
@@ -215,6 +222,8 @@ public:
     bool save(const QString &path, QString *error = nullptr) const;
     // Reads a file written by save; replaces the grid only on success.
     bool LoadGrid(const QString &path, QString *error = nullptr);
+    // The same from the bytes of such a file.
+    bool LoadGridData(const uchar *data, size_t size, QString *error = nullptr);
 
     // Bytes held by the grid, capacity included.
     size_t memoryBytes() const;
@@ -254,6 +263,7 @@ private:
     void resizeRowVectors(size_t rows);
     bool mergesWithNext(int row, int col) const;
     void notifyReset();
+    void notifyLayout();
     void notifyCell(int row, int col);
 
     // Totals (GridTotals.cpp)
@@ -289,6 +299,9 @@ public:
     virtual void gridReset() = 0;
     // One cell's content changed.
     virtual void gridCellChanged(int row, int col) = 0;
+    // Sizes, colours, alignment, formats or merging changed; rows and
+    // columns are the same.
+    virtual void gridLayoutChanged() { gridReset(); }
 };
 
 } // namespace orvalis
