@@ -533,6 +533,29 @@ private slots:
         QCOMPARE(w->grid().colWidth(3), width);
     }
 
+    void draggedRowHeightGoesToEveryDataRow()
+    {
+        ClsDatAnz def = tableDefinition(1);
+        frmRpt *w = open(def, QStringLiteral("height"));
+        MessageCapture messages;
+        w->CmdShow->click();
+        QHeaderView *rows = w->FGrid->view()->verticalHeader();
+        const int header = w->grid().rowHeight(0);
+        const int edge = rows->sectionViewportPosition(0) + rows->sectionSize(0) - 1;
+        const int x = rows->width() / 2;
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, QPoint(x, edge));
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, edge + 12),
+                         rows->viewport()->mapToGlobal(QPointF(x, edge + 12)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(rows->viewport(), &move);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, QPoint(x, edge + 12));
+        QTest::qWait(20);
+        QCOMPARE(w->definition().RowHeight, 478); // two 9-point minimums
+        QCOMPARE(w->grid().rowHeight(1), 478);
+        QCOMPARE(w->grid().rowHeight(20), 478);
+        QCOMPARE(w->grid().rowHeight(0), header);
+    }
+
     void splitterFollowsTheTabs()
     {
         ClsDatAnz def = tableDefinition(1);
