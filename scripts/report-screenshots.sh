@@ -28,7 +28,7 @@ shoot docs/report-search.png 'xdotool windowactivate --sync "$wid" key alt+i; sl
 shoot docs/report-analysis.png '
     xdotool mousemove 397 93 click --repeat 3 1; sleep 0.5; xdotool key ctrl+a type "2025/04/03"
     xdotool key Tab; sleep 0.5
-    xdotool mousemove 264 137 click 1; sleep 0.3; xdotool type "家具"; xdotool key Tab; sleep 0.5
+    xdotool mousemove 264 137 click 1; sleep 0.3; xdotool type --delay 250 "家具"; xdotool key Tab; sleep 0.5
     xdotool mousemove 282 62 click 1; sleep 1
     xdotool mousemove 236 98 click 1; sleep 1
     xdotool key alt+i; sleep 5; xdotool key ctrl+End; sleep 1'
