@@ -1,6 +1,7 @@
 #include "DemoDatabase.h"
 
 #include "DbKind.h"
+#include "DemoDefinitions.h"
 #include "shell/AppHome.h"
 #include "shell/ClsAnzini.h"
 
@@ -404,6 +405,8 @@ bool MakeDemoDatabase(const QString &folder, QString *error)
         if (!ok)
             message = QStringLiteral("デモデータベースを置けません: %1").arg(target);
     }
+    if (ok)
+        ok = MakeDemoDefinitions(folder, &message);
     if (!ok) {
         QFile::remove(temporary);
         if (error)

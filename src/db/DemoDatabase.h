@@ -11,7 +11,7 @@ namespace orvalis
 // 200,000 lines, and two views). The generator is deterministic: the same
 // program always writes the same data.
 
-// Writes the demo database into the folder (created when missing),
+// Writes the demo database and its report definitions into the folder (created when missing),
 // replacing an existing one only once the new file is complete. False with
 // a message on failure.
 bool MakeDemoDatabase(const QString &folder, QString *error = nullptr);

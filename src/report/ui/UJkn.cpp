@@ -79,6 +79,7 @@ struct UJkn::Row {
 
 UJkn::UJkn(QWidget *parent) : QWidget(parent)
 {
+    qRegisterMetaType<QLineEdit *>();
     setAcceptDrops(true);
     m_viewport = new QWidget(this);
     m_viewport->setObjectName(QStringLiteral("CondViewport"));
@@ -608,7 +609,9 @@ void UJkn::showConditionMenu(int index, const QPoint &globalPos)
     settings->setEnabled(bool(m_settings));
     if (index > 0)
         SetLblCapForeColor(index, QColor(255, 0, 0));
-    const QAction *chosen = menu.exec(globalPos);
+    const QAction *chosen = nullptr;
+    connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction *action) { chosen = action; });
+    menu.exec(globalPos);
     if (index > 0)
         SetLblCapForeColor(index);
     if (chosen == removeOne)

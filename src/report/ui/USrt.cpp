@@ -301,7 +301,9 @@ void USrt::showSortMenu(int row, const QPoint &globalPos)
     removeOne->setEnabled(row > 0);
     if (row > 0)
         SetRowForeColor(row, QColor(255, 0, 0));
-    const QAction *chosen = menu.exec(globalPos);
+    const QAction *chosen = nullptr;
+    connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction *action) { chosen = action; });
+    menu.exec(globalPos);
     if (row > 0)
         SetRowForeColor(row);
     if (chosen == removeOne)

@@ -134,7 +134,6 @@ QWidget *frmRpt::buildContent()
 
 void frmRpt::buildMenus()
 {
-    const ClsAnzini &settings = m_main.app().settings;
     QMenu *file = Tbar->menu(QStringLiteral("FILE"));
     // Items whose windows are not part of the program yet stay disabled.
     auto addDisabled = [](QMenu *menu, const QString &text, const char *name) {
@@ -150,7 +149,9 @@ void frmRpt::buildMenus()
     connect(open, &QAction::triggered, this, &frmRpt::openDefinitionFile);
     addDisabled(file, tr("レイアウトの保存(&S)..."), "MnuFileSave");
     file->addSeparator();
-    addDisabled(file, tr("データベースへ接続(&I)..."), "MnuFileConnect");
+    QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
+    connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
+    connect(connectItem, &QAction::triggered, this, [this] { m_session.InteractiveConnection(false); });
     QAction *disconnectItem = file->addAction(tr("データベースから切断(&O)..."));
     disconnectItem->setObjectName(QStringLiteral("MnuFileDisconnect"));
     connect(disconnectItem, &QAction::triggered, this, [this] { m_session.DBLogOff(); });
@@ -160,10 +161,13 @@ void frmRpt::buildMenus()
     QAction *quit = file->addAction(tr("Orvalisの終了(&X)"));
     quit->setObjectName(QStringLiteral("MnuFileExit"));
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
-    connect(file, &QMenu::aboutToShow, this, [this, disconnectItem] {
-        disconnectItem->setEnabled(m_main.app().settings.PmsDbsChg == QLatin1String("1"));
-    });
-    disconnectItem->setEnabled(settings.PmsDbsChg == QLatin1String("1"));
+    const auto permitChange = [this, connectItem, disconnectItem] {
+        const bool permitted = m_main.app().settings.PmsDbsChg == QLatin1String("1");
+        connectItem->setEnabled(permitted);
+        disconnectItem->setEnabled(permitted);
+    };
+    connect(file, &QMenu::aboutToShow, this, permitChange);
+    permitChange();
 
     QMenu *dsp = Tbar->menu(QStringLiteral("DSP"));
     QAction *up = dsp->addAction(tr("▲画面分割位置を上に移動"));

@@ -8,8 +8,9 @@
 #include "db/DbSchema.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
+#include "definition/ClsDatAnz.h"
 
-#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -125,10 +126,11 @@ TEST_F(DemoDatabase, HoldsRealisticDataAndIsTheSameEveryTime)
                             "SELECT COUNT(*) FROM 売上明細 WHERE 金額 <> CAST(単価 * 数量 * (1 - 値引率) "
                             "+ 0.5 AS INTEGER)")),
               QStringLiteral("0"));
-    const QString digest =
-        scalar(c, QStringLiteral("SELECT SUM(金額) || '/' || SUM(数量) || '/' || "
-                                 "group_concat(得意先名, '') FROM (SELECT 得意先名 FROM 得意先 "
-                                 "ORDER BY 得意先コード LIMIT 5), 売上明細"));
+    const QString digestSql = QStringLiteral(
+        "SELECT (SELECT SUM(金額) || '/' || SUM(数量) || '/' || COUNT(備考) FROM 売上明細) || '/' || "
+        "(SELECT group_concat(得意先名, '') FROM (SELECT 得意先名 FROM 得意先 ORDER BY 得意先コード LIMIT "
+        "5))");
+    const QString digest = scalar(c, digestSql);
     c.close();
 
     const QString again = test::freshFolder(QStringLiteral("demo-again"));
@@ -136,10 +138,7 @@ TEST_F(DemoDatabase, HoldsRealisticDataAndIsTheSameEveryTime)
     DbConnection d(QStringLiteral("Provider=SQLite;Data Source=") + again +
                    QStringLiteral("/OrvalisDemo.db"));
     ASSERT_TRUE(d.open());
-    EXPECT_EQ(scalar(d, QStringLiteral(
-                            "SELECT SUM(金額) || '/' || SUM(数量) || '/' || group_concat(得意先名, '') "
-                            "FROM (SELECT 得意先名 FROM 得意先 ORDER BY 得意先コード LIMIT 5), 売上明細")),
-              digest);
+    EXPECT_EQ(scalar(d, digestSql), digest);
 }
 
 TEST_F(DemoDatabase, PagesReadOnlyThePageAskedFor)
@@ -301,4 +300,57 @@ TEST(Session, InteractiveConnectionRespectsPermissionAndCancel)
     EXPECT_EQ(wizardRuns, 1);
     EXPECT_EQ(view.msg, QString()) << "a cancelled wizard empties the message";
     EXPECT_FALSE(session.DbConnected());
+}
+
+TEST_F(DemoDatabase, ReportDefinitionsLoadAndTheirStatementsRun)
+{
+    DbConnection c(connectionString());
+    ASSERT_TRUE(c.open());
+    const QStringList files = QDir(s_folder).entryList({QStringLiteral("*.azd")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 4);
+    int searchMode = 0, withFormula = 0, withKeywords = 0, withTotals = 0;
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ClsDatAnz def;
+        def.FileName = QDir(s_folder).filePath(file);
+        QString error;
+        ASSERT_TRUE(def.Load(&error)) << error.toStdString();
+        searchMode += def.Mode == 1;
+        withTotals += def.IsTotalExist();
+        for (int i = 1; i <= def.ColCount(); ++i)
+            withFormula += !def.ColInfo(i)->FormulaString.isEmpty();
+        for (int i = 1; i <= def.SelCount(); ++i)
+            withKeywords += def.SelInfo(i)->DftValue1.startsWith(QLatin1Char('@')) ||
+                            !def.SelInfo(i)->ListValue.isEmpty();
+        // The neutral statement runs as it stands on SQLite.
+        QString sql = QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM ") + def.TableName;
+        if (!def.SQLOrderBy().isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + def.SQLOrderBy();
+        auto set = c.openPaged(sql, 20);
+        ASSERT_TRUE(set) << sql.toStdString() << ": " << c.lastError().description.toStdString();
+        EXPECT_GT(set->recordCount(), 0);
+    }
+    EXPECT_EQ(searchMode, 2);
+    EXPECT_EQ(withFormula, 1);
+    EXPECT_EQ(withKeywords, 2) << "a date-keyword range and a value list";
+    EXPECT_EQ(withTotals, 2);
+}
+
+TEST_F(DemoDatabase, DestroyingTheQueryStopsWhatRuns)
+{
+    DbConnection c(connectionString());
+    ASSERT_TRUE(c.open());
+    QElapsedTimer timer;
+    {
+        DbAsyncQuery query(c);
+        query.startStream(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                           "4000000000) SELECT SUM(x) FROM n"));
+        query.startPaged(QStringLiteral("SELECT * FROM 売上明細"), 10); // queued behind it
+        test::waitFor([] { return false; }, 200);
+        timer.start();
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    // The connection of this thread is untouched.
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM 支店")), QStringLiteral("8"));
 }

@@ -1,3 +1,5 @@
+#include "definition/ClsDatAnz.h"
+#include "formula/FormulaCell.h"
 #include "formula/MdlCalc.h"
 
 #include <gtest/gtest.h>
@@ -214,4 +216,31 @@ TEST(Captions, CaptionAndReplaceAll)
     EXPECT_EQ(ReplaceAll(S("aaa"), S("aa"), S("b")), S("ba"));
     EXPECT_EQ(ReplaceAll(S("abc"), QString(), S("x")), S("abc"));
     EXPECT_EQ(ReplaceAll(S("aXa"), S("x"), S("y")), S("aXa")) << "case counts";
+}
+
+TEST(FormulaCell, CallingRuleOfTheReportGrid)
+{
+    ClsDatAnz def;
+    auto add = [&def](const char *name, const char *type, const char *formula, const char *format) {
+        ClsDatAnzCol c;
+        c.TblName = *formula ? QString() : QStringLiteral("T");
+        c.SrcName = S(name);
+        c.DspName = S(name);
+        c.FldType = S(type);
+        c.FormulaString = SplitFormula(S(formula));
+        c.FormatString = S(format);
+        return def.AddColInfo(c);
+    };
+    add("Price", "NUMBER", "", "");
+    add("Qty", "INTEGER", "", "");
+    const auto total = add("Total", "NUMBER", "{Price}*{Qty}", "#,##0");
+    const auto lines = add("Lines", "NUMBER", "{Price}_{Qty}", "#,##0.0");
+    const auto zero = add("Zero", "NUMBER", "{Price}-{Price}", "#,###");
+    const QList<FormulaColumn> cols = FormulaColumnsOf(def);
+    ASSERT_EQ(cols.size(), 5);
+    EXPECT_EQ(cols.at(2).dspName, S("Total"));
+    const QVariantList row = {QStringLiteral("1,234.5"), 3, QVariant(), QVariant(), QVariant()};
+    EXPECT_EQ(FormulaCellText(*total, cols, row), S("3,704")) << "formatted after evaluation";
+    EXPECT_EQ(FormulaCellText(*lines, cols, row), S("1,234.5\r\n3.0")) << "each line formatted";
+    EXPECT_EQ(FormulaCellText(*zero, cols, row), S(" ")) << "an empty result shows as a blank";
 }

@@ -2,6 +2,7 @@
 #include "query/MdlDate.h"
 #include "query/MdlSql.h"
 #include "query/ReportSql.h"
+#include "query/SelKind.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,18 @@ TEST(ConditionValues, TypedValuesAndPanelReset)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).selKind, 0);
     EXPECT_EQ(rows.at(1).value1, S("@当月初"));
+}
+
+TEST(SelKind, LabelsAndLists)
+{
+    EXPECT_EQ(SelKindComboList(), S("#7;含む|#0;範囲|#1;＞|#2;≧|#3;＝|#4;≦|#5;＜|#6;≠"));
+    const QList<SelKindItem> text = PanelSelKinds(S("STRING"));
+    ASSERT_EQ(text.size(), 8);
+    EXPECT_EQ(text.first().code, 7);
+    EXPECT_EQ(text.at(3).label, S("以上  (≧)"));
+    const QList<SelKindItem> date = PanelSelKinds(S("DATE"));
+    ASSERT_EQ(date.size(), 7);
+    EXPECT_EQ(date.first().label, S("範囲"));
+    EXPECT_EQ(date.last().label, S("以外  (≠)"));
+    EXPECT_TRUE(SelKindLabel(8).isEmpty());
 }

@@ -1,11 +1,13 @@
 #include "TestEnvironment.h"
 #include "shell/AppObjects.h"
 #include "shell/ClsAnzini.h"
+#include "shell/ManualPdf.h"
 #include "shell/MdlFileOpr.h"
 #include "shell/MdlIniOpr.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -168,4 +170,30 @@ TEST(StartUp, ReportFileNameFromCommandLine)
     EXPECT_EQ(resolveReportFileName(QStringLiteral("/x/a.azd"), QStringLiteral("/h/Def")),
               QStringLiteral("/x/a.azd"));
     EXPECT_EQ(resolveReportFileName(QString(), QStringLiteral("/h/Def")), QString());
+}
+
+TEST(Manual, InstalledIntoHomeWhenMissingOrOlder)
+{
+    const QString root = test::freshFolder(QStringLiteral("manual"));
+    QDir().mkpath(root + QStringLiteral("/bin"));
+    QDir().mkpath(root + QStringLiteral("/share"));
+    QDir().mkpath(root + QStringLiteral("/home"));
+    writeText(root + QStringLiteral("/share/Orvalis.pdf"), "%PDF-new");
+    const QString installed = root + QStringLiteral("/home/Orvalis.pdf");
+
+    installManual(root + QStringLiteral("/home"), root + QStringLiteral("/bin"));
+    QFile f(installed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("%PDF-new"));
+    f.close();
+
+    // A newer copy in the home is kept.
+    writeText(installed, "%PDF-user");
+    QFile touch(installed);
+    touch.open(QIODevice::ReadWrite);
+    touch.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    touch.close();
+    installManual(root + QStringLiteral("/home"), root + QStringLiteral("/bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("%PDF-user"));
 }

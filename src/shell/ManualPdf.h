@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace orvalis
+{
+
+// Renders the user guide (Markdown) to a PDF file. Needs a GUI application
+// object (fonts); the offscreen platform is enough.
+bool renderMarkdownToPdf(const QString &markdown, const QString &pdfPath, QString *error = nullptr);
+
+// Puts "Orvalis.pdf" into the application home when it is missing or older
+// than the one built beside the program (share/Orvalis.pdf next to bin/).
+void installManual(const QString &home, const QString &programFolder);
+
+} // namespace orvalis

@@ -1,0 +1,210 @@
+// Saved connections: the file, its numbering and limits, and where the
+// passwords go (keyring references or the owner-only file).
+#include "TestEnvironment.h"
+#include "db/ConnectionSecrets.h"
+#include "db/MdlAngou.h"
+#include "db/SecretStore.h"
+#include "db/clsCnnStg.h"
+#include "shell/MdlIniOpr.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace orvalis;
+
+namespace
+{
+const QString kMySql =
+    QStringLiteral("Provider=MSDASQL.1;User ID=root;Persist Security Info=True;Password=s3cr"
+                   "et;Driver={MySQL ODBC 3.51 Driver};Server=db1;Database=sales;Uid=root;Pwd=s3cret");
+
+QString rawValue(const clsCnnStg &store, const char *key)
+{
+    return ReadIniValue(QStringLiteral("CnnSettings"), QLatin1String(key), QStringLiteral("<none>"),
+                        store.iniFile());
+}
+
+QString storedString(const clsCnnStg &store, const char *key)
+{
+    return ScrambleText(AngouMode::Unscramble, rawValue(store, key));
+}
+} // namespace
+
+TEST(SavedConnections, MissingFileGivesEmptyList)
+{
+    clsCnnStg store(test::freshFolder(QStringLiteral("missing")));
+    EXPECT_EQ(store.LoadIni(), 0);
+    EXPECT_EQ(store.ListCount(), 0);
+}
+
+TEST(SavedConnections, DeletingTheSecondOfThreeRenumbersTheThird)
+{
+    const QString home = test::freshFolder(QStringLiteral("renumber"));
+    clsCnnStg store(home);
+    store.CnnLstSet(1, QStringLiteral("ACCESS"), QStringLiteral("一"), QStringLiteral("Data Source=a.db"));
+    store.CnnLstSet(2, QStringLiteral("CSV"), QStringLiteral("二"), QStringLiteral("Data Source=/tmp"));
+    store.CnnLstSet(3, QStringLiteral("MYSQL"), QStringLiteral("三"), kMySql);
+    ASSERT_TRUE(store.SaveIni());
+    EXPECT_TRUE(store.passwordStoredInFile());
+
+    clsCnnStg again(home);
+    ASSERT_EQ(again.LoadIni(), 3);
+    again.CnnLstSet(2, {}, {}, {});
+    EXPECT_EQ(again.ListCount(), 3); // deleted entries count until the save
+    ASSERT_TRUE(again.SaveIni());
+    EXPECT_EQ(rawValue(again, "CnnNam02"), QStringLiteral("三"));
+    EXPECT_EQ(rawValue(again, "CnnKnd02"), QStringLiteral("MYSQL"));
+    EXPECT_EQ(rawValue(again, "CnnNam03"), QStringLiteral("<none>"));
+
+    clsCnnStg third(home);
+    ASSERT_EQ(third.LoadIni(), 2);
+    EXPECT_EQ(third.CnnStr(2), kMySql);
+    EXPECT_EQ(third.ChkExistList(QStringLiteral("三")), 2);
+}
+
+TEST(SavedConnections, FileIsOwnerOnlyAndShowsNoStringInClear)
+{
+    clsCnnStg store(test::freshFolder(QStringLiteral("clear")));
+    store.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("Sales"), kMySql);
+    ASSERT_TRUE(store.SaveIni());
+    QFile f(store.iniFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (const char *clear : {"s3cret", "Password", "Provider", "Server=db1"})
+        EXPECT_FALSE(bytes.contains(clear)) << clear;
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST(SavedConnections, NamesMatchWithoutCaseAndOnlyNinetyNineAreRead)
+{
+    const QString home = test::freshFolder(QStringLiteral("limits"));
+    clsCnnStg store(home);
+    for (int i = 1; i <= 100; ++i)
+        store.CnnLstSet(i, QStringLiteral("CSV"), QStringLiteral("Conn%1").arg(i),
+                        QStringLiteral("Data Source=/d%1").arg(i));
+    EXPECT_EQ(store.ChkExistList(QStringLiteral("CONN7")), 7);
+    EXPECT_EQ(store.ChkExistList(QStringLiteral("nope")), 0);
+    ASSERT_TRUE(store.SaveIni());
+    EXPECT_EQ(rawValue(store, "CnnNam100"), QStringLiteral("Conn100"));
+    clsCnnStg again(home);
+    EXPECT_EQ(again.LoadIni(), 99);
+    EXPECT_EQ(again.CnnStr(99), QStringLiteral("Data Source=/d99"));
+}
+
+TEST(ConnectionSecrets, SplitAndJoinKeepTheTextExactly)
+{
+    struct Case {
+        QString text;
+        QStringList secrets;
+    };
+    const QList<Case> cases = {
+        {kMySql, {QStringLiteral("s3cret"), QStringLiteral("s3cret")}},
+        {QStringLiteral("Provider=PostgreSQL;Data Source=h;User ID=u;Password=\"a;b\"\"c\""),
+         {QStringLiteral("\"a;b\"\"c\"")}},
+        {QStringLiteral("Driver={PostgreSQL Unicode};PWD={x;y}; Uid=u"), {QStringLiteral("{x;y}")}},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=;Data Source=a.mdb;Password="), {}},
+    };
+    for (const Case &c : cases) {
+        const SecretSplit split = splitSecrets(c.text, QStringLiteral("K1"));
+        EXPECT_EQ(split.secrets, c.secrets) << c.text.toStdString();
+        for (const QString &s : c.secrets)
+            EXPECT_FALSE(split.text.contains(s)) << split.text.toStdString();
+        EXPECT_EQ(referencedSecretKey(split.text), c.secrets.isEmpty() ? QString() : QStringLiteral("K1"));
+        EXPECT_EQ(joinSecrets(split.text, split.secrets), c.text);
+    }
+    // An unreadable keyring leaves the passwords empty, nothing else changes.
+    const SecretSplit split = splitSecrets(kMySql, QStringLiteral("K2"));
+    EXPECT_EQ(joinSecrets(split.text, {}), QString(kMySql).replace(QStringLiteral("s3cret"), QString()));
+}
+
+// The keyring path runs in a child process of this test inside its own
+// D-Bus session with a freshly unlocked gnome-keyring-daemon.
+TEST(SavedConnections, KeyringKeepsPasswordsOutOfTheFile)
+{
+    if (qEnvironmentVariableIsSet("ORVALIS_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs in the parent only";
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (runner.isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    const QString home = test::freshFolder(QStringLiteral("keyring-home"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVALIS_KEYRING_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The daemon is started unlocked with a throw-away password; it leaves
+    // with the session bus.
+    const QString script =
+        QStringLiteral("printf 'test' | \"$1\" --unlock --components=secrets >/dev/null || exit 90; "
+                       "exec \"$2\" --gtest_filter='KeyringChild.*'");
+    child.start(runner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                         QStringLiteral("sh"), daemon, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 2 tests"))) << output.toStdString();
+}
+
+TEST(KeyringChild, PasswordsGoToTheKeyringAndComeBack)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString home = test::freshFolder(QStringLiteral("keyring"));
+    clsCnnStg store(home, keyring.get());
+    store.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("Sales"), kMySql);
+    store.CnnLstSet(2, QStringLiteral("CSV"), QStringLiteral("Files"), QStringLiteral("Data Source=/tmp"));
+    ASSERT_TRUE(store.SaveIni());
+    EXPECT_FALSE(store.passwordStoredInFile());
+    const QString stored = storedString(store, "CnnStr01");
+    EXPECT_FALSE(stored.contains(QLatin1String("s3cret"))) << stored.toStdString();
+    const QString key = referencedSecretKey(stored);
+    ASSERT_FALSE(key.isEmpty()) << stored.toStdString();
+    EXPECT_TRUE(keyring->read(key).has_value());
+    EXPECT_EQ(storedString(store, "CnnStr02"), QStringLiteral("Data Source=/tmp"));
+
+    clsCnnStg again(home, keyring.get());
+    ASSERT_EQ(again.LoadIni(), 2);
+    EXPECT_EQ(again.CnnStr(1), kMySql);
+    // Saving again keeps one keyring entry per connection.
+    ASSERT_TRUE(again.SaveIni());
+    EXPECT_EQ(referencedSecretKey(storedString(again, "CnnStr01")), key);
+
+    // Without the keyring the file still loads, with empty passwords.
+    clsCnnStg noKeyring(home);
+    ASSERT_EQ(noKeyring.LoadIni(), 2);
+    EXPECT_FALSE(noKeyring.CnnStr(1).contains(QLatin1String("s3cret")));
+    EXPECT_TRUE(noKeyring.CnnStr(1).startsWith(QLatin1String("Provider=MSDASQL.1;User ID=root;")));
+}
+
+TEST(KeyringChild, DeletedConnectionTakesItsKeyringEntry)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString home = test::freshFolder(QStringLiteral("keyring-delete"));
+    clsCnnStg store(home, keyring.get());
+    store.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("Sales"), kMySql);
+    ASSERT_TRUE(store.SaveIni());
+    const QString key = referencedSecretKey(storedString(store, "CnnStr01"));
+    ASSERT_TRUE(keyring->read(key).has_value());
+
+    clsCnnStg again(home, keyring.get());
+    ASSERT_EQ(again.LoadIni(), 1);
+    again.CnnLstSet(1, {}, {}, {});
+    ASSERT_TRUE(again.SaveIni());
+    EXPECT_FALSE(keyring->read(key).has_value());
+}
