@@ -1,5 +1,7 @@
 #include "DbSession.h"
 
+#include "definition/DefFolder.h"
+
 #include "DbKind.h"
 #include "DemoDatabase.h"
 
@@ -62,6 +64,8 @@ bool DbSession::DBLogIn(bool showDialog)
     m_connected = OpenConnection(*m_connection);
     m_kind = m_connection->kind();
     m_demoMode = m_connection->demoMode();
+    // Demo definitions live in the demo folder, not the definitions folder.
+    setDefinitionDemoMode(m_demoMode);
     if (!m_connected) {
         message({});
         if (m_view) {
@@ -93,6 +97,7 @@ bool DbSession::DBLogOff()
     if (m_demoMode) {
         m_connection->setConnectionString(m_defaultString);
         m_demoMode = false;
+        setDefinitionDemoMode(false);
     }
     if (m_view)
         m_view->setBusy(false);
@@ -154,6 +159,7 @@ bool DbSession::SetWorkbookConnection(const QString &file)
         std::make_unique<DbConnection>(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                                        file + QStringLiteral(";Extended Properties=Excel 8.0;"));
     m_demoMode = false;
+    setDefinitionDemoMode(false);
     return true;
 }
 

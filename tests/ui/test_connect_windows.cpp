@@ -4,13 +4,13 @@
 #include "db/DbSession.h"
 #include "db/clsCnnStg.h"
 #include "db/ui/DataLinkDialog.h"
+#include "db/ui/MainWindowDbStatus.h"
 #include "db/ui/frmCnnDB.h"
 #include "menu/ui/frmMnu.h"
 #include "shell/AppObjects.h"
 #include "shell/MdlIniOpr.h"
 #include "shell/ui/AutoConnect.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MainDbStatus.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
 
@@ -574,8 +574,8 @@ private slots:
         app.dbAcc.DefCnnStrings = QStringLiteral("Provider=SQLite;Data Source=") + file;
         app.appPro.RptFileName = QStringLiteral("REPORT");
         MDIMain main(app);
-        MainDbStatus status(main);
-        DbSession session(&status);
+        DbSession session;
+        MainWindowDbStatus status(&main, &session);
         QStringList events;
         AutoConnect flow(main, session, [&](const QString &name, bool menu) {
             events << QStringLiteral("open:") + name + QLatin1Char('|') +
@@ -612,8 +612,8 @@ private slots:
         app.settings.Load(false);
         app.dbAcc.DefCnnStrings = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
         MDIMain main(app);
-        MainDbStatus status(main);
-        DbSession session(&status);
+        DbSession session;
+        MainWindowDbStatus status(&main, &session);
         QString opened;
         AutoConnect flow(main, session,
                          [&](const QString &name, bool menu) { opened = name + (menu ? "|1" : "|0"); });

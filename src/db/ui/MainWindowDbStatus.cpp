@@ -1,6 +1,7 @@
 #include "MainWindowDbStatus.h"
 
 #include "shell/ui/MDIMain.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@ MainWindowDbStatus::MainWindowDbStatus(MDIMain *main, DbSession *session)
 {
     m_session->setView(this);
     m_session->setDataLinkWindow([main](DbConnection &c) { return editConnectionString(main, c); });
-    connect(main->statusPanels(), &StatusPanels::dbInfoClicked, this,
-            [this] { m_session->InteractiveConnection(false); });
 }
 
 MainWindowDbStatus::~MainWindowDbStatus()
@@ -44,7 +43,7 @@ void MainWindowDbStatus::clearDbInfoToolTip()
 
 void MainWindowDbStatus::showConnectError(const QString &message)
 {
-    QMessageBox::critical(m_main, m_main->windowTitle(), message);
+    showMessage(m_main, QMessageBox::Critical, m_main->windowTitle(), message);
 }
 
 void MainWindowDbStatus::setBusy(bool busy)

@@ -3,16 +3,18 @@
 #include "AutoConnect.h"
 #include "FrmSplash.h"
 #include "MDIMain.h"
-#include "MainDbStatus.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
 #include "db/SecretStore.h"
+#include "db/ui/MainWindowDbStatus.h"
 #include "report/ui/frmRpt.h"
+#include "shell/AppHome.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ManualPdf.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 
 namespace orvalis
@@ -53,8 +55,8 @@ int runDesktop(QApplication &app)
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
-    MainDbStatus status(window);
-    DbSession session(&status);
+    DbSession session;
+    MainWindowDbStatus status(&window, &session);
     session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
     session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
     window.setCloseConnectionHandler([&session] {
