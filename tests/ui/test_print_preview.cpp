@@ -5,7 +5,7 @@
 #include "print/ui/PrintPreview.h"
 #include "print/ui/frmXlsRpt.h"
 #include "shell/AppObjects.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,20 +25,14 @@ class PrintPreviewTest : public QObject
 
     std::unique_ptr<test::PrintFixture> m_fixture;
     std::unique_ptr<frmXlsRpt> m_preview;
-    QList<MsgBoxRequest> m_messages;
+    std::unique_ptr<MessageCapture> m_capture;
 
 private slots:
-    void initTestCase()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest &request) {
-            m_messages << request;
-            return QMessageBox::Ok;
-        });
-    }
+    void initTestCase() { m_capture = std::make_unique<MessageCapture>(); }
 
     void init()
     {
-        m_messages.clear();
+        m_capture->messages.clear();
         m_fixture = std::make_unique<test::PrintFixture>();
         m_preview = std::make_unique<frmXlsRpt>();
         m_preview->piPrnTitle = m_fixture->def.Title;
@@ -66,7 +60,7 @@ private slots:
         QCOMPARE(m_preview->CmbYosSize->currentText(), QStringLiteral("Ａ４横"));
         QVERIFY(m_preview->ChkFit->isChecked());
         QVERIFY(!m_preview->CmdPrint->isEnabled()); // no printer
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_capture->messages.isEmpty());
     }
 
     void zoomRules()
@@ -138,9 +132,9 @@ private slots:
         empty.setRows(1);
         AppObjects app;
         OpenPrintPreview(nullptr, QStringLiteral("レポート"), m_fixture->def, empty, app);
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("印刷するデータがありません。"));
-        QCOMPARE(m_messages[0].icon, QMessageBox::Information);
+        QCOMPARE(m_capture->messages.size(), 1);
+        QCOMPARE(m_capture->messages[0].text, QStringLiteral("印刷するデータがありません。"));
+        QCOMPARE(m_capture->messages[0].icon, QMessageBox::Information);
     }
 
     // Not a check: with ORVALIS_SCREENSHOT set, saves the window as a picture.

@@ -4,7 +4,7 @@
 #include "print/ui/frmXlsRpt.h"
 #include "report/GridTable.h"
 #include "shell/AppObjects.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 
 namespace orvalis
 {
@@ -13,7 +13,7 @@ void OpenPrintPreview(QWidget *owner, const QString &caption, ClsDatAnz &def, co
                       const AppObjects &app, const QString &loadedFiles)
 {
     if (grid.Rows() <= 1) {
-        MsgBox(owner, QMessageBox::Information, caption, QObject::tr("印刷するデータがありません。"));
+        showMessage(owner, QMessageBox::Information, caption, QObject::tr("印刷するデータがありません。"));
         return;
     }
     frmXlsRpt preview(owner);

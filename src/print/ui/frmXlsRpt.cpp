@@ -3,7 +3,7 @@
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
 #include "report/GridTable.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,9 +217,9 @@ bool frmXlsRpt::BuildSheet()
     }
     QApplication::restoreOverrideCursor();
     if (!built) {
-        MsgBox(this, QMessageBox::Warning, caption(),
-               tr("以下の原因でプレビューを表示することができませんでした。") + QStringLiteral("\n\n") +
-                   error);
+        showMessage(this, QMessageBox::Warning, caption(),
+                    tr("以下の原因でプレビューを表示することができませんでした。") + QStringLiteral("\n\n") +
+                        error);
     }
     return built;
 }
@@ -349,7 +349,7 @@ void frmXlsRpt::print()
         return;
     QString error;
     if (!m_painter->paintAll(printer, &error))
-        MsgBox(this, QMessageBox::Warning, caption(), error);
+        showMessage(this, QMessageBox::Warning, caption(), error);
 }
 
 void frmXlsRpt::save()
@@ -403,16 +403,16 @@ bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
     QApplication::restoreOverrideCursor();
     if (offerCsv) {
         const auto answer =
-            MsgBox(MsgBoxRequest{this, QMessageBox::Warning, caption(),
-                                 message + QStringLiteral("\n\n") + tr("ＣＳＶファイルへ保存しますか？"),
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
+            showMessage(this, QMessageBox::Warning, caption(),
+                        message + QStringLiteral("\n\n") + tr("ＣＳＶファイルへ保存しますか？"),
+                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
             return false;
         const QFileInfo info(fileName);
         return saveAs(QStringLiteral("CSV"),
                       info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv"));
     }
-    MsgBox(this, ok ? QMessageBox::Information : QMessageBox::Warning, caption(), message);
+    showMessage(this, ok ? QMessageBox::Information : QMessageBox::Warning, caption(), message);
     return ok;
 }
 

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QHeaderView;
-class QMimeData;
 
 namespace orvalis
 {
@@ -59,12 +58,6 @@ public:
     // RowHeightFixed.
     void applyDraggedRowHeight(int gridRow, int height);
 
-    // The drag label's content: the definition column index.
-    static QString columnMimeType();
-    static QMimeData *columnMimeData(int defIndex);
-    // The definition column index carried by a drag; 0 when none.
-    static int columnFromMime(const QMimeData *data);
-
     // Re-reads the grid's shape and sizes into the views.
     void relayout();
 
@@ -90,12 +83,10 @@ private:
     GridView *m_view = nullptr;
     GridModel *m_model = nullptr;
     int m_fontSizeFg = 1;
-    // Header mouse state: a pressed heading that may start a drag, or a
-    // width drag whose widths were taken at the press.
+    // Header mouse state: a pressed heading that may start a drag.
     QHeaderView *m_pressHeader = nullptr;
     int m_pressSection = -1;
     QPoint m_pressPos;
-    QList<int> m_widthsAtPress;
 };
 
 } // namespace orvalis

@@ -5,15 +5,19 @@
 #include "definition/DefFolder.h"
 #include "menu/ui/ChooseDefinitionFile.h"
 #include "print/ui/PrintPreview.h"
-#include "query/ReportSql.h"
+#include "report/ReportRun.h"
+#include "report/SortPanelRules.h"
 #include "report/ui/RptGrid.h"
 #include "report/ui/RptPageBar.h"
 #include "report/ui/RptSettingsTab.h"
 #include "report/ui/RptToolBar.h"
+#include "report/ui/UJkn.h"
+#include "report/ui/UKei.h"
+#include "report/ui/USrt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/frmOptions.h"
 
@@ -34,6 +38,8 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // Always fills the main window: no frame, no caption of its own.
     setWindowFlags(Qt::FramelessWindowHint);
+    m_run = std::make_unique<ReportRun>();
+    configureRun();
     setWidget(buildContent());
     buildMenus();
     Tbar->installFunctionKeys(this);
@@ -64,13 +70,13 @@ QWidget *frmRpt::buildContent()
 
     TabMain = new QTabWidget(Splitter);
     TabMain->setObjectName(QStringLiteral("TabMain"));
-    m_condPanel = new QWidget(TabMain);
-    m_totalsPanel = new QWidget(TabMain);
-    m_sortPanel = new QWidget(TabMain);
+    CondPanel = new UJkn(TabMain);
+    TotalsPanel = new UKei(TabMain);
+    SortPanel = new USrt(TabMain);
     Settings = new RptSettingsTab(TabMain);
-    TabMain->addTab(m_condPanel, tr(" 検索条件 "));
-    TabMain->addTab(m_totalsPanel, tr(" 集計項目 "));
-    TabMain->addTab(m_sortPanel, tr(" 並び替え "));
+    TabMain->addTab(CondPanel, tr(" 検索条件 "));
+    TabMain->addTab(TotalsPanel, tr(" 集計項目 "));
+    TabMain->addTab(SortPanel, tr(" 並び替え "));
     TabMain->addTab(Settings, tr(" 動作設定 "));
 
     auto *commands = new QWidget(TabMain);
@@ -89,12 +95,15 @@ QWidget *frmRpt::buildContent()
     lowerLayout->setContentsMargins(4, 0, 4, 0);
     lowerLayout->setSpacing(0);
     FGrid = new RptGrid(m_grid, lower);
-    FGrid->setDefinition(m_def.get());
     PageBar = new RptPageBar(lower);
     lowerLayout->addWidget(FGrid, 1);
     lowerLayout->addWidget(PageBar);
     Splitter->addWidget(TabMain);
     Splitter->addWidget(lower);
+    // The splitter's own minimum, not what the tabs' contents would like:
+    // the panels scroll.
+    TabMain->setMinimumHeight(twipsToPixels(kSplitterMin));
+    lower->setMinimumHeight(PageBar->sizeHint().height() + twipsToPixels(500));
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
 
@@ -105,6 +114,20 @@ QWidget *frmRpt::buildContent()
             [this](qint32 n) { m_def->RecsPerPage = n; });
     connect(Settings, &RptSettingsTab::descriptionChanged, this,
             [this](const QString &text) { m_def->Description = text; });
+    connect(CondPanel, &UJkn::conditionsChanged, this, [this] {
+        if (TabMain->currentIndex() == TabConditions)
+            setSplitterPos(m_def->SelCount() * 336 + 620);
+    });
+    connect(SortPanel, &USrt::sortChanged, this, &frmRpt::onSortChanged);
+    connect(SortPanel, &USrt::reformatRequested, this, &frmRpt::reformat);
+    connect(TotalsPanel, &UKei::reformatRequested, this, &frmRpt::reformat);
+    connect(FGrid, &RptGrid::columnMoved, this, [this] { TotalsPanel->SetGrid(); });
+    connect(CmdShow, &QPushButton::clicked, this, &frmRpt::CmdShowClick);
+    connect(CmdClrAll, &QPushButton::clicked, this, &frmRpt::CmdClrAllClick);
+    connect(PageBar, &RptPageBar::pageRequested, this, &frmRpt::CmdPageClick);
+    connect(PageBar, &RptPageBar::splitterRequested, this,
+            [this](bool up) { setSplitterPos(up ? kSplitterMin : splitterLower()); });
+    bindDefinition();
     // The column settings dialog comes with the design windows.
     Settings->CmdGridFld->setEnabled(false);
     return content;
@@ -112,7 +135,6 @@ QWidget *frmRpt::buildContent()
 
 void frmRpt::buildMenus()
 {
-    const ClsAnzini &settings = m_main.app().settings;
     QMenu *file = Tbar->menu(QStringLiteral("FILE"));
     // Items whose windows are not part of the program yet stay disabled.
     auto addDisabled = [](QMenu *menu, const QString &text, const char *name) {
@@ -128,7 +150,9 @@ void frmRpt::buildMenus()
     connect(open, &QAction::triggered, this, &frmRpt::openDefinitionFile);
     addDisabled(file, tr("レイアウトの保存(&S)..."), "MnuFileSave");
     file->addSeparator();
-    addDisabled(file, tr("データベースへ接続(&I)..."), "MnuFileConnect");
+    QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
+    connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
+    connect(connectItem, &QAction::triggered, this, [this] { m_session.InteractiveConnection(false); });
     QAction *disconnectItem = file->addAction(tr("データベースから切断(&O)..."));
     disconnectItem->setObjectName(QStringLiteral("MnuFileDisconnect"));
     connect(disconnectItem, &QAction::triggered, this, [this] { m_session.DBLogOff(); });
@@ -138,10 +162,13 @@ void frmRpt::buildMenus()
     QAction *quit = file->addAction(tr("Orvalisの終了(&X)"));
     quit->setObjectName(QStringLiteral("MnuFileExit"));
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
-    connect(file, &QMenu::aboutToShow, this, [this, disconnectItem] {
-        disconnectItem->setEnabled(m_main.app().settings.PmsDbsChg == QLatin1String("1"));
-    });
-    disconnectItem->setEnabled(settings.PmsDbsChg == QLatin1String("1"));
+    const auto permitChange = [this, connectItem, disconnectItem] {
+        const bool permitted = m_main.app().settings.PmsDbsChg == QLatin1String("1");
+        connectItem->setEnabled(permitted);
+        disconnectItem->setEnabled(permitted);
+    };
+    connect(file, &QMenu::aboutToShow, this, permitChange);
+    permitChange();
 
     QMenu *dsp = Tbar->menu(QStringLiteral("DSP"));
     QAction *up = dsp->addAction(tr("▲画面分割位置を上に移動"));
@@ -173,8 +200,8 @@ void frmRpt::buildMenus()
     connect(manual, &QAction::triggered, this, [this] {
         const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
         if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
-            MsgBox(this, QMessageBox::Warning, caption(),
-                   tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
+            showMessage(this, QMessageBox::Warning, caption(),
+                        tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
     });
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
@@ -194,9 +221,9 @@ QString frmRpt::caption() const
 
 void frmRpt::showAbout()
 {
-    MsgBox(this, QMessageBox::Information, tr("バージョン情報"),
-           appVersionText() + QLatin1Char('\n') +
-               tr("データベースのレポートを作成、実行、分析するツールです。"));
+    showMessage(this, QMessageBox::Information, tr("バージョン情報"),
+                appVersionText() + QLatin1Char('\n') +
+                    tr("データベースのレポートを作成、実行、分析するツールです。"));
 }
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
@@ -237,24 +264,27 @@ void frmRpt::resizeEvent(QResizeEvent *event)
 
 void frmRpt::showLoadError(const QString &detail)
 {
-    MsgBox(this, QMessageBox::Critical, caption(),
-           tr("定義情報が正しくありません。") + QLatin1Char('\n') + tr("処理を続行することができません。") +
-               (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
+    showMessage(this, QMessageBox::Critical, caption(),
+                tr("定義情報が正しくありません。") + QLatin1Char('\n') +
+                    tr("処理を続行することができません。") +
+                    (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
 }
 
 void frmRpt::FirstActivation()
 {
     m_firstActivation = false;
     m_loading = true;
+    m_run = std::make_unique<ReportRun>();
+    configureRun();
+    m_dataLoaded = false;
     m_def = std::make_unique<ClsDatAnz>();
-    FGrid->setDefinition(m_def.get());
     m_def->FileName = piFileName;
     QString error;
     if (!piFileName.isEmpty() && !m_def->Load(&error)) {
         m_def = std::make_unique<ClsDatAnz>();
-        FGrid->setDefinition(m_def.get());
         showLoadError(error);
     }
+    bindDefinition();
     FGrid->setFontSize(m_def->FontSizeFg);
     const bool titled = !m_def->Title.isEmpty();
     m_main.setWindowTitle(titled ? m_def->Title : appName());
@@ -278,10 +308,32 @@ void frmRpt::SwitchReport(const QString &fileName)
     FirstActivation();
 }
 
+void frmRpt::bindDefinition()
+{
+    FGrid->setDefinition(m_def.get());
+    CondPanel->setDefinition(m_def.get());
+    TotalsPanel->setDefinition(m_def.get());
+    SortPanel->setDefinition(m_def.get());
+}
+
 void frmRpt::ResetPanels()
 {
-    ResetCondValues(*m_def);
+    CondPanel->Build(true);
+    TotalsPanel->SetGrid();
+    SortPanel->Rebuild();
     Settings->loadFrom(*m_def);
+    ShowCounts();
+}
+
+void frmRpt::onSortChanged(const QList<ColumnMove> &moves)
+{
+    // The panel has moved the definition's columns; the grid follows.
+    if (!moves.isEmpty()) {
+        for (const ColumnMove &move : moves)
+            m_grid.moveColumn(move.from, move.to);
+        FGrid->relayout();
+    }
+    TotalsPanel->SetGrid();
 }
 
 void frmRpt::onModeChanged(int mode)

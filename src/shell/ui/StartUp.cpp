@@ -2,15 +2,19 @@
 
 #include "FrmSplash.h"
 #include "MDIMain.h"
-#include "MainDbStatus.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
+#include "db/DemoDefinitions.h"
+#include "db/ui/MainWindowDbStatus.h"
+#include "definition/DefFolder.h"
 #include "report/ui/frmRpt.h"
+#include "shell/AppHome.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ManualPdf.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 
 namespace orvalis
@@ -44,8 +48,8 @@ int runDesktop(QApplication &app)
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
-    MainDbStatus status(window);
-    DbSession session(&status);
+    DbSession session;
+    MainWindowDbStatus status(&window, &session);
     session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
     session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
     window.setCloseConnectionHandler([&session] {
@@ -55,13 +59,23 @@ int runDesktop(QApplication &app)
     window.setFirstActivationHandler([&] {
         // Until the automatic connection at start exists: the default
         // connection, or the demo database when none is set.
+        QString report = objects.appPro.RptFileName;
         if (objects.dbAcc.DefCnnStrings.isEmpty()) {
-            session.DemoConnection();
+            if (session.DemoConnection()) {
+                // The first demo report when no report was named, so that
+                // a new user can run one at once.
+                setDefinitionDemoMode(true);
+                const QString demoReport = joinPath(demoFolder(), QStringLiteral("売上明細の検索.azd"));
+                if (!QFileInfo::exists(demoReport))
+                    MakeDemoDefinitions(demoFolder());
+                if (report.isEmpty())
+                    report = demoReport;
+            }
         } else {
             session.replaceConnection(objects.dbAcc.DefCnnStrings);
             session.DBLogIn(false);
         }
-        openReportWindow(window, session, objects.appPro.RptFileName);
+        openReportWindow(window, session, report);
     });
     window.show();
     if (splash) {
