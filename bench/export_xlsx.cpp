@@ -63,6 +63,8 @@ void BM_WorkbookRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0) * 10);
 }
 BENCHMARK(BM_WorkbookRows)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A million rows: the sheet is written row by row (constant memory).
+BENCHMARK(BM_WorkbookRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
