@@ -6,6 +6,7 @@
 #include "db/DbConnection.h"
 #include "db/DemoDatabase.h"
 #include "definition/ClsDatAnz.h"
+#include "print/SheetWriter.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
@@ -20,7 +21,7 @@ namespace
 const QString kUsage =
     QStringLiteral("run DEFINITION [--db CONNECTION-STRING | --demo] [--cond NAME=VALUE]... "
                    "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
-                   "[--page N] [--per-page N] [--max N] [--out FILE]");
+                   "[--page N] [--per-page N] [--max N] [--out FILE|FILE.xlsx|FILE.pdf]");
 
 struct RunArgs {
     QString definition;
@@ -230,6 +231,20 @@ int run(const QStringList &args, CliIo &io)
     if (!counts.pageLabel.isEmpty())
         io.err << "  " << counts.pageLabel;
     io.err << '\n';
+
+    // A workbook or PDF is laid out for printing as the print preview shows it.
+    if (const QString kind = SheetKindForFile(a.out); !kind.isEmpty()) {
+        SheetSource source;
+        source.title = def.Title;
+        source.def = &def;
+        source.grid = &grid;
+        const SheetWriteResult written = WriteSheetFile(source, a.out, kind);
+        if (!written) {
+            io.err << "orvalis-cli run: " << (written.tooManyRows ? written.message : written.error) << '\n';
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
 
     const QByteArray lines = gridLines(grid);
     if (!a.out.isEmpty()) {

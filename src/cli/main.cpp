@@ -2,8 +2,10 @@
 #include "CliCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 using namespace orvalis::cli;
 
@@ -18,9 +20,27 @@ int printUsage(QTextStream &stream)
 }
 } // namespace
 
+// PDF pages are painted with fonts, which needs a GUI application object;
+// everything else runs on the lighter core one.
+bool paintsPages(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--out") == 0 && QByteArray(argv[i + 1]).toLower().endsWith(".pdf"))
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (paintsPages(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("orvalis-cli"));
     QTextStream out(stdout);
     QTextStream err(stderr);

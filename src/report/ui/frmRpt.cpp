@@ -4,6 +4,7 @@
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
 #include "menu/ui/ChooseDefinitionFile.h"
+#include "print/ui/PrintPreview.h"
 #include "report/ReportRun.h"
 #include "report/SortPanelRules.h"
 #include "report/ui/RptGrid.h"
@@ -205,6 +206,9 @@ void frmRpt::buildMenus()
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
     connect(about, &QAction::triggered, this, &frmRpt::showAbout);
+
+    Tbar->setHandler(QStringLiteral("PRN1"),
+                     [this] { OpenPrintPreview(this, caption(), *m_def, m_grid, m_main.app()); });
 
     setResultButtonsAllowed(false);
     Tbar->setAllowed(QStringLiteral("SAVE"), false);
