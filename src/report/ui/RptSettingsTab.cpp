@@ -171,7 +171,7 @@ bool RptSettingsTab::checkMaxRecs()
         return true;
     }
     MsgBox(this, QMessageBox::Warning, window()->windowTitle(),
-                tr("読込件数制限は、0 から %1 までの数値で入力してください。").arg(kMaxRecsLimit));
+           tr("読込件数制限は、0 から %1 までの数値で入力してください。").arg(kMaxRecsLimit));
     TxtMaxRecs->setText(TxtMaxRecs->property("tag").toString());
     TxtMaxRecs->setFocus();
     TxtMaxRecs->selectAll();

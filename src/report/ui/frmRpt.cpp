@@ -200,7 +200,7 @@ void frmRpt::buildMenus()
         const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
         if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
             MsgBox(this, QMessageBox::Warning, caption(),
-                        tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
+                   tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
     });
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
@@ -218,8 +218,8 @@ QString frmRpt::caption() const
 void frmRpt::showAbout()
 {
     MsgBox(this, QMessageBox::Information, tr("バージョン情報"),
-                appVersionText() + QLatin1Char('\n') +
-                    tr("データベースのレポートを作成、実行、分析するツールです。"));
+           appVersionText() + QLatin1Char('\n') +
+               tr("データベースのレポートを作成、実行、分析するツールです。"));
 }
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
@@ -261,9 +261,8 @@ void frmRpt::resizeEvent(QResizeEvent *event)
 void frmRpt::showLoadError(const QString &detail)
 {
     MsgBox(this, QMessageBox::Critical, caption(),
-                tr("定義情報が正しくありません。") + QLatin1Char('\n') +
-                    tr("処理を続行することができません。") +
-                    (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
+           tr("定義情報が正しくありません。") + QLatin1Char('\n') + tr("処理を続行することができません。") +
+               (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
 }
 
 void frmRpt::FirstActivation()

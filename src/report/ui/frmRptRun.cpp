@@ -182,8 +182,8 @@ void frmRpt::CmdPageClick(int index)
     focusSink();
     if (!m_run->isOpen()) {
         MsgBox(this, QMessageBox::NoIcon, caption(),
-                    tr("データ接続していません。") + QLatin1Char('\n') +
-                        tr("[検索開始ボタン]を押し、再読込みする必要があります。"));
+               tr("データ接続していません。") + QLatin1Char('\n') +
+                   tr("[検索開始ボタン]を押し、再読込みする必要があります。"));
         for (QPushButton *b : PageBar->CmdPage)
             b->setEnabled(false);
         return;
