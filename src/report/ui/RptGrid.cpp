@@ -116,7 +116,7 @@ void RptGrid::restoreRowHeights()
         for (int c = 1; c < m_grid.Cols(); ++c)
             lines =
                 std::max<int>(lines, static_cast<int>(m_grid.TextMatrix(0, c).count(QLatin1Char('\n'))) + 1);
-        header = min * lines + (lines > 1 ? min / 4 : 0);
+        header = min * lines + min / 4;
     }
     m_grid.setRowHeight(0, std::max(header, min));
 }

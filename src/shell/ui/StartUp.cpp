@@ -8,13 +8,11 @@
 #include "db/SecretStore.h"
 #include "db/ui/MainWindowDbStatus.h"
 #include "report/ui/frmRpt.h"
-#include "shell/AppHome.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ManualPdf.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMdiArea>
 
 namespace orvalis
