@@ -7,6 +7,7 @@
 #include "definition/DefFolder.h"
 #include "formula/MdlCalc.h"
 #include "menu/ui/ChooseDefinitionFile.h"
+#include "menu/ui/frmMnu.h"
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
 #include "report/ReportRun.h"
@@ -275,11 +276,39 @@ private slots:
         QCOMPARE(w->definition().Mode, qint16(1));
         QVERIFY(w->Settings->TxtRecsPerPage->isEnabled());
         // Windows that come later stay disabled, never pretend.
-        for (const char *name : {"MnuFileMenu", "MnuFileNew", "MnuFileSave", "MnuFileLoadData"})
+        for (const char *name : {"MnuFileNew", "MnuFileSave", "MnuFileLoadData"})
             QVERIFY(!w->Tbar->menu(QStringLiteral("FILE"))
                          ->findChild<QAction *>(QLatin1String(name))
                          ->isEnabled());
         QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
+    }
+
+    void reportMenuSwitchesToTheChosenReport()
+    {
+        ClsDatAnz first = tableDefinition(1);
+        first.Title = QStringLiteral("一番目");
+        frmRpt *w = open(first, QStringLiteral("menu-a"));
+        ClsDatAnz second = tableDefinition(1);
+        second.Title = QStringLiteral("メニューから");
+        const QString path = saveDefinition(second, QStringLiteral("menu-b"));
+        QString shownFolder;
+        // The modal menu is answered as a user would: pick the report, close.
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = qobject_cast<frmMnu *>(QApplication::activeModalWidget());
+            QVERIFY(menu);
+            shownFolder = menu->piFolder;
+            menu->poMode = QStringLiteral("SLT");
+            menu->poSltFile = path;
+            menu->accept();
+        });
+        QAction *item =
+            w->Tbar->menu(QStringLiteral("FILE"))->findChild<QAction *>(QStringLiteral("MnuFileMenu"));
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QCOMPARE(shownFolder, m_main->app().settings.DefFilePath);
+        QCOMPARE(w->definition().FileName, path);
+        QCOMPARE(m_main->windowTitle(), QStringLiteral("メニューから"));
+        closeAll();
     }
 
     void runWithNoRows()

@@ -4,6 +4,7 @@
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
 #include "menu/ui/ChooseDefinitionFile.h"
+#include "menu/ui/frmMnu.h"
 #include "print/ui/PrintPreview.h"
 #include "report/ReportRun.h"
 #include "report/SortPanelRules.h"
@@ -143,7 +144,9 @@ void frmRpt::buildMenus()
         a->setEnabled(false);
         return a;
     };
-    addDisabled(file, tr("レポートメニューを表示する(&M)..."), "MnuFileMenu");
+    QAction *menuItem = file->addAction(tr("レポートメニューを表示する(&M)..."));
+    menuItem->setObjectName(QStringLiteral("MnuFileMenu"));
+    connect(menuItem, &QAction::triggered, this, &frmRpt::showReportMenu);
     addDisabled(file, tr("新規レポートの作成(&N)..."), "MnuFileNew");
     QAction *open = file->addAction(tr("レポートを指定して開く(&O)..."));
     open->setObjectName(QStringLiteral("MnuFileOpen"));
@@ -298,6 +301,19 @@ void frmRpt::FirstActivation()
                                                             : splitterLower());
     m_loading = false;
     emit reportLoaded(piFileName);
+    if (piShowMenu) {
+        piShowMenu = false;
+        // After the window has finished showing: the menu is modal.
+        QTimer::singleShot(0, this, &frmRpt::showReportMenu);
+    }
+}
+
+void frmRpt::showReportMenu()
+{
+    const ReportMenuChoice choice = runReportMenu(m_main.app(), m_session, &m_main);
+    if (choice.mode == QLatin1String("SLT") && !choice.file.isEmpty())
+        SwitchReport(choice.file);
+    // "NEW" needs the new-report wizard, which the program does not have yet.
 }
 
 void frmRpt::SwitchReport(const QString &fileName)

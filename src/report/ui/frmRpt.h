@@ -107,6 +107,8 @@ private:
     void onTabChanged(int index);
     void onModeChanged(int mode);
     void openDefinitionFile();
+    // The report menu loop: shows the menu and switches to the chosen report.
+    void showReportMenu();
     void showAbout();
     void setResultButtonsAllowed(bool allowed);
     void focusSink();
