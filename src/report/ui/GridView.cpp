@@ -36,6 +36,12 @@ GridView::GridView(QWidget *parent) : QTableView(parent), m_frozen(new QTableVie
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
             &QAbstractSlider::setValue);
+    // A merged run draws its text in its top visible row, which moves when
+    // the rows scroll: repaint instead of letting the view shift old pixels.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+        viewport()->update();
+        m_frozen->viewport()->update();
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (section < m_frozenCount) {
             m_frozen->setColumnWidth(section, size);
