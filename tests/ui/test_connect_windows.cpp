@@ -740,6 +740,8 @@ private slots:
         frmMnu menu(app, session);
         menu.piFolder = test::freshFolder(QStringLiteral("menu-toolbar"));
         menu.show();
+        // Creating is permitted, but there is no new-report wizard to hand it to.
+        QVERIFY(!menu.action(QStringLiteral("TbarNew"))->isEnabled());
         menu.cmdNewReport();
         QCOMPARE(texts(), QStringList{QStringLiteral("データベースへ接続してください。")});
         QVERIFY(menu.isVisible()); // the menu stays open

@@ -150,7 +150,7 @@ void frmMnu::showEvent(QShowEvent *event)
     poSltFile.clear();
     m_list->clear();
     m_folderBox->clear();
-    m_actNew->setEnabled(on(m_app.settings.PmsRptCrt));
+    m_actNew->setEnabled(piNewReportAvailable && on(m_app.settings.PmsRptCrt));
     enableConnectionButtons();
     QString folder = piFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
@@ -291,7 +291,7 @@ void frmMnu::cmdOptions()
 {
     frmOptions options(m_app.settings, this);
     options.exec();
-    m_actNew->setEnabled(on(m_app.settings.PmsRptCrt));
+    m_actNew->setEnabled(piNewReportAvailable && on(m_app.settings.PmsRptCrt));
 }
 
 ReportMenuChoice runReportMenu(AppObjects &app, DbSession &session, QWidget *owner,

@@ -31,6 +31,9 @@ public:
     frmMnu(AppObjects &app, DbSession &session, QWidget *parent = nullptr);
 
     QString piFolder;
+    // Whether the program has a new-report wizard to hand "NEW" to; the
+    // button stays disabled without one rather than doing nothing.
+    bool piNewReportAvailable = false;
     QString poMode;
     QString poSltFile;
 
