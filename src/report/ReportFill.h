@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbRecordSet.h"
+#include "db/DbRowBlock.h"
 #include "formula/MdlCalc.h"
 #include "report/ReportCounts.h"
 
@@ -70,6 +71,9 @@ public:
     // Appends one fetched row to the grid. Returns false when a formula
     // condition removed it again (the caller lowers the total count).
     bool appendRow(GridTable &grid, const DbRow &fetched);
+    // The same for row `row` of a block of fetched rows: the cells that need
+    // no formatting go in without a QVariant; the result is the same.
+    bool appendRow(GridTable &grid, const DbRowBlock &block, int row);
 
     // Appends rows; returns how many formula conditions removed. stop() is
     // asked before each row; when it returns true the fill ends there and
