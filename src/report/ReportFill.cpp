@@ -360,10 +360,21 @@ bool ReportFiller::appendRow(GridTable &grid, const DbRowBlock &block, int r)
 {
     if (m_hasFormulas)
         return appendRow(grid, block.row(r));
-    using Cell = DbRowBlock::Kind;
-    const int width = block.columns();
     const int row = grid.Rows();
     grid.setRows(row + 1);
+    writeRow(grid, row, block, r);
+    return true;
+}
+
+void ReportFiller::growRows(GridTable &grid, int rows)
+{
+    grid.setRows(rows);
+}
+
+void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, int r)
+{
+    using Cell = DbRowBlock::Kind;
+    const int width = block.columns();
     for (Col &col : m_cols) {
         if (col.fetched >= width) {
             writeCell(grid, row, col, kNull);
@@ -409,7 +420,6 @@ bool ReportFiller::appendRow(GridTable &grid, const DbRowBlock &block, int r)
         }
         writeCell(grid, row, col, block.value(r, col.fetched));
     }
-    return true;
 }
 
 // ---------------------------------------------------------------- sorting and totals

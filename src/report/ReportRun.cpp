@@ -223,16 +223,20 @@ void ReportRun::drain()
         bool stopped = false;
         const qint64 before = m_written;
         const int size = batch.size();
-        for (int i = 0; i < size; ++i) {
-            if (stop()) {
-                stopped = true;
-                break;
+        if (batch.block) {
+            const int taken = m_filler->appendBlock(*m_grid, *batch.block, size, stop, &m_removed);
+            m_written += taken;
+            stopped = taken < size;
+        } else {
+            for (int i = 0; i < size; ++i) {
+                if (stop()) {
+                    stopped = true;
+                    break;
+                }
+                if (!m_filler->appendRow(*m_grid, batch.rows.at(i)))
+                    ++m_removed;
+                ++m_written;
             }
-            const bool kept = batch.block ? m_filler->appendRow(*m_grid, *batch.block, i)
-                                          : m_filler->appendRow(*m_grid, batch.rows.at(i));
-            if (!kept)
-                ++m_removed;
-            ++m_written;
         }
         if (m_keepRows) {
             const int done = int(m_written - before);
