@@ -7,6 +7,7 @@
 #include "db/DbRowBlock.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <cstring>
@@ -209,6 +210,40 @@ TEST_F(BlockRead, ReportRunGivesTheGridOfTheDriversRows)
             ASSERT_TRUE(sameValue(kept.at(r).at(col), fetched.at(r).at(col)))
                 << "row " << r << " column " << col << ": " << describe(kept.at(r).at(col)) << " instead of "
                 << describe(fetched.at(r).at(col));
+}
+
+// A statement that gives rows for hours: a cancel must stop the block
+// reader between rows or inside a step, and the rows filled so far stay.
+TEST(BlockReadCancel, CancelWhileRowsStreamStopsTheReader)
+{
+    const QString db = test::makeSqlite(QStringLiteral("blockcancel"), [](QSqlQuery &q) {
+        test::exec(q, QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                                     "SELECT x + 1 FROM n WHERE x < 4000000000) SELECT x FROM n"));
+    });
+    DbConnection c(db);
+    ASSERT_TRUE(c.open());
+    ClsDatAnz d;
+    d.TableName = QStringLiteral("endless");
+    d.Mode = 2;
+    d.MaxRecs = 0;
+    addFieldColumn(d, QStringLiteral("endless"), QStringLiteral("x"), QStringLiteral("INTEGER"));
+    GridTable grid;
+    ASSERT_TRUE(SetupGridColumns(grid, d));
+    ReportRun run;
+    QElapsedTimer timer;
+    QObject::connect(&run, &ReportRun::progress, [&](qint64 row, qint64) {
+        if (row > 0 && !timer.isValid()) {
+            timer.start();
+            run.cancel();
+        }
+    });
+    ASSERT_TRUE(run.start(c, d, grid));
+    run.waitForDone();
+    EXPECT_TRUE(run.wasCancelled());
+    EXPECT_FALSE(run.lastError().isError());
+    EXPECT_LT(timer.elapsed(), 3000) << "the rows would stream for hours";
+    EXPECT_GT(grid.Rows(), 1);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("1"));
 }
 
 } // namespace
