@@ -60,7 +60,7 @@ public:
         m_name = QStringLiteral("orvalis-worker-%1").arg(++counter);
     }
 
-    void stream(const QString &sql, int batchRows)
+    void stream(const QString &sql, int batchRows, bool blocks)
     {
         if (m_shared->stopping)
             return;
@@ -70,31 +70,54 @@ public:
             DbRecordStream rs(m_db, m_backend->secret(), canceller.get());
             if (rs.open(sql)) {
                 emitQueued([o = m_owner, f = rs.fields()] { emit o->opened(f, -1); });
-                QList<QVariantList> batch;
-                while (rs.next()) {
-                    batch << rs.values();
-                    if (batch.size() >= batchRows) {
-                        const qint64 n = rs.rowsRead();
-                        emitQueued([o = m_owner, b = std::move(batch), n] {
-                            emit o->rowsReady(b);
-                            emit o->progress(n);
-                        });
-                        batch = {};
-                    }
-                }
-                if (!batch.isEmpty()) {
-                    const qint64 n = rs.rowsRead();
-                    emitQueued([o = m_owner, b = std::move(batch), n] {
-                        emit o->rowsReady(b);
-                        emit o->progress(n);
-                    });
-                }
+                if (blocks && rs.canReadBlocks())
+                    streamBlocks(rs, batchRows);
+                else
+                    streamRows(rs, batchRows);
             }
             error = rs.error();
             rs.close();
             end();
         }
         emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
+    }
+
+    void streamRows(DbRecordStream &rs, int batchRows)
+    {
+        QList<QVariantList> batch;
+        while (rs.next()) {
+            batch << rs.values();
+            if (batch.size() >= batchRows) {
+                const qint64 n = rs.rowsRead();
+                emitQueued([o = m_owner, b = std::move(batch), n] {
+                    emit o->rowsReady(b);
+                    emit o->progress(n);
+                });
+                batch = {};
+            }
+        }
+        if (!batch.isEmpty()) {
+            const qint64 n = rs.rowsRead();
+            emitQueued([o = m_owner, b = std::move(batch), n] {
+                emit o->rowsReady(b);
+                emit o->progress(n);
+            });
+        }
+    }
+
+    void streamBlocks(DbRecordStream &rs, int batchRows)
+    {
+        const int columns = int(rs.fields().size());
+        while (!rs.atEnd()) {
+            auto block = std::make_shared<DbRowBlock>(columns, batchRows);
+            if (rs.readBlock(*block, batchRows) == 0)
+                continue;
+            const qint64 n = rs.rowsRead();
+            emitQueued([o = m_owner, b = std::shared_ptr<const DbRowBlock>(std::move(block)), n] {
+                emit o->blockReady(b);
+                emit o->progress(n);
+            });
+        }
     }
 
     void openPaged(const QString &sql, int pageSize)
@@ -241,12 +264,13 @@ DbAsyncQuery::~DbAsyncQuery()
     delete m_thread;
 }
 
-void DbAsyncQuery::startStream(const QString &sql, int batchRows)
+void DbAsyncQuery::startStream(const QString &sql, int batchRows, bool blocks)
 {
     ++m_shared->pending;
     Worker *w = m_worker;
     QMetaObject::invokeMethod(
-        w, [w, sql, batchRows] { w->stream(sql, std::max(1, batchRows)); }, Qt::QueuedConnection);
+        w, [w, sql, batchRows, blocks] { w->stream(sql, std::max(1, batchRows), blocks); },
+        Qt::QueuedConnection);
 }
 
 void DbAsyncQuery::startPaged(const QString &sql, int pageSize)

@@ -3,6 +3,7 @@
 #include "DbBackend.h"
 #include "DbError.h"
 #include "DbRecordSet.h"
+#include "DbRowBlock.h"
 
 #include <QList>
 #include <QObject>
@@ -38,6 +39,10 @@ class DbConnection;
 //   KILL QUERY, ODBC SQLCancel, SQLite interrupt); the worker's connection
 //   stays usable, so further pages can be requested after a cancel.
 //
+// With blocks asked for (startStream), a SQLite statement's rows come as
+// blockReady(DbRowBlock), read straight from the library without a QVariant
+// per cell; other databases still give rowsReady.
+//
 // Rows are lists of QVariant, one per field, null for NULL; the fields give
 // name, OLE DB type number (FieldTypeText) and defined size. SQLite and the
 // loaded file sources give dates as ISO text ("2024-01-05"), the servers as
@@ -54,7 +59,7 @@ public:
     explicit DbAsyncQuery(const DbConnection &connection, QObject *parent = nullptr);
     ~DbAsyncQuery() override;
 
-    void startStream(const QString &sql, int batchRows = 256);
+    void startStream(const QString &sql, int batchRows = 256, bool blocks = false);
     void startPaged(const QString &sql, int pageSize);
     void requestPage(int page);
     void cancel();
@@ -65,6 +70,7 @@ public:
 signals:
     void opened(const QList<orvalis::DbField> &fields, qint64 recordCount);
     void rowsReady(const QList<QVariantList> &rows);
+    void blockReady(const std::shared_ptr<const orvalis::DbRowBlock> &block);
     void progress(qint64 rowsRead);
     void pageReady(int page, const QList<QVariantList> &rows, const orvalis::DbError &error);
     void finished(const orvalis::DbError &error);

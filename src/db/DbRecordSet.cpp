@@ -2,8 +2,10 @@
 
 #include "DbCanceller.h"
 #include "DbPagingSql.h"
+#include "DbRowBlock.h"
 #include "DbTypeNumbers.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -117,6 +119,9 @@ bool DbRecordStream::open(const QString &sql)
 {
     m_error = {};
     m_rows = 0;
+    m_statement = nullptr;
+    m_firstRead = false;
+    m_atEnd = false;
     if (!m_db.isOpen()) {
         m_error = DbError::noConnection();
         return false;
@@ -139,7 +144,170 @@ bool DbRecordStream::open(const QString &sql)
     if (!(odbc ? m_query.exec() : m_query.exec(sql)))
         return fail();
     m_fields = fieldsOfQuery(m_query, m_db.driverName());
+    if (m_query.driver() && m_query.driver()->dbmsType() == QSqlDriver::SQLite && m_query.result()) {
+        const QVariant h = m_query.result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            m_statement = *static_cast<sqlite3_stmt *const *>(h.constData());
+    }
     return true;
+}
+
+namespace
+{
+
+// Strict UTF-8 to UTF-16; false on anything but well-formed UTF-8 (the
+// caller then lets SQLite convert, as the driver does, so that even broken
+// bytes give the driver's text).
+bool decodeUtf8(const unsigned char *s, size_t n, char16_t *out, qsizetype *written)
+{
+    char16_t *o = out;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        size_t len;
+        char32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F, len = 2, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F, len = 3, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07, len = 4, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned t = s[i + k];
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            *o++ = char16_t(cp);
+        }
+        i += len;
+    }
+    *written = o - out;
+    return true;
+}
+
+} // namespace
+
+void DbRecordStream::readCells(DbRowBlock &block)
+{
+    sqlite3_stmt *st = m_statement;
+    const int n = int(m_fields.size());
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+            block.addInteger(sqlite3_column_int64(st, i));
+            break;
+        case SQLITE_FLOAT:
+            block.addReal(sqlite3_column_double(st, i));
+            break;
+        case SQLITE_NULL:
+            block.addNull();
+            break;
+        case SQLITE_BLOB:
+            block.addBlob(QByteArrayView(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                         sqlite3_column_bytes(st, i)));
+            break;
+        default: {
+            const auto *utf8 = sqlite3_column_text(st, i);
+            const int bytes = sqlite3_column_bytes(st, i);
+            char16_t *to = block.addTextSpace(bytes);
+            qsizetype length = 0;
+            if (utf8 && decodeUtf8(utf8, size_t(bytes), to, &length)) {
+                block.resizeText(length);
+            } else {
+                const auto *utf16 = static_cast<const char16_t *>(sqlite3_column_text16(st, i));
+                const qsizetype units = sqlite3_column_bytes16(st, i) / qsizetype(sizeof(char16_t));
+                to = block.resizeText(units);
+                if (units > 0)
+                    std::copy(utf16, utf16 + units, to);
+            }
+            break;
+        }
+        }
+    }
+}
+
+// A failed step, reported as the driver reports it.
+bool DbRecordStream::failStep(int code)
+{
+    m_atEnd = true;
+    sqlite3 *handle = sqlite3_db_handle(m_statement);
+    if (code == SQLITE_ERROR)
+        code = sqlite3_reset(m_statement); // the specific error
+    const QString message =
+        handle ? QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(handle))) : QString();
+    if (code != SQLITE_ERROR)
+        sqlite3_reset(m_statement);
+    const QSqlError error(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), message,
+                          QSqlError::ConnectionError, QString::number(code));
+    if (m_canceller && m_canceller->requested())
+        m_error = DbError::cancelled();
+    else
+        m_error = toDbError(error, m_secret);
+    if (m_canceller)
+        m_canceller->disarm();
+    return false;
+}
+
+int DbRecordStream::readBlock(DbRowBlock &block, int maxRows)
+{
+    int added = 0;
+    if (!m_statement || m_atEnd)
+        return 0;
+    if (!m_firstRead) {
+        // The driver has stepped to the first row already; take it from it.
+        m_firstRead = true;
+        if (!next()) {
+            m_atEnd = true;
+            return 0;
+        }
+        for (int i = 0; i < m_fields.size(); ++i)
+            block.addValue(m_query.value(i));
+        ++added;
+    }
+    while (added < maxRows) {
+        if (m_canceller && m_canceller->requested()) {
+            m_canceller->disarm();
+            m_error = DbError::cancelled();
+            m_query.finish();
+            m_atEnd = true;
+            break;
+        }
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW) {
+            ++m_rows;
+            readCells(block);
+            ++added;
+            continue;
+        }
+        if (rc == SQLITE_DONE) {
+            if (m_canceller)
+                m_canceller->disarm();
+            m_atEnd = true;
+        } else {
+            failStep(rc);
+        }
+        break;
+    }
+    return added;
 }
 
 bool DbRecordStream::next()

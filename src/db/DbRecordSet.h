@@ -10,10 +10,13 @@
 
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace orvalis
 {
 
 class DbCanceller;
+class DbRowBlock;
 
 // A field of a record set or column list: its name, OLE DB type number
 // (see DbTypeNumbers.h; FieldTypeText gives its display text) and defined
@@ -50,12 +53,22 @@ public:
     bool next();
     QVariant value(int column) const { return m_query.value(column); }
     DbRow values() const;
+    // SQLite statements can also be read a block of rows at a time straight
+    // from the library, without a QVariant per cell (the values are those
+    // the driver would give). Use either next() or readBlock(), not both.
+    bool canReadBlocks() const { return m_statement != nullptr; }
+    // Appends up to maxRows rows to the block; returns the rows appended.
+    // atEnd() becomes true at the end of data or on an error (error()).
+    int readBlock(DbRowBlock &block, int maxRows);
+    bool atEnd() const { return m_atEnd; }
     qint64 rowsRead() const { return m_rows; }
     const DbError &error() const { return m_error; }
     void close();
 
 private:
     bool fail();
+    bool failStep(int code);
+    void readCells(DbRowBlock &block);
 
     QSqlDatabase m_db;
     QString m_secret;
@@ -64,6 +77,9 @@ private:
     QList<DbField> m_fields;
     DbError m_error;
     qint64 m_rows = 0;
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_firstRead = false; // readBlock has taken the row the driver fetched
+    bool m_atEnd = false;
 };
 
 // A record set for search mode: a row count and any page of rows, each

@@ -356,6 +356,72 @@ bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
     return true;
 }
 
+bool ReportFiller::appendRow(GridTable &grid, const DbRowBlock &block, int r)
+{
+    if (m_hasFormulas)
+        return appendRow(grid, block.row(r));
+    const int row = grid.Rows();
+    grid.setRows(row + 1);
+    writeRow(grid, row, block, r);
+    return true;
+}
+
+void ReportFiller::growRows(GridTable &grid, int rows)
+{
+    grid.setRows(rows);
+}
+
+void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, int r)
+{
+    using Cell = DbRowBlock::Kind;
+    const int width = block.columns();
+    for (Col &col : m_cols) {
+        if (col.fetched >= width) {
+            writeCell(grid, row, col, kNull);
+            continue;
+        }
+        // What writeCell does with the driver's value, for the common cells.
+        if (col.kind == Kind::Field) {
+            switch (block.kind(r, col.fetched)) {
+            case Cell::Null:
+                if (!col.numeric && col.format.isEmpty())
+                    grid.setTextMatrix(row, col.position, QStringView(u" "));
+                else
+                    grid.setTextMatrix(row, col.position, col.nullText);
+                continue;
+            case Cell::Integer:
+                if (col.numeric) {
+                    const double d = double(block.integer(r, col.fetched));
+                    if (std::fabs(d) < 1e15) {
+                        grid.setValue(row, col.position, d);
+                        continue;
+                    }
+                }
+                break;
+            case Cell::Real:
+                if (col.numeric) {
+                    const double d = block.real(r, col.fetched);
+                    if (std::isfinite(d)) {
+                        grid.setValue(row, col.position, d);
+                        continue;
+                    }
+                }
+                break;
+            case Cell::Text:
+                if (!col.numeric && col.format.isEmpty()) {
+                    const QStringView text = block.text(r, col.fetched);
+                    grid.setTextMatrix(row, col.position, text.isEmpty() ? QStringView(u" ") : text);
+                    continue;
+                }
+                break;
+            case Cell::Blob:
+                break;
+            }
+        }
+        writeCell(grid, row, col, block.value(r, col.fetched));
+    }
+}
+
 // ---------------------------------------------------------------- sorting and totals
 
 int SubtotalFunction(int toTalFlg)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbRecordSet.h"
+#include "db/DbRowBlock.h"
 #include "formula/MdlCalc.h"
 #include "report/ReportCounts.h"
 
@@ -70,6 +71,35 @@ public:
     // Appends one fetched row to the grid. Returns false when a formula
     // condition removed it again (the caller lowers the total count).
     bool appendRow(GridTable &grid, const DbRow &fetched);
+    // The same for row `row` of a block of fetched rows: the cells that need
+    // no formatting go in without a QVariant; the result is the same.
+    bool appendRow(GridTable &grid, const DbRowBlock &block, int row);
+    // Appends rows 0 to count - 1 of a block, growing the grid once; stop()
+    // is asked before each row. Returns the rows taken (written or removed
+    // by a formula condition; *removed counts the latter).
+    template <typename Stop>
+    int appendBlock(GridTable &grid, const DbRowBlock &block, int count, Stop &&stop, qint64 *removed)
+    {
+        if (m_hasFormulas) {
+            for (int i = 0; i < count; ++i) {
+                if (stop())
+                    return i;
+                if (!appendRow(grid, block, i))
+                    ++*removed;
+            }
+            return count;
+        }
+        const int first = grid.Rows();
+        growRows(grid, first + count);
+        for (int i = 0; i < count; ++i) {
+            if (stop()) {
+                growRows(grid, first + i);
+                return i;
+            }
+            writeRow(grid, first + i, block, i);
+        }
+        return count;
+    }
 
     // Appends rows; returns how many formula conditions removed. stop() is
     // asked before each row; when it returns true the fill ends there and
@@ -111,6 +141,8 @@ private:
         int selKind = 0;
     };
     void writeCell(GridTable &grid, int row, Col &col, const QVariant &value);
+    void writeRow(GridTable &grid, int row, const DbRowBlock &block, int r);
+    static void growRows(GridTable &grid, int rows);
     QString formatted(Col &col, const QVariant &value);
 
     std::vector<Col> m_cols;

@@ -39,6 +39,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_total = m_found = m_written = m_expected = m_removed = 0;
     m_pageCount = m_currentPage = 0;
     m_pageRows.clear();
+    m_keptBlocks.clear();
     m_pending.clear();
     if (!connection.isOpen()) {
         m_error = DbError::noConnection();
@@ -60,6 +61,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     connect(m_query, &DbAsyncQuery::opened, this,
             [this](const QList<DbField> &, qint64 count) { onOpened(count); });
     connect(m_query, &DbAsyncQuery::rowsReady, this, &ReportRun::onRows);
+    connect(m_query, &DbAsyncQuery::blockReady, this, &ReportRun::onBlock);
     connect(m_query, &DbAsyncQuery::finished, this, &ReportRun::onStreamFinished);
     connect(m_query, &DbAsyncQuery::pageReady, this, &ReportRun::onPage);
 
@@ -79,7 +81,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
             else
                 sql = limited;
         }
-        m_query->startStream(sql, kBatchRows);
+        m_query->startStream(sql, kBatchRows, true);
     }
     return true;
 }
@@ -172,8 +174,31 @@ void ReportRun::onOpened(qint64 recordCount)
 
 void ReportRun::onRows(const QList<QVariantList> &rows)
 {
-    m_pending.append(rows);
+    m_pending.push_back({rows, nullptr, 0});
     drain();
+}
+
+void ReportRun::onBlock(const std::shared_ptr<const DbRowBlock> &block)
+{
+    m_pending.push_back({{}, block, block->rows()});
+    drain();
+}
+
+const QList<DbRow> &ReportRun::pageRows() const
+{
+    for (const Batch &b : m_keptBlocks)
+        for (int r = 0; r < b.count; ++r)
+            m_pageRows << b.block->row(r);
+    m_keptBlocks.clear();
+    return m_pageRows;
+}
+
+qint64 ReportRun::keptRowCount() const
+{
+    qint64 n = m_pageRows.size();
+    for (const Batch &b : m_keptBlocks)
+        n += b.count;
+    return n;
 }
 
 void ReportRun::drain()
@@ -182,27 +207,44 @@ void ReportRun::drain()
         return;
     m_filling = true;
     auto stop = [this] { return m_stop.load(std::memory_order_relaxed); };
-    while (!m_pending.isEmpty() && !stop()) {
-        QList<QVariantList> batch = m_pending.takeFirst();
+    while (!m_pending.empty() && !stop()) {
+        Batch batch = std::move(m_pending.front());
+        m_pending.pop_front();
         if (m_limitByCount && m_written + batch.size() >= m_limit) {
-            batch.resize(qsizetype(m_limit - m_written));
+            const int room = int(m_limit - m_written);
+            if (batch.block)
+                batch.count = room;
+            else
+                batch.rows.resize(room);
             m_limitHit = true;
             m_pending.clear();
             m_query->cancel();
         }
         bool stopped = false;
         const qint64 before = m_written;
-        for (const QVariantList &row : std::as_const(batch)) {
-            if (stop()) {
-                stopped = true;
-                break;
+        const int size = batch.size();
+        if (batch.block) {
+            const int taken = m_filler->appendBlock(*m_grid, *batch.block, size, stop, &m_removed);
+            m_written += taken;
+            stopped = taken < size;
+        } else {
+            for (int i = 0; i < size; ++i) {
+                if (stop()) {
+                    stopped = true;
+                    break;
+                }
+                if (!m_filler->appendRow(*m_grid, batch.rows.at(i)))
+                    ++m_removed;
+                ++m_written;
             }
-            if (!m_filler->appendRow(*m_grid, row))
-                ++m_removed;
-            ++m_written;
         }
-        if (m_keepRows)
-            m_pageRows.append(batch.mid(0, qsizetype(m_written - before)));
+        if (m_keepRows) {
+            const int done = int(m_written - before);
+            if (batch.block)
+                m_keptBlocks.push_back({{}, batch.block, done});
+            else
+                m_pageRows.append(batch.rows.mid(0, done));
+        }
         emit progress(m_written, m_expected);
         if (stopped)
             break;
@@ -228,7 +270,7 @@ void ReportRun::onStreamFinished(const DbError &error)
     m_streamError = error;
     if (m_filling)
         return;
-    if (!m_pending.isEmpty() && !m_stop) {
+    if (!m_pending.empty() && !m_stop) {
         drain();
         return;
     }
@@ -314,10 +356,14 @@ void ReportRun::refill(const ClsDatAnz &def)
     m_filler = std::make_unique<ReportFiller>(*m_def);
     const bool redrawWas = m_grid->redraw();
     m_grid->setRedraw(false);
-    m_filler->begin(*m_grid, m_pageRows.size());
+    const qint64 kept = keptRowCount();
+    m_filler->begin(*m_grid, kept);
     m_removed = m_filler->appendRows(*m_grid, m_pageRows, [] { return false; });
-    const qint64 base =
-        m_paged ? (m_limit > 0 ? std::min(m_found, m_limit) : m_found) : qint64(m_pageRows.size());
+    for (const Batch &b : m_keptBlocks)
+        for (int r = 0; r < b.count; ++r)
+            if (!m_filler->appendRow(*m_grid, *b.block, r))
+                ++m_removed;
+    const qint64 base = m_paged ? (m_limit > 0 ? std::min(m_found, m_limit) : m_found) : kept;
     m_total = base - m_removed;
     ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors);
     m_grid->setRedraw(redrawWas);

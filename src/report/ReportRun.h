@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace orvalis
 {
@@ -91,7 +93,7 @@ public:
     const QString &sql() const { return m_sql; }
     // The fetched rows of the current page (all rows in analysis mode unless
     // keepRows is off), one value per select-list item.
-    const QList<DbRow> &pageRows() const { return m_pageRows; }
+    const QList<DbRow> &pageRows() const;
     void setKeepRows(bool keep) { m_keepRows = keep; }
     // The read limit of the next start(): -1 (default) takes MaxRecs of the
     // definition; 0 means no limit. Lets the window pass limits above the
@@ -122,12 +124,23 @@ signals:
 private:
     void onOpened(qint64 recordCount);
     void onRows(const QList<QVariantList> &rows);
+    void onBlock(const std::shared_ptr<const DbRowBlock> &block);
     void onStreamFinished(const DbError &error);
     void onPage(int page, const QList<QVariantList> &rows, const DbError &error);
     void drain();
     void completeFill(bool cancelled);
     void fail(const DbError &error);
     void releaseQuery();
+    qint64 keptRowCount() const;
+
+    // A batch of fetched rows: QVariant rows, or the first `count` rows of
+    // a block (SQLite).
+    struct Batch {
+        QList<QVariantList> rows;
+        std::shared_ptr<const DbRowBlock> block;
+        int count = 0;
+        int size() const { return block ? count : int(rows.size()); }
+    };
 
     std::unique_ptr<ClsDatAnz> m_def;
     std::unique_ptr<ReportFiller> m_filler;
@@ -137,11 +150,12 @@ private:
     ReportMode m_mode = ReportMode::Analysis;
     QString m_sql;
     DbError m_error;
-    QList<DbRow> m_pageRows;
-    QList<QList<QVariantList>> m_pending; // batches waiting to be written
-    qint64 m_total = 0;                   // rows found (after the read limit and formula conditions)
-    qint64 m_found = 0;                   // rows the database reported (search mode)
-    qint64 m_limit = 0;                   // read limit, 0 none
+    mutable QList<DbRow> m_pageRows;
+    mutable std::vector<Batch> m_keptBlocks; // rows kept as blocks; pageRows() turns them into rows
+    std::deque<Batch> m_pending;             // batches waiting to be written
+    qint64 m_total = 0;                      // rows found (after the read limit and formula conditions)
+    qint64 m_found = 0;                      // rows the database reported (search mode)
+    qint64 m_limit = 0;                      // read limit, 0 none
     qint64 m_limitOverride = -1;
     qint64 m_written = 0;  // rows fetched and written by this fill
     qint64 m_removed = 0;  // of them, removed by formula conditions
