@@ -42,6 +42,6 @@ struct CliCommandRegistrar {
 };
 
 // Exit codes shared by every command.
-enum CliExit { ExitOk = 0, ExitFailed = 1, ExitBadArguments = 2 };
+enum CliExit { ExitOk = 0, ExitFailed = 1, ExitBadArguments = 2, ExitDbError = 3 };
 
 } // namespace orvalis::cli

@@ -1,0 +1,254 @@
+// orvalis-cli run: runs a report definition as the report window would and
+// prints the rows a user would see as tab-separated UTF-8 lines.
+#include "CliCommand.h"
+#include "CliCondArgs.h"
+
+#include "db/DbConnection.h"
+#include "db/DemoDatabase.h"
+#include "definition/ClsDatAnz.h"
+#include "report/GridTable.h"
+#include "report/ReportFill.h"
+#include "report/ReportRun.h"
+#include "shell/ClsAnzini.h"
+#include "shell/SafeFileWriter.h"
+
+namespace orvalis::cli
+{
+namespace
+{
+
+const QString kUsage =
+    QStringLiteral("run DEFINITION [--db CONNECTION-STRING | --demo] [--cond NAME=VALUE]... "
+                   "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
+                   "[--page N] [--per-page N] [--max N] [--out FILE]");
+
+struct RunArgs {
+    QString definition;
+    QString connection;
+    bool demo = false;
+    bool hasDb = false;
+    QStringList conds, ops;
+    int mode = 0; // 0: as the definition says
+    int page = 1;
+    qint64 perPage = -1, max = -1;
+    QString out;
+};
+
+bool readNumber(const QString &text, qint64 low, qint64 high, qint64 &value)
+{
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high;
+}
+
+bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        auto next = [&](QString &value) {
+            if (i + 1 >= args.size()) {
+                error = arg + QStringLiteral(" needs a value");
+                return false;
+            }
+            value = args.at(++i);
+            return true;
+        };
+        QString v;
+        qint64 n = 0;
+        if (arg == QLatin1String("--demo")) {
+            a.demo = true;
+        } else if (arg == QLatin1String("--db")) {
+            if (!next(a.connection))
+                return false;
+            a.hasDb = true;
+        } else if (arg == QLatin1String("--cond")) {
+            if (!next(v))
+                return false;
+            a.conds << v;
+        } else if (arg == QLatin1String("--op")) {
+            if (!next(v))
+                return false;
+            a.ops << v;
+        } else if (arg == QLatin1String("--mode")) {
+            if (!next(v))
+                return false;
+            if (v == QLatin1String("search"))
+                a.mode = 1;
+            else if (v == QLatin1String("analysis"))
+                a.mode = 2;
+            else {
+                error = QStringLiteral("--mode must be search or analysis");
+                return false;
+            }
+        } else if (arg == QLatin1String("--page")) {
+            if (!next(v))
+                return false;
+            if (!readNumber(v, 1, 32767, n)) {
+                error = QStringLiteral("--page must be a number from 1");
+                return false;
+            }
+            a.page = int(n);
+        } else if (arg == QLatin1String("--per-page")) {
+            if (!next(v))
+                return false;
+            if (!readNumber(v, 0, 999999, a.perPage)) {
+                error = QStringLiteral("--per-page must be 0 to 999999");
+                return false;
+            }
+        } else if (arg == QLatin1String("--max")) {
+            if (!next(v))
+                return false;
+            if (!readNumber(v, 0, 999999, a.max)) {
+                error = QStringLiteral("--max must be 0 to 999999");
+                return false;
+            }
+        } else if (arg == QLatin1String("--out")) {
+            if (!next(a.out))
+                return false;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option: ") + arg;
+            return false;
+        } else if (a.definition.isEmpty()) {
+            a.definition = arg;
+        } else {
+            error = QStringLiteral("more than one definition given");
+            return false;
+        }
+    }
+    if (a.definition.isEmpty()) {
+        error = QStringLiteral("no definition given");
+        return false;
+    }
+    if (a.demo && a.hasDb) {
+        error = QStringLiteral("--db and --demo exclude each other");
+        return false;
+    }
+    return true;
+}
+
+// One line per shown row: hidden rows and columns left out, line breaks in
+// cells written as "_".
+QByteArray gridLines(const GridTable &grid)
+{
+    QString text;
+    for (int r = 0; r < grid.Rows(); ++r) {
+        if (r > 0 && !grid.rowVisible(r))
+            continue;
+        bool first = true;
+        for (int c = 1; c < grid.Cols(); ++c) {
+            if (grid.colHidden(c))
+                continue;
+            if (!first)
+                text += QLatin1Char('\t');
+            first = false;
+            QString cell = grid.TextMatrix(r, c);
+            cell.replace(QStringLiteral("\r\n"), QStringLiteral("_"));
+            cell.replace(QLatin1Char('\r'), QLatin1Char('_'));
+            cell.replace(QLatin1Char('\n'), QLatin1Char('_'));
+            cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            text += cell;
+        }
+        text += QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+int run(const QStringList &args, CliIo &io)
+{
+    RunArgs a;
+    QString error;
+    if (!parseArgs(args, a, error)) {
+        io.err << "orvalis-cli run: " << error << "\nusage: orvalis-cli " << kUsage << '\n';
+        return ExitBadArguments;
+    }
+
+    ClsDatAnz def;
+    def.FileName = a.definition;
+    if (!def.Load(&error)) {
+        io.err << "orvalis-cli run: " << error << '\n';
+        return ExitFailed;
+    }
+    if (a.mode)
+        def.Mode = qint16(a.mode);
+    if (a.perPage >= 0)
+        def.RecsPerPage = qint32(a.perPage);
+    if (!ApplyCondArgs(def, a.conds, a.ops, &error)) {
+        io.err << "orvalis-cli run: " << error << '\n';
+        return ExitBadArguments;
+    }
+    if (const int missing = MissingRequiredCondition(def)) {
+        io.err << "orvalis-cli run: " << RequiredConditionMessage(def, missing) << '\n';
+        return ExitBadArguments;
+    }
+
+    QString connectionString = a.connection;
+    if (a.demo) {
+        if (!ensureDemoDatabase(&error)) {
+            io.err << "orvalis-cli run: " << error << '\n';
+            return ExitDbError;
+        }
+        connectionString = DemoConnectionString();
+    } else if (!a.hasDb) {
+        ClsAnzini settings;
+        settings.Load(true);
+        connectionString = settings.DefCnnStrings;
+    }
+    if (connectionString.isEmpty()) {
+        io.err << "orvalis-cli run: " << RunErrorMessage(DbError::noConnection()).message << '\n';
+        return ExitDbError;
+    }
+    DbConnection connection(connectionString);
+    if (!connection.open()) {
+        io.err << "orvalis-cli run: データベースの接続に失敗しました。 " << connection.lastError().description
+               << '\n';
+        return ExitDbError;
+    }
+
+    GridTable grid;
+    if (!SetupGridColumns(grid, def)) {
+        io.err << "orvalis-cli run: 定義情報が正しくありません。\n";
+        return ExitFailed;
+    }
+    ReportRun report;
+    report.setKeepRows(false);
+    if (a.max >= 0)
+        report.setReadLimit(a.max);
+    if (!report.start(connection, def, grid) || !report.waitForDone()) {
+        io.err << "orvalis-cli run: " << RunErrorMessage(report.lastError()).message << '\n';
+        return ExitDbError;
+    }
+    if (a.page > 1) {
+        if (a.page > report.pageCount()) {
+            io.err << "orvalis-cli run: page " << a.page << " of " << report.pageCount() << '\n';
+            return ExitBadArguments;
+        }
+        if (!report.gotoPage(a.page) || !report.waitForDone()) {
+            io.err << "orvalis-cli run: " << RunErrorMessage(report.lastError()).message << '\n';
+            return ExitDbError;
+        }
+    }
+
+    const ReportCounts counts = report.counts();
+    io.err << counts.countLabel;
+    if (!counts.pageLabel.isEmpty())
+        io.err << "  " << counts.pageLabel;
+    io.err << '\n';
+
+    const QByteArray lines = gridLines(grid);
+    if (!a.out.isEmpty()) {
+        if (!writeFileAtomically(a.out, lines, false, &error)) {
+            io.err << "orvalis-cli run: " << error << '\n';
+            return ExitFailed;
+        }
+    } else {
+        io.out.flush();
+        fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
+        fflush(stdout);
+    }
+    return ExitOk;
+}
+
+const CliCommandRegistrar registrar({QStringLiteral("run"), kUsage, run});
+
+} // namespace
+} // namespace orvalis::cli

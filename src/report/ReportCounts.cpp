@@ -1,0 +1,57 @@
+#include "report/ReportCounts.h"
+
+#include "db/DbError.h"
+#include "definition/ClsDatAnz.h"
+#include "query/MdlFormat.h"
+
+namespace orvalis
+{
+
+ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerPage, int currentPage,
+                             int pageCount)
+{
+    ReportCounts c;
+    c.countLabel =
+        QStringLiteral("該当件数: ") + FormatValue(QVariant(totalCount), QStringLiteral("###,###"));
+    if (mode == ReportMode::Search) {
+        const QString n = FormatValue(QVariant(recsPerPage), QStringLiteral("####"));
+        c.prevCaption = QStringLiteral("<前の") + n + QStringLiteral("件");
+        c.nextCaption = QStringLiteral("次の") + n + QStringLiteral("件>");
+        if (pageCount != 0)
+            c.pageLabel = FormatValue(QVariant(currentPage), QStringLiteral("####")) + QLatin1Char('/') +
+                          FormatValue(QVariant(pageCount), QStringLiteral("####")) +
+                          QStringLiteral(" ページを表示");
+    }
+    c.prevEnabled = c.firstEnabled = currentPage > 1;
+    c.nextEnabled = c.lastEnabled = currentPage < pageCount;
+    return c;
+}
+
+RunErrorText RunErrorMessage(const DbError &error)
+{
+    if (error.number == DbErrorNumber::NoOpenConnection)
+        return {QStringLiteral("まずデータベースにログインしてください。"), true};
+    return {QStringLiteral("次のエラーのため処理を続行することができません。\n") + error.description, false};
+}
+
+int MissingRequiredCondition(const ClsDatAnz &def)
+{
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const auto sel = def.SelInfo(i);
+        if (!sel->HisInpFlg)
+            continue;
+        const bool missing = sel->SelKind == 0 ? (sel->CurValue1.isEmpty() || sel->CurValue2.isEmpty())
+                                               : sel->CurValue1.isEmpty();
+        if (missing)
+            return i;
+    }
+    return 0;
+}
+
+QString RequiredConditionMessage(const ClsDatAnz &def, int position)
+{
+    const auto sel = def.SelInfo(position);
+    return (sel ? sel->DspName : QString()) + QStringLiteral("は、必ず入力してください。");
+}
+
+} // namespace orvalis

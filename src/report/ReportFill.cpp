@@ -1,0 +1,445 @@
+#include "report/ReportFill.h"
+
+#include "definition/ClsDatAnz.h"
+#include "query/MdlFormat.h"
+#include "query/MdlNumber.h"
+#include "report/GridTable.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+
+#include <cmath>
+
+namespace orvalis
+{
+
+namespace
+{
+
+bool isNumericType(const QString &fldType)
+{
+    return fldType == QLatin1String("NUMBER") || fldType == QLatin1String("INTEGER") ||
+           fldType == QLatin1String("DOUBLE") || fldType == QLatin1String("CURRENCY");
+}
+
+bool isTextType(const QString &fldType)
+{
+    return fldType == QLatin1String("STRING") || fldType == QLatin1String("DATE");
+}
+
+template <typename T> bool compareBy(int selKind, const T &c, const T &a)
+{
+    switch (selKind) {
+    case 1:
+        return c > a;
+    case 2:
+        return c >= a;
+    case 3:
+        return c == a;
+    case 4:
+        return c <= a;
+    case 5:
+        return c < a;
+    case 6:
+        return c != a;
+    default:
+        return true;
+    }
+}
+
+// Numbers written lazily must give the same text as the fetched value would:
+// integers beyond the exact range of a double are written as text.
+bool numberOf(const QVariant &value, double *out)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        *out = value.toDouble();
+        return std::fabs(*out) < 1e15;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        *out = value.toDouble();
+        return std::isfinite(*out);
+    default:
+        return false;
+    }
+}
+
+const QString &blankIfEmpty(const QString &text)
+{
+    static const QString blank = QStringLiteral(" ");
+    return text.isEmpty() ? blank : text;
+}
+
+constexpr qsizetype kMemoLimit = 1 << 16;
+
+// Databases without a date type (SQLite) hand dates over as ISO texts
+// ("2024-01-31", "2024-01-31 12:00:00"); a "DATE" column reads them as the
+// dates they are.
+QVariant isoDate(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString s = value.toString();
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return value;
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : value;
+    }
+    QString t = s;
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? QVariant(dt) : value;
+}
+
+} // namespace
+
+bool TestCellCond(const QString &cell, const QString &fldType, int selKind, const QString &value1,
+                  const QString &value2)
+{
+    const bool numeric = isNumericType(fldType);
+    if (!numeric && !isTextType(fldType))
+        return true;
+    const bool hasA = !value1.isEmpty(), hasB = !value2.isEmpty();
+    if (selKind == 7) {
+        if (numeric || !hasA)
+            return true;
+        return cell.contains(value1, Qt::CaseInsensitive);
+    }
+    if (numeric) {
+        const qint64 c = ValCur(cell).scaled, a = ValCur(value1).scaled, b = ValCur(value2).scaled;
+        if (selKind == 0)
+            return (!hasA || a <= c) && (!hasB || c <= b);
+        return !hasA || compareBy(selKind, c, a);
+    }
+    // Code-unit order equals code-point order except across surrogates;
+    // compare by code points to be exact.
+    auto cmp = [](const QString &x, const QString &y) {
+        const QList<uint> ux = x.toUcs4(), uy = y.toUcs4();
+        return std::lexicographical_compare(ux.begin(), ux.end(), uy.begin(), uy.end()) ? -1
+                                                                                        : (ux == uy ? 0 : 1);
+    };
+    if (selKind == 0)
+        return (!hasA || cmp(value1, cell) <= 0) && (!hasB || cmp(cell, value2) <= 0);
+    return !hasA || compareBy(selKind, cmp(cell, value1), 0);
+}
+
+QString ReportCellFormat(double value, const QString &format)
+{
+    const QString text = FormatValue(QVariant(value), format);
+    return blankIfEmpty(text);
+}
+
+bool SetupGridColumns(GridTable &grid, const ClsDatAnz &def)
+{
+    const int n = def.ColCount();
+    std::vector<uint8_t> used(size_t(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        const int pos = def.ColInfo(i)->Position;
+        if (pos < 1 || pos > n || used[size_t(pos)])
+            return false;
+        used[size_t(pos)] = 1;
+    }
+    const bool redrawWas = grid.redraw();
+    grid.setRedraw(false);
+    grid.removeTotalRows();
+    grid.setRows(1);
+    grid.setCols(n + 1);
+    grid.setColWidth(0, 800);
+    for (int i = 1; i <= n; ++i) {
+        const auto col = def.ColInfo(i);
+        const int pos = col->Position;
+        grid.setColData(pos, i);
+        grid.setColKey(pos, col->DspName.toUpper());
+        grid.setTextMatrix(0, pos, CaptionFromDspName(col->DspName));
+        grid.setColWidth(pos, col->Width);
+        grid.setColHidden(pos, col->Visible != 1);
+        grid.setColAlignment(pos, col->Align == 1   ? GridTable::Align::Center
+                                  : col->Align == 2 ? GridTable::Align::Right
+                                                    : GridTable::Align::Left);
+        grid.setColFormat(pos, col->FormatString);
+        grid.setColKind(pos, GridTable::ColKind::Text);
+        grid.setMergeCol(pos, false);
+    }
+    grid.setFrozenCols(def.FrozenCols);
+    grid.setFormatter(&ReportCellFormat);
+    grid.setRedraw(redrawWas);
+    return true;
+}
+
+// ---------------------------------------------------------------- filler
+
+ReportFiller::ReportFiller(const ClsDatAnz &def)
+{
+    int fetched = 0;
+    const int n = def.ColCount();
+    m_cols.reserve(size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        const auto c = def.ColInfo(i);
+        Col col;
+        col.position = c->Position;
+        col.fldType = c->FldType;
+        col.format = c->FormatString;
+        col.numeric = isNumericType(c->FldType);
+        col.date = c->FldType == QLatin1String("DATE");
+        if (c->TblName.isEmpty()) {
+            col.kind = Kind::Formula;
+            col.formula = c->FormulaString;
+            col.underscore = c->FormulaString.contains(QLatin1Char('_'));
+            m_hasFormulas = true;
+        } else {
+            col.kind = c->FldType == QLatin1String("BIN") ? Kind::Bin : Kind::Field;
+            col.fetched = fetched++;
+        }
+        QVariant null;
+        col.nullText = blankIfEmpty(FormatValue(null, col.format));
+        m_cols.push_back(std::move(col));
+        m_formulaColumns.append({c->DspName, c->FldType});
+    }
+    m_defRow.resize(n);
+    m_formulaTexts.resize(size_t(n));
+    m_formulaRaw.resize(size_t(n));
+
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const auto sel = def.SelInfo(i);
+        if (!sel->TblName.isEmpty() || (sel->CurValue1.isEmpty() && sel->CurValue2.isEmpty()))
+            continue;
+        const auto col = def.ColInfo(sel->TblName + QLatin1Char('.') + sel->SrcName);
+        if (!col)
+            continue;
+        for (int k = 1; k <= n; ++k)
+            if (def.ColInfo(k) == col) {
+                m_conds.push_back({k - 1, sel->FldType, sel->CurValue1, sel->CurValue2, sel->SelKind});
+                break;
+            }
+    }
+}
+
+void ReportFiller::begin(GridTable &grid, qint64 expectedRows) const
+{
+    grid.removeTotalRows();
+    grid.setRows(1);
+    grid.setFormatter(&ReportCellFormat);
+    for (const Col &col : m_cols) {
+        grid.setColFormat(col.position, col.format);
+        if (col.kind == Kind::Bin)
+            grid.setColKind(col.position, GridTable::ColKind::Picture);
+    }
+    if (expectedRows > 0)
+        grid.reserveRows(int(std::min<qint64>(expectedRows + 1, 1 << 30)));
+}
+
+QString ReportFiller::formatted(Col &col, const QVariant &value)
+{
+    if (value.isNull())
+        return col.nullText;
+    if (col.format.isEmpty())
+        return blankIfEmpty(ValueText(value));
+    // Texts and dates repeat: format each distinct input once per run.
+    const bool memo = value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QDate ||
+                      value.typeId() == QMetaType::QDateTime;
+    QString key;
+    if (memo) {
+        key = value.typeId() == QMetaType::QString ? value.toString() : ValueText(value);
+        const auto it = col.memo.constFind(key);
+        if (it != col.memo.constEnd())
+            return it.value();
+    }
+    QVariant copy = col.date ? isoDate(value) : value;
+    QString text = blankIfEmpty(FormatValue(copy, col.format));
+    if (memo) {
+        if (col.memo.size() >= kMemoLimit)
+            col.memo.clear();
+        col.memo.insert(key, text);
+    }
+    return text;
+}
+
+void ReportFiller::writeCell(GridTable &grid, int row, Col &col, const QVariant &value)
+{
+    if (col.kind == Kind::Bin) {
+        const QByteArray bytes = value.toByteArray();
+        grid.setTextMatrix(row, col.position,
+                           value.isNull() ? col.nullText
+                                          : QStringLiteral("(BIN %1 bytes)").arg(bytes.size()));
+        QImage picture;
+        if (!bytes.isEmpty() && picture.loadFromData(bytes))
+            grid.setCellPicture(row, col.position, picture);
+        return;
+    }
+    double number = 0;
+    if (col.numeric && numberOf(value, &number)) {
+        grid.setValue(row, col.position, number); // text formatted when shown
+        return;
+    }
+    const QString text = formatted(col, value);
+    if (col.numeric && !value.isNull()) {
+        bool ok = false;
+        const double d = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+        if (ok) {
+            grid.setCell(row, col.position, text, d);
+            return;
+        }
+    }
+    grid.setTextMatrix(row, col.position, text);
+}
+
+bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
+{
+    const qsizetype width = fetched.size();
+    if (m_hasFormulas) {
+        for (size_t k = 0; k < m_cols.size(); ++k) {
+            const Col &col = m_cols[k];
+            m_defRow[qsizetype(k)] =
+                col.kind != Kind::Formula && col.fetched < width ? fetched.at(col.fetched) : QVariant();
+        }
+        for (size_t k = 0; k < m_cols.size(); ++k) {
+            Col &col = m_cols[k];
+            if (col.kind != Kind::Formula)
+                continue;
+            if (col.underscore) {
+                m_formulaTexts[k] = blankIfEmpty(
+                    EvalFormula(col.fldType, col.formula, m_formulaColumns, m_defRow, col.format));
+            } else {
+                const QString raw =
+                    EvalFormula(col.fldType, col.formula, m_formulaColumns, m_defRow, QString());
+                m_formulaTexts[k] = raw.isEmpty() ? col.nullText : formatted(col, QVariant(raw));
+                m_formulaRaw[k] = raw;
+            }
+        }
+        for (const Cond &cond : m_conds)
+            if (!TestCellCond(m_formulaTexts[size_t(cond.column)], cond.fldType, cond.selKind, cond.value1,
+                              cond.value2))
+                return false;
+    }
+
+    const int row = grid.Rows();
+    grid.setRows(row + 1);
+    for (size_t k = 0; k < m_cols.size(); ++k) {
+        Col &col = m_cols[k];
+        if (col.kind == Kind::Formula) {
+            const QString &text = m_formulaTexts[k];
+            bool ok = false;
+            const double d = col.numeric && !col.underscore ? QLocale::c().toDouble(m_formulaRaw[k], &ok) : 0;
+            if (ok)
+                grid.setCell(row, col.position, text, d);
+            else
+                grid.setTextMatrix(row, col.position, text);
+            continue;
+        }
+        writeCell(grid, row, col, col.fetched < width ? fetched.at(col.fetched) : QVariant());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- sorting and totals
+
+int SubtotalFunction(int toTalFlg)
+{
+    switch (toTalFlg) {
+    case 1:
+        return GridTable::Sum;
+    case 2:
+        return GridTable::Percent;
+    case 4:
+        return GridTable::Average;
+    case 5:
+        return GridTable::Max;
+    case 6:
+        return GridTable::Min;
+    case 7:
+        return GridTable::StdDev;
+    default:
+        return 0;
+    }
+}
+
+QString TotalFormat(int toTalFlg, const QString &columnFormat)
+{
+    if (toTalFlg == 2 || toTalFlg == 4 || toTalFlg == 7)
+        return QStringLiteral("#,##0.00");
+    return columnFormat;
+}
+
+void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, const TotalColors &colors)
+{
+    const bool redrawWas = grid.redraw();
+    grid.setRedraw(false);
+    grid.removeTotalRows();
+
+    auto positionOf = [&](const ClsDatAnzSrt &srt) -> std::shared_ptr<ClsDatAnzCol> {
+        if (srt.SrcName.isEmpty())
+            return nullptr;
+        auto col = def.ColInfo(srt.TblName + QLatin1Char('.') + srt.SrcName);
+        return col && col->Position >= 1 && col->Position < grid.Cols() ? col : nullptr;
+    };
+
+    if (grid.Rows() > 1) {
+        for (int i = def.SrtCount(); i >= 1; --i) {
+            const auto srt = def.SrtInfo(i);
+            const auto col = positionOf(*srt);
+            if (!col || (srt->SortTyp != 1 && srt->SortTyp != 2))
+                continue;
+            const bool text = col->FldType == QLatin1String("STRING");
+            const bool down = srt->SortTyp == 2;
+            grid.sortRows(col->Position, text ? (down ? GridTable::SortOrder::StringDescending
+                                                      : GridTable::SortOrder::StringAscending)
+                                              : (down ? GridTable::SortOrder::GenericDescending
+                                                      : GridTable::SortOrder::GenericAscending));
+        }
+    }
+
+    for (int c = 1; c < grid.Cols(); ++c)
+        grid.setMergeCol(c, false);
+    for (int i = 1; i <= def.SrtCount(); ++i) {
+        const auto srt = def.SrtInfo(i);
+        if (const auto col = positionOf(*srt))
+            grid.setMergeCol(col->Position, srt->Grouping);
+    }
+
+    if (mode == ReportMode::Analysis && grid.Rows() > 1) {
+        std::vector<std::shared_ptr<ClsDatAnzCol>> totals;
+        for (int k = 1; k <= def.ColCount(); ++k) {
+            const auto col = def.ColInfo(k);
+            if (SubtotalFunction(col->ToTalFlg) && isNumericType(col->FldType) && col->Position >= 1 &&
+                col->Position < grid.Cols())
+                totals.push_back(col);
+        }
+        for (const auto &col : totals)
+            grid.Subtotal(SubtotalFunction(col->ToTalFlg), -1, col->Position,
+                          TotalFormat(col->ToTalFlg, col->FormatString), colors.grandBack, colors.grandFore,
+                          QStringLiteral("【総計】"));
+        int level = 0;
+        for (int i = 1; i <= def.SrtCount(); ++i) {
+            const auto srt = def.SrtInfo(i);
+            const auto group = positionOf(*srt);
+            if (!srt->Total || !group)
+                continue;
+            const QRgb back = level == 0   ? colors.level0Back
+                              : level == 1 ? colors.level1Back
+                                           : colors.deeperBack;
+            const QRgb fore = level == 0   ? colors.level0Fore
+                              : level == 1 ? colors.level1Fore
+                                           : colors.deeperFore;
+            for (const auto &col : totals)
+                grid.Subtotal(SubtotalFunction(col->ToTalFlg), group->Position, col->Position,
+                              TotalFormat(col->ToTalFlg, col->FormatString), back, fore,
+                              QStringLiteral("%s"));
+            ++level;
+        }
+    }
+    // Outline level 0, the stored default, leaves every row open.
+    grid.setOutlineLevel(def.OutLineLvl > 0 ? def.OutLineLvl : -1);
+    grid.setRedraw(redrawWas);
+}
+
+} // namespace orvalis

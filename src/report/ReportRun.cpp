@@ -1,0 +1,346 @@
+#include "report/ReportRun.h"
+
+#include "db/DbAsyncQuery.h"
+#include "db/DbConnection.h"
+#include "db/DbPagingSql.h"
+#include "definition/ClsDatAnz.h"
+#include "query/ReportSql.h"
+#include "report/GridTable.h"
+
+#include <QEventLoop>
+
+namespace orvalis
+{
+
+namespace
+{
+constexpr int kBatchRows = 512;
+}
+
+ReportRun::ReportRun(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<orvalis::DbError>();
+}
+
+ReportRun::~ReportRun()
+{
+    releaseQuery();
+    if (m_busy && m_grid)
+        m_grid->setRedraw(true);
+}
+
+bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, GridTable &grid)
+{
+    if (m_busy)
+        return false;
+    releaseQuery();
+    m_error = {};
+    m_cancelled = false;
+    m_total = m_found = m_written = m_expected = m_removed = 0;
+    m_pageCount = m_currentPage = 0;
+    m_pageRows.clear();
+    m_pending.clear();
+    if (!connection.isOpen()) {
+        m_error = DbError::noConnection();
+        return false;
+    }
+
+    m_def = std::make_unique<ClsDatAnz>(def.Clone());
+    m_mode = reportModeOf(m_def->Mode);
+    m_recsPerPage = std::max<qint32>(0, m_def->RecsPerPage);
+    m_limit = std::max<qint64>(0, m_limitOverride >= 0 ? m_limitOverride : m_def->MaxRecs);
+    m_paged = m_mode == ReportMode::Search && m_recsPerPage > 0;
+    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), connection.kind());
+    m_filler = std::make_unique<ReportFiller>(*m_def);
+    m_grid = &grid;
+    m_grid->setRedraw(false);
+    m_filler->begin(grid);
+
+    m_query = new DbAsyncQuery(connection, this);
+    connect(m_query, &DbAsyncQuery::opened, this,
+            [this](const QList<DbField> &, qint64 count) { onOpened(count); });
+    connect(m_query, &DbAsyncQuery::rowsReady, this, &ReportRun::onRows);
+    connect(m_query, &DbAsyncQuery::finished, this, &ReportRun::onStreamFinished);
+    connect(m_query, &DbAsyncQuery::pageReady, this, &ReportRun::onPage);
+
+    m_busy = true;
+    m_stop = false;
+    m_streamDone = false;
+    m_limitByCount = false;
+    m_limitHit = false;
+    if (m_paged) {
+        m_query->startPaged(m_sql, m_recsPerPage);
+    } else {
+        QString sql = m_sql;
+        if (m_limit > 0) {
+            const QString limited = pageSql(connection.flavor(), m_sql, 0, m_limit);
+            if (limited.isEmpty())
+                m_limitByCount = true; // no limit syntax: stop reading here
+            else
+                sql = limited;
+        }
+        m_query->startStream(sql, kBatchRows);
+    }
+    return true;
+}
+
+bool ReportRun::movePage(PageMove move)
+{
+    if (m_busy || !m_query || !m_paged)
+        return false;
+    int target = m_currentPage;
+    switch (move) {
+    case PageMove::Previous:
+        target = m_currentPage - 1;
+        break;
+    case PageMove::Next:
+        target = m_currentPage + 1;
+        break;
+    case PageMove::First:
+        target = 1;
+        break;
+    case PageMove::Last:
+        target = m_pageCount;
+        break;
+    }
+    return gotoPage(target);
+}
+
+bool ReportRun::gotoPage(int target)
+{
+    if (m_busy || !m_query || !m_paged || target < 1 || target > m_pageCount)
+        return false;
+    m_error = {};
+    m_cancelled = false;
+    m_stop = false;
+    m_busy = true;
+    m_grid->setRedraw(false);
+    m_query->requestPage(target);
+    return true;
+}
+
+void ReportRun::cancel()
+{
+    m_stop = true;
+    if (m_query)
+        m_query->cancel();
+}
+
+void ReportRun::close()
+{
+    if (m_busy) {
+        cancel();
+        m_busy = false;
+        if (m_grid)
+            m_grid->setRedraw(true);
+    }
+    releaseQuery();
+}
+
+bool ReportRun::isOpen() const
+{
+    return m_query && m_paged;
+}
+
+ReportCounts ReportRun::counts() const
+{
+    return ShowCountsTexts(m_mode, m_total, m_recsPerPage, m_currentPage, m_pageCount);
+}
+
+void ReportRun::onOpened(qint64 recordCount)
+{
+    if (!m_paged) {
+        emit firstRowsReady(-1, 1);
+        return;
+    }
+    m_found = recordCount;
+    m_total = m_limit > 0 ? std::min(recordCount, m_limit) : recordCount;
+    if (m_stop) {
+        completeFill(true);
+        return;
+    }
+    if (m_total <= 0) {
+        m_total = 0;
+        emit firstRowsReady(0, 0);
+        completeFill(false);
+        return;
+    }
+    m_pageCount = int((m_total + m_recsPerPage - 1) / m_recsPerPage);
+    emit firstRowsReady(m_total, m_pageCount);
+    m_query->requestPage(1);
+}
+
+void ReportRun::onRows(const QList<QVariantList> &rows)
+{
+    m_pending.append(rows);
+    drain();
+}
+
+void ReportRun::drain()
+{
+    if (m_filling || !m_busy)
+        return;
+    m_filling = true;
+    auto stop = [this] { return m_stop.load(std::memory_order_relaxed); };
+    while (!m_pending.isEmpty() && !stop()) {
+        QList<QVariantList> batch = m_pending.takeFirst();
+        if (m_limitByCount && m_written + batch.size() >= m_limit) {
+            batch.resize(qsizetype(m_limit - m_written));
+            m_limitHit = true;
+            m_pending.clear();
+            m_query->cancel();
+        }
+        bool stopped = false;
+        const qint64 before = m_written;
+        for (const QVariantList &row : batch) {
+            if (stop()) {
+                stopped = true;
+                break;
+            }
+            if (!m_filler->appendRow(*m_grid, row))
+                ++m_removed;
+            ++m_written;
+        }
+        if (m_keepRows)
+            m_pageRows.append(batch.mid(0, qsizetype(m_written - before)));
+        emit progress(m_written, m_expected);
+        if (stopped)
+            break;
+    }
+    m_filling = false;
+    if (m_streamDone && m_busy)
+        onStreamFinished(m_streamError);
+}
+
+void ReportRun::onStreamFinished(const DbError &error)
+{
+    if (!m_busy || m_paged) {
+        // A paged set that could not open ends here too.
+        if (m_busy && m_paged) {
+            if (error.isCancelled())
+                completeFill(true);
+            else
+                fail(error.isError() ? error : DbError::noConnection());
+        }
+        return;
+    }
+    m_streamDone = true;
+    m_streamError = error;
+    if (m_filling)
+        return;
+    if (!m_pending.isEmpty() && !m_stop) {
+        drain();
+        return;
+    }
+    m_total = m_written - m_removed;
+    m_pageCount = m_currentPage = m_total > 0 ? 1 : 0;
+    if (m_limitHit)
+        completeFill(false);
+    else if (error.isCancelled() || m_stop)
+        completeFill(true);
+    else if (error.isError())
+        fail(error);
+    else
+        completeFill(false);
+}
+
+void ReportRun::onPage(int page, const QList<QVariantList> &rows, const DbError &error)
+{
+    if (!m_busy)
+        return;
+    if (error.isError()) {
+        if (error.isCancelled())
+            completeFill(true);
+        else
+            fail(error);
+        return;
+    }
+    // The read limit ends the last page early.
+    const qint64 base = m_limit > 0 ? std::min(m_found, m_limit) : m_found;
+    const qint64 room = std::max<qint64>(0, base - qint64(page - 1) * m_recsPerPage);
+    m_pageRows = rows.mid(0, qsizetype(std::min<qint64>(room, rows.size())));
+    m_filler->begin(*m_grid, m_pageRows.size());
+    m_currentPage = page;
+    m_expected = m_pageRows.size();
+    m_written = m_removed = 0;
+    bool stopped = false;
+    m_removed = m_filler->appendRows(
+        *m_grid, m_pageRows, [this] { return m_stop.load(std::memory_order_relaxed); }, &stopped);
+    m_written = m_grid->Rows() - 1 + m_removed;
+    // Rows that a formula condition removes from the page shown lower the count.
+    m_total = base - m_removed;
+    emit progress(m_written, m_expected);
+    completeFill(stopped);
+}
+
+void ReportRun::completeFill(bool cancelled)
+{
+    if (!cancelled && m_grid && m_def)
+        ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors);
+    if (m_grid)
+        m_grid->setRedraw(true);
+    m_busy = false;
+    m_cancelled = cancelled;
+    if (!m_paged || cancelled)
+        releaseQuery();
+    emit finished(cancelled);
+}
+
+void ReportRun::fail(const DbError &error)
+{
+    m_error = error;
+    if (m_grid)
+        m_grid->setRedraw(true);
+    m_busy = false;
+    releaseQuery();
+    emit failed(error);
+}
+
+void ReportRun::releaseQuery()
+{
+    if (!m_query)
+        return;
+    m_query->disconnect(this);
+    m_query->cancel();
+    m_query->deleteLater();
+    m_query = nullptr;
+}
+
+void ReportRun::refill(const ClsDatAnz &def)
+{
+    if (m_busy || !m_grid)
+        return;
+    m_def = std::make_unique<ClsDatAnz>(def.Clone());
+    m_filler = std::make_unique<ReportFiller>(*m_def);
+    const bool redrawWas = m_grid->redraw();
+    m_grid->setRedraw(false);
+    m_filler->begin(*m_grid, m_pageRows.size());
+    m_removed = m_filler->appendRows(*m_grid, m_pageRows, [] { return false; });
+    const qint64 base =
+        m_paged ? (m_limit > 0 ? std::min(m_found, m_limit) : m_found) : qint64(m_pageRows.size());
+    m_total = base - m_removed;
+    ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors);
+    m_grid->setRedraw(redrawWas);
+}
+
+void ReportRun::reformat(const ClsDatAnz &def)
+{
+    if (m_busy || !m_grid)
+        return;
+    ApplySortAndTotals(*m_grid, def, m_mode, m_colors);
+}
+
+bool ReportRun::waitForDone()
+{
+    if (m_busy) {
+        QEventLoop loop;
+        const auto a = connect(this, &ReportRun::finished, &loop, &QEventLoop::quit);
+        const auto b = connect(this, &ReportRun::failed, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(a);
+        disconnect(b);
+    }
+    return !m_error.isError();
+}
+
+} // namespace orvalis

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "db/DbError.h"
+#include "db/DbRecordSet.h"
+#include "report/ReportCounts.h"
+#include "report/ReportFill.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace orvalis
+{
+
+class ClsDatAnz;
+class DbAsyncQuery;
+class DbConnection;
+class GridTable;
+
+// One report run of the report window, and of `orvalis-cli run`: builds the
+// statement from the definition and its condition values, runs it on a
+// worker thread (the user interface thread keeps its event loop: the
+// progress dialog and its cancel button work) and fills the grid as rows
+// arrive, on the thread that owns this object.
+//
+// Window use:
+//   SetupGridColumns(grid, def);                // once per layout
+//   run.start(connection, def, grid);           // then show the progress dialog
+//   firstRowsReady  -> dialog text "表を作成中...  しばらくお待ちください。",
+//                      show the bar (progress total 0 = unknown: busy bar)
+//   progress(row, total) -> the bar
+//   finished(cancelled) / failed(error) -> close the dialog; ShowCounts from
+//                      counts(); RunErrorMessage(error) for the message box
+//   "中止(&C)"      -> run.cancel(): stops the statement on the server, or
+//                      the fill after the row being written; rows filled so
+//                      far stay (unsorted, no totals, as an interrupted fill)
+//   page buttons    -> run.movePage(PageMove::Next) ... (same signals)
+//   "再表示(&R)"     -> run.reformat()  (or ApplySortAndTotals directly)
+//   column settings -> SetupGridColumns, then run.refill()
+//   "クリア(&C)"     -> run.close() and cut the grid
+//
+// Exactly one of finished / failed ends each start() and movePage(). The
+// grid must outlive the run; its drawing is suspended during the fill and
+// restored at the end. Search mode keeps the record set (the worker and its
+// connection) open for paging until close(), the next start() or the
+// object's end; analysis mode releases it when the rows are in.
+class ReportRun : public QObject
+{
+    Q_OBJECT
+public:
+    enum class PageMove { Previous = 0, Next = 1, First = 2, Last = 3 }; // CmdPage index
+
+    explicit ReportRun(QObject *parent = nullptr);
+    ~ReportRun() override;
+
+    // Starts a run with the definition as it is now: Mode, RecsPerPage,
+    // MaxRecs (0 = no limit; the database returns at most that many rows)
+    // and the conditions' SelKind / CurValue1 / CurValue2. The definition is
+    // copied; later changes do not reach this run. Returns false (no signal
+    // follows) while another request runs or when the connection is closed
+    // (lastError() 3709).
+    bool start(const DbConnection &connection, const ClsDatAnz &def, GridTable &grid);
+
+    // Moves to another page in search mode. False (nothing happens) when no
+    // record set is open: the window shows "データ接続していません。" ... and
+    // disables the page buttons; or when the move goes nowhere.
+    bool movePage(PageMove move);
+    // Shows page `page` (1 to pageCount) in search mode; false as movePage.
+    bool gotoPage(int page);
+
+    // Cancel button (on the thread of this object).
+    void cancel();
+    // Releases the record set (clearing, switching report, unloading).
+    void close();
+
+    bool isOpen() const;
+    bool isBusy() const { return m_busy; }
+    bool wasCancelled() const { return m_cancelled; }
+    const DbError &lastError() const { return m_error; }
+
+    ReportMode mode() const { return m_mode; }
+    qint64 totalCount() const { return m_total; }
+    int pageCount() const { return m_pageCount; }
+    int currentPage() const { return m_currentPage; }
+    qint32 recsPerPage() const { return m_recsPerPage; }
+    ReportCounts counts() const;
+    // The statement as sent to the database.
+    const QString &sql() const { return m_sql; }
+    // The fetched rows of the current page (all rows in analysis mode unless
+    // keepRows is off), one value per select-list item.
+    const QList<DbRow> &pageRows() const { return m_pageRows; }
+    void setKeepRows(bool keep) { m_keepRows = keep; }
+    // The read limit of the next start(): -1 (default) takes MaxRecs of the
+    // definition; 0 means no limit. Lets the window pass limits above the
+    // 16-bit range of the stored value.
+    void setReadLimit(qint64 limit) { m_limitOverride = limit; }
+
+    // FillGrid from the rows already fetched (after the column settings),
+    // with the definition as it is now; then sorting and totals.
+    void refill(const ClsDatAnz &def);
+    // "再表示(&R)": sorting, merging and totals again on the rows in the grid.
+    void reformat(const ClsDatAnz &def);
+
+    void setTotalColors(const TotalColors &colors) { m_colors = colors; }
+
+    // Runs the event loop until the current request ends; for programs
+    // without a window (orvalis-cli, tests). False when it failed.
+    bool waitForDone();
+
+signals:
+    // The first move: the statement is open and rows follow. totalCount is
+    // -1 when it is known only at the end (analysis mode).
+    void firstRowsReady(qint64 totalCount, int pageCount);
+    // Rows written so far; total 0 when not known in advance.
+    void progress(qint64 row, qint64 total);
+    void finished(bool cancelled);
+    void failed(const orvalis::DbError &error);
+
+private:
+    void onOpened(qint64 recordCount);
+    void onRows(const QList<QVariantList> &rows);
+    void onStreamFinished(const DbError &error);
+    void onPage(int page, const QList<QVariantList> &rows, const DbError &error);
+    void drain();
+    void completeFill(bool cancelled);
+    void fail(const DbError &error);
+    void releaseQuery();
+
+    std::unique_ptr<ClsDatAnz> m_def;
+    std::unique_ptr<ReportFiller> m_filler;
+    DbAsyncQuery *m_query = nullptr;
+    GridTable *m_grid = nullptr;
+    TotalColors m_colors;
+    ReportMode m_mode = ReportMode::Analysis;
+    QString m_sql;
+    DbError m_error;
+    QList<DbRow> m_pageRows;
+    QList<QList<QVariantList>> m_pending; // batches waiting to be written
+    qint64 m_total = 0;                   // rows found (after the read limit and formula conditions)
+    qint64 m_found = 0;                   // rows the database reported (search mode)
+    qint64 m_limit = 0;                   // read limit, 0 none
+    qint64 m_limitOverride = -1;
+    qint64 m_written = 0;  // rows fetched and written by this fill
+    qint64 m_removed = 0;  // of them, removed by formula conditions
+    qint64 m_expected = 0; // rows expected by this fill, 0 unknown
+    int m_pageCount = 0;
+    int m_currentPage = 0;
+    qint32 m_recsPerPage = 0;
+    bool m_paged = false; // search mode with pages
+    bool m_busy = false;
+    std::atomic<bool> m_stop{false}; // cancel asked
+    bool m_cancelled = false;
+    bool m_filling = false;
+    bool m_streamDone = false;
+    bool m_limitByCount = false; // read limit applied here, not by the database
+    bool m_limitHit = false;
+    bool m_keepRows = true;
+    DbError m_streamError;
+};
+
+} // namespace orvalis
