@@ -1,6 +1,12 @@
 // Feeds arbitrary text to the formula language: tokenizing, row evaluation
 // with a few columns of every type, and the expression evaluator. Besides
 // crashes and hangs it checks the few promises the evaluator makes.
+//
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVALIS_BUILD_FUZZ=ON \
+//       -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target fuzz_formula
+//   mkdir -p fuzz-corpus && build-fuzz/bin/fuzz_formula -dict=fuzz/formula.dict \
+//       -max_total_time=600 -rss_limit_mb=2048 -timeout=10 fuzz-corpus
 #include "formula/MdlCalc.h"
 #include "query/MdlFormat.h"
 

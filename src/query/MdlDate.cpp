@@ -258,7 +258,9 @@ QString NormDate(const QString &input, bool shortYear, int length)
 
     QString result;
     const std::optional<QDateTime> parsed = ParseDateText(text);
-    if (parsed && text.contains(QLatin1Char('/'))) {
+    // Dates as SQLite and PostgreSQL write them ("2001-04-01") count as typed with "/".
+    static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}(\\s|$)"));
+    if (parsed && (text.contains(QLatin1Char('/')) || isoDate.match(text).hasMatch())) {
         result = ymd(parsed->date());
     } else {
         if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {

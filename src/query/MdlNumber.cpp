@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -313,7 +312,10 @@ Currency ValCur(const QString &text, bool *overflow)
     // 922337203685477.5807 is the largest fixed-point value.
     const QString limit =
         d.negative ? QStringLiteral("9223372036854775808") : QStringLiteral("9223372036854775807");
-    const QString trimmed = QString(digits).remove(QRegularExpression(QStringLiteral("^0+")));
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    const QString trimmed = digits.mid(lead);
     if (trimmed.size() > limit.size() || (trimmed.size() == limit.size() && trimmed > limit)) {
         if (overflow)
             *overflow = true;

@@ -80,6 +80,16 @@ const QString &blankIfEmpty(const QString &text)
 
 constexpr qsizetype kMemoLimit = 1 << 16;
 
+// Cells past the fetched values read as null (a reference, so that choosing
+// between it and a fetched value copies nothing).
+const QVariant kNull;
+
+// The text inside a text variant, without a conversion.
+const QString &textOf(const QVariant &value)
+{
+    return *static_cast<const QString *>(value.constData());
+}
+
 // Databases without a date type (SQLite) hand dates over as ISO texts
 // ("2024-01-31", "2024-01-31 12:00:00"); a "DATE" column reads them as the
 // dates they are.
@@ -242,14 +252,14 @@ QString ReportFiller::formatted(Col &col, const QVariant &value)
 {
     if (value.isNull())
         return col.nullText;
+    const bool isText = value.typeId() == QMetaType::QString;
     if (col.format.isEmpty())
-        return blankIfEmpty(ValueText(value));
+        return blankIfEmpty(isText ? textOf(value) : ValueText(value));
     // Texts and dates repeat: format each distinct input once per run.
-    const bool memo = value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QDate ||
-                      value.typeId() == QMetaType::QDateTime;
+    const bool memo = isText || value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime;
     QString key;
     if (memo) {
-        key = value.typeId() == QMetaType::QString ? value.toString() : ValueText(value);
+        key = isText ? textOf(value) : ValueText(value);
         const auto it = col.memo.constFind(key);
         if (it != col.memo.constEnd())
             return it.value();
@@ -281,6 +291,11 @@ void ReportFiller::writeCell(GridTable &grid, int row, Col &col, const QVariant 
         grid.setValue(row, col.position, number); // text formatted when shown
         return;
     }
+    if (!col.numeric && col.format.isEmpty() && value.typeId() == QMetaType::QString) {
+        const QString &text = textOf(value); // the common case: plain text, no copy
+        grid.setTextMatrix(row, col.position, text.isEmpty() ? QStringView(u" ") : QStringView(text));
+        return;
+    }
     const QString text = formatted(col, value);
     if (col.numeric && !value.isNull()) {
         bool ok = false;
@@ -300,7 +315,7 @@ bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
         for (size_t k = 0; k < m_cols.size(); ++k) {
             const Col &col = m_cols[k];
             m_defRow[qsizetype(k)] =
-                col.kind != Kind::Formula && col.fetched < width ? fetched.at(col.fetched) : QVariant();
+                col.kind != Kind::Formula && col.fetched < width ? fetched.at(col.fetched) : kNull;
         }
         for (size_t k = 0; k < m_cols.size(); ++k) {
             Col &col = m_cols[k];
@@ -336,7 +351,7 @@ bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
                 grid.setTextMatrix(row, col.position, text);
             continue;
         }
-        writeCell(grid, row, col, col.fetched < width ? fetched.at(col.fetched) : QVariant());
+        writeCell(grid, row, col, col.fetched < width ? fetched.at(col.fetched) : kNull);
     }
     return true;
 }

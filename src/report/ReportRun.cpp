@@ -192,7 +192,7 @@ void ReportRun::drain()
         }
         bool stopped = false;
         const qint64 before = m_written;
-        for (const QVariantList &row : batch) {
+        for (const QVariantList &row : std::as_const(batch)) {
             if (stop()) {
                 stopped = true;
                 break;

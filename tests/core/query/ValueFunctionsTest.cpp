@@ -44,6 +44,8 @@ TEST(NormDate, TypedDatesWithShortYearFlag)
         {"4/1", "2025/04/01"},
         {"", ""},
         {"250230", ""},
+        {"2001-04-01", "2001/04/01"},
+        {"2001-4-1 10:00", "2001/04/01"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NormDate(S(c.typed), true, 10), S(c.result)) << c.typed;
@@ -102,6 +104,9 @@ TEST(FormatValue, NumberPatterns)
         {1234, "\\#,###-", "\u00a51,234-"},
         {1234, "\\\\#,###", "\u00a51,234"},
         {1234, "#,###\\円", "1,234円"},
+        {1234, "\\#,##0", "\u00a51,234"},
+        {-1234, "\\#,##0-", "-\u00a51,234-"},
+        {0, "\\#,##0", "\u00a50"},
         {5, "000", "005"},
         {0.5, "0.00", "0.50"},
         {0.5, "#.##", ".5"},
@@ -145,6 +150,14 @@ TEST(FormatValue, DatePatternsAndEras)
         {QDate(1901, 1, 1), "yyyy/mm/dd hh:nn", "1901/01/01 00:00"},
         {QDate(1899, 12, 30), "yyyy/mm", "1899/12"},
         {QStringLiteral("abc"), "yyyy/mm/dd hh:nn", "abc"},
+        {QDate(2001, 4, 1), "yymmdd", "010401"},
+        {QDate(2001, 4, 1), "yymmdd(aaa)", "010401(日)"},
+        {QDate(2001, 4, 1), "yy/mm/dd(aaa)", "01/04/01(日)"},
+        {QDate(2001, 4, 1), "yy/mm/dd", "01/04/01"},
+        {QDate(2001, 4, 1), "yyyy年mm月dd日(aaa)", "2001年04月01日(日)"},
+        {QDate(2001, 4, 1), "gggee年mm月dd日(aaa)", "平成13年04月01日(日)"},
+        {QStringLiteral("2001-04-01"), "yyyy/mm/dd", "2001/04/01"},
+        {QStringLiteral("2001-04-01 10:30:00"), "yyyy/mm/dd", "2001/04/01"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatValue(c.value, S(c.format)), S(c.result)) << c.format;
@@ -160,6 +173,7 @@ TEST(FormatValue, TextPatternsAndByteWidths)
     EXPECT_EQ(FormatValue(QVariant(), QStringLiteral("@@@")), QStringLiteral(" "));
     EXPECT_EQ(FormatValue(S("abc"), QStringLiteral(">")), S("ABC"));
     EXPECT_EQ(FormatValue(S("ABC"), QStringLiteral("<")), S("abc"));
+    EXPECT_EQ(FormatValue(S("aBc"), QStringLiteral("!")), S("aBc"));
     EXPECT_EQ(FormatValue(S("ab"), QStringLiteral(">&&&&")), S("AB"));
     EXPECT_EQ(FormatValue(S("ab"), QStringLiteral("!@@@@")), S("ab  "));
     EXPECT_EQ(FormatValue(S("ab"), QStringLiteral("(@@@@)")), S("(  ab)"));

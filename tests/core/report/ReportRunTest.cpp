@@ -486,3 +486,75 @@ TEST(ReportErrors, ClosedConnectionAndBadStatement)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ReportPaging, TwoThousandAndOneRowsAtTwoThousandPerPageMakeTwoPages)
+{
+    DbConnection c(salesDb(QStringLiteral("sales2001"), 2001));
+    ASSERT_TRUE(c.open());
+    ClsDatAnz def = salesDef(1, 2000);
+    GridTable grid;
+    ReportRun run;
+    ASSERT_TRUE(SetupGridColumns(grid, def));
+    ASSERT_TRUE(runReport(run, c, def, grid));
+    EXPECT_EQ(run.pageCount(), 2);
+    EXPECT_EQ(grid.Rows(), 2001);
+    EXPECT_EQ(run.counts().countLabel, QStringLiteral("該当件数: 2,001"));
+    EXPECT_EQ(run.counts().nextCaption, QStringLiteral("次の2000件>"));
+    ASSERT_TRUE(run.movePage(ReportRun::PageMove::Next));
+    ASSERT_TRUE(run.waitForDone());
+    EXPECT_EQ(columnTexts(grid, 1), QStringList{QStringLiteral("2001")});
+    EXPECT_EQ(run.counts().pageLabel, QStringLiteral("2/2 ページを表示"));
+}
+
+// The same statement, paging and totals against the PostgreSQL test server.
+TEST(ReportPostgres, SearchPagesAndAnalysisTotals)
+{
+    const test::ServerInfo pg = test::postgresServer();
+    if (!pg.available())
+        GTEST_SKIP() << "no PostgreSQL test server (run through ./test.sh)";
+    DbConnection c(
+        QStringLiteral(
+            "Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=postgres;User ID=%3;Password=%4")
+            .arg(pg.host.isEmpty() ? pg.socket : pg.host)
+            .arg(pg.port)
+            .arg(pg.user, pg.password));
+    ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+    {
+        QSqlQuery q(c.database());
+        for (const char *sql :
+             {"DROP TABLE IF EXISTS sales",
+              "CREATE TABLE sales (id integer, branch text, staff text, qty integer, "
+              "amount numeric(12,2), day date)",
+              "INSERT INTO sales SELECT i, CASE i % 3 WHEN 0 THEN '東京' WHEN 1 THEN '大阪' ELSE "
+              "'名古屋' END, CASE WHEN i % 2 = 1 THEN '佐藤' ELSE '鈴木' END, i % 7 + 1, i * 100.5, "
+              "DATE '2024-01-01' + (i % 28) FROM generate_series(1, 45) i"})
+            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+    }
+    GridTable grid;
+    ReportRun run;
+    ClsDatAnz search = salesDef(1, 20);
+    ASSERT_TRUE(SetupGridColumns(grid, search));
+    ASSERT_TRUE(runReport(run, c, search, grid)) << run.lastError().description.toStdString();
+    EXPECT_EQ(run.counts().pageLabel, QStringLiteral("1/3 ページを表示"));
+    EXPECT_EQ(columnTexts(grid, 1), ids(1, 20));
+    EXPECT_EQ(grid.TextMatrix(1, 6), QStringLiteral("2024/01/02"));
+    ASSERT_TRUE(run.movePage(ReportRun::PageMove::Last));
+    ASSERT_TRUE(run.waitForDone());
+    EXPECT_EQ(columnTexts(grid, 1), ids(41, 45));
+
+    ClsDatAnz analysis = salesDef(2, 20);
+    analysis.ColInfo(5)->ToTalFlg = 1;
+    analysis.SrtInfo(1)->SrcName = QStringLiteral("branch");
+    analysis.SrtInfo(1)->Total = true;
+    ASSERT_TRUE(runReport(run, c, analysis, grid)) << run.lastError().description.toStdString();
+    EXPECT_EQ(run.totalCount(), 45);
+    ASSERT_EQ(grid.Rows(), 1 + 45 + 3 + 1);
+    EXPECT_EQ(grid.TextMatrix(grid.Rows() - 1, 1), QStringLiteral("【総計】"));
+    EXPECT_DOUBLE_EQ(grid.value(grid.Rows() - 1, 5), 100.5 * 45 * 46 / 2);
+    QSqlQuery(c.database()).exec(QStringLiteral("DROP TABLE sales"));
+}
+
+} // namespace
