@@ -11,7 +11,7 @@ ORVALIS_PACKAGES=(
   unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev sqlite3 libsqlite3-dev
   libxlsxwriter-dev liborcus-dev libfreexl-dev mdbtools mdbtools-dev
   postgresql mariadb-server
-  fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick
+  fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-bin
 )

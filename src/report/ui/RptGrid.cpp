@@ -2,7 +2,9 @@
 
 #include "definition/ClsDatAnz.h"
 #include "formula/MdlCalc.h"
+#include "report/ColumnDrag.h"
 #include "report/GridTable.h"
+#include "report/ReportFill.h"
 #include "report/RptLayoutRules.h"
 #include "report/ui/GridFont.h"
 #include "report/ui/GridModel.h"
@@ -26,8 +28,6 @@ namespace orvalis
 
 namespace
 {
-constexpr int kSelectColumnWidth = 800;
-
 double pixelsToTwips(int pixels, qreal dpi)
 {
     return pixels * 1440.0 / (dpi > 0 ? dpi : 96.0);
@@ -63,27 +63,6 @@ void RptGrid::watchHeader(QHeaderView *header)
     header->viewport()->setMouseTracking(true);
 }
 
-QString RptGrid::columnMimeType()
-{
-    return QStringLiteral("application/x-orvalis-column");
-}
-
-QMimeData *RptGrid::columnMimeData(int defIndex)
-{
-    auto *data = new QMimeData;
-    data->setData(columnMimeType(), QByteArray::number(defIndex));
-    return data;
-}
-
-int RptGrid::columnFromMime(const QMimeData *data)
-{
-    if (!data || !data->hasFormat(columnMimeType()))
-        return 0;
-    bool ok = false;
-    const int index = data->data(columnMimeType()).toInt(&ok);
-    return ok && index > 0 ? index : 0;
-}
-
 void RptGrid::relayout()
 {
     // Turning drawing back on resets the model once, which re-reads every
@@ -93,39 +72,22 @@ void RptGrid::relayout()
     m_grid.setRedraw(true);
     if (!was)
         m_grid.setRedraw(false);
+    // A header that changed its height moves the viewports only when the
+    // views lay out their geometry again.
+    for (QTableView *v : {static_cast<QTableView *>(m_view), m_view->frozenView()})
+        QMetaObject::invokeMethod(v, "updateGeometries", Qt::QueuedConnection);
 }
 
 bool RptGrid::SetupColumns(bool rebuild)
 {
+    // The grid is always cut to its header row: the rows are filled again
+    // from the fetched rows afterwards, so rebuilding costs nothing more.
+    Q_UNUSED(rebuild);
     if (!m_def)
         return false;
-    const int count = m_def->ColCount();
     const bool was = m_grid.redraw();
     m_grid.setRedraw(false);
-    bool ok = true;
-    if (m_grid.Cols() != count + 1 || rebuild) {
-        m_grid.setRows(1);
-        m_grid.setCols(count + 1);
-        m_grid.setColWidth(0, kSelectColumnWidth);
-    }
-    m_grid.setFrozenCols(m_def->FrozenCols);
-    for (int i = 1; i <= count; ++i) {
-        const auto col = m_def->ColInfo(i);
-        if (!col || col->Position < 1 || col->Position > count) {
-            ok = false;
-            continue;
-        }
-        const int pos = col->Position;
-        m_grid.setColData(pos, i);
-        m_grid.setColKey(pos, col->DspName.toUpper());
-        m_grid.setTextMatrix(0, pos, CaptionFromDspName(col->DspName));
-        m_grid.setColWidth(pos, col->Width);
-        m_grid.setColHidden(pos, col->Visible != 1);
-        m_grid.setColFormat(pos, col->FormatString);
-        m_grid.setColAlignment(pos, col->Align == 1   ? GridTable::Align::Center
-                                    : col->Align == 2 ? GridTable::Align::Right
-                                                      : GridTable::Align::Left);
-    }
+    const bool ok = SetupGridColumns(m_grid, *m_def);
     restoreRowHeights();
     m_grid.setRedraw(true);
     if (!was)
@@ -290,7 +252,7 @@ void RptGrid::startColumnDrag(QHeaderView *header, int section)
     if (gridCol < 1 || defIndex < 1)
         return;
     auto *drag = new QDrag(header);
-    drag->setMimeData(columnMimeData(defIndex));
+    drag->setMimeData(MakeColumnMimeData(defIndex));
     const QRect cell(header->sectionViewportPosition(section), 0, header->sectionSize(section),
                      header->height());
     drag->setPixmap(header->viewport()->grab(cell));
@@ -379,7 +341,7 @@ bool RptGrid::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *de = static_cast<QDragMoveEvent *>(event);
-        if (columnFromMime(de->mimeData()) > 0 && gridColAt(header, de->position().toPoint()) >= 1) {
+        if (ColumnIndexFromMime(de->mimeData()) > 0 && gridColAt(header, de->position().toPoint()) >= 1) {
             de->setDropAction(Qt::MoveAction);
             de->accept();
         } else {
@@ -389,7 +351,7 @@ bool RptGrid::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Drop: {
         auto *de = static_cast<QDropEvent *>(event);
-        const int defIndex = columnFromMime(de->mimeData());
+        const int defIndex = ColumnIndexFromMime(de->mimeData());
         const int target = gridColAt(header, de->position().toPoint());
         if (defIndex > 0 && target >= 1) {
             de->setDropAction(Qt::MoveAction);

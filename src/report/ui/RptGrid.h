@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QHeaderView;
-class QMimeData;
 
 namespace orvalis
 {
@@ -58,12 +57,6 @@ public:
     // row's height goes to every data row (RowHeight), the header's to
     // RowHeightFixed.
     void applyDraggedRowHeight(int gridRow, int height);
-
-    // The drag label's content: the definition column index.
-    static QString columnMimeType();
-    static QMimeData *columnMimeData(int defIndex);
-    // The definition column index carried by a drag; 0 when none.
-    static int columnFromMime(const QMimeData *data);
 
     // Re-reads the grid's shape and sizes into the views.
     void relayout();

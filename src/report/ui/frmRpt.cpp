@@ -4,15 +4,19 @@
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
 #include "menu/ui/ChooseDefinitionFile.h"
-#include "query/ReportSql.h"
+#include "report/ReportRun.h"
+#include "report/SortPanelRules.h"
 #include "report/ui/RptGrid.h"
 #include "report/ui/RptPageBar.h"
 #include "report/ui/RptSettingsTab.h"
 #include "report/ui/RptToolBar.h"
+#include "report/ui/UJkn.h"
+#include "report/ui/UKei.h"
+#include "report/ui/USrt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/frmOptions.h"
 
@@ -33,6 +37,8 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // Always fills the main window: no frame, no caption of its own.
     setWindowFlags(Qt::FramelessWindowHint);
+    m_run = std::make_unique<ReportRun>();
+    configureRun();
     setWidget(buildContent());
     buildMenus();
     Tbar->installFunctionKeys(this);
@@ -63,13 +69,13 @@ QWidget *frmRpt::buildContent()
 
     TabMain = new QTabWidget(Splitter);
     TabMain->setObjectName(QStringLiteral("TabMain"));
-    m_condPanel = new QWidget(TabMain);
-    m_totalsPanel = new QWidget(TabMain);
-    m_sortPanel = new QWidget(TabMain);
+    CondPanel = new UJkn(TabMain);
+    TotalsPanel = new UKei(TabMain);
+    SortPanel = new USrt(TabMain);
     Settings = new RptSettingsTab(TabMain);
-    TabMain->addTab(m_condPanel, tr(" 検索条件 "));
-    TabMain->addTab(m_totalsPanel, tr(" 集計項目 "));
-    TabMain->addTab(m_sortPanel, tr(" 並び替え "));
+    TabMain->addTab(CondPanel, tr(" 検索条件 "));
+    TabMain->addTab(TotalsPanel, tr(" 集計項目 "));
+    TabMain->addTab(SortPanel, tr(" 並び替え "));
     TabMain->addTab(Settings, tr(" 動作設定 "));
 
     auto *commands = new QWidget(TabMain);
@@ -88,7 +94,6 @@ QWidget *frmRpt::buildContent()
     lowerLayout->setContentsMargins(4, 0, 4, 0);
     lowerLayout->setSpacing(0);
     FGrid = new RptGrid(m_grid, lower);
-    FGrid->setDefinition(m_def.get());
     PageBar = new RptPageBar(lower);
     lowerLayout->addWidget(FGrid, 1);
     lowerLayout->addWidget(PageBar);
@@ -104,6 +109,18 @@ QWidget *frmRpt::buildContent()
             [this](qint32 n) { m_def->RecsPerPage = n; });
     connect(Settings, &RptSettingsTab::descriptionChanged, this,
             [this](const QString &text) { m_def->Description = text; });
+    connect(CondPanel, &UJkn::conditionsChanged, this, [this] {
+        if (TabMain->currentIndex() == TabConditions)
+            setSplitterPos(m_def->SelCount() * 336 + 620);
+    });
+    connect(SortPanel, &USrt::sortChanged, this, &frmRpt::onSortChanged);
+    connect(SortPanel, &USrt::reformatRequested, this, &frmRpt::reformat);
+    connect(TotalsPanel, &UKei::reformatRequested, this, &frmRpt::reformat);
+    connect(FGrid, &RptGrid::columnMoved, this, [this] { TotalsPanel->SetGrid(); });
+    connect(CmdShow, &QPushButton::clicked, this, &frmRpt::CmdShowClick);
+    connect(CmdClrAll, &QPushButton::clicked, this, &frmRpt::CmdClrAllClick);
+    connect(PageBar, &RptPageBar::pageRequested, this, &frmRpt::CmdPageClick);
+    bindDefinition();
     // The column settings dialog comes with the design windows.
     Settings->CmdGridFld->setEnabled(false);
     return content;
@@ -172,8 +189,8 @@ void frmRpt::buildMenus()
     connect(manual, &QAction::triggered, this, [this] {
         const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
         if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
-            MsgBox(this, QMessageBox::Warning, caption(),
-                   tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
+            showMessage(this, QMessageBox::Warning, caption(),
+                        tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
     });
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
@@ -190,9 +207,9 @@ QString frmRpt::caption() const
 
 void frmRpt::showAbout()
 {
-    MsgBox(this, QMessageBox::Information, tr("バージョン情報"),
-           appVersionText() + QLatin1Char('\n') +
-               tr("データベースのレポートを作成、実行、分析するツールです。"));
+    showMessage(this, QMessageBox::Information, tr("バージョン情報"),
+                appVersionText() + QLatin1Char('\n') +
+                    tr("データベースのレポートを作成、実行、分析するツールです。"));
 }
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
@@ -233,24 +250,27 @@ void frmRpt::resizeEvent(QResizeEvent *event)
 
 void frmRpt::showLoadError(const QString &detail)
 {
-    MsgBox(this, QMessageBox::Critical, caption(),
-           tr("定義情報が正しくありません。") + QLatin1Char('\n') + tr("処理を続行することができません。") +
-               (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
+    showMessage(this, QMessageBox::Critical, caption(),
+                tr("定義情報が正しくありません。") + QLatin1Char('\n') +
+                    tr("処理を続行することができません。") +
+                    (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
 }
 
 void frmRpt::FirstActivation()
 {
     m_firstActivation = false;
     m_loading = true;
+    m_run = std::make_unique<ReportRun>();
+    configureRun();
+    m_dataLoaded = false;
     m_def = std::make_unique<ClsDatAnz>();
-    FGrid->setDefinition(m_def.get());
     m_def->FileName = piFileName;
     QString error;
     if (!piFileName.isEmpty() && !m_def->Load(&error)) {
         m_def = std::make_unique<ClsDatAnz>();
-        FGrid->setDefinition(m_def.get());
         showLoadError(error);
     }
+    bindDefinition();
     FGrid->setFontSize(m_def->FontSizeFg);
     const bool titled = !m_def->Title.isEmpty();
     m_main.setWindowTitle(titled ? m_def->Title : appName());
@@ -274,10 +294,32 @@ void frmRpt::SwitchReport(const QString &fileName)
     FirstActivation();
 }
 
+void frmRpt::bindDefinition()
+{
+    FGrid->setDefinition(m_def.get());
+    CondPanel->setDefinition(m_def.get());
+    TotalsPanel->setDefinition(m_def.get());
+    SortPanel->setDefinition(m_def.get());
+}
+
 void frmRpt::ResetPanels()
 {
-    ResetCondValues(*m_def);
+    CondPanel->Build(true);
+    TotalsPanel->SetGrid();
+    SortPanel->Rebuild();
     Settings->loadFrom(*m_def);
+    ShowCounts();
+}
+
+void frmRpt::onSortChanged(const QList<ColumnMove> &moves)
+{
+    // The panel has moved the definition's columns; the grid follows.
+    if (!moves.isEmpty()) {
+        for (const ColumnMove &move : moves)
+            m_grid.moveColumn(move.from, move.to);
+        FGrid->relayout();
+    }
+    TotalsPanel->SetGrid();
 }
 
 void frmRpt::onModeChanged(int mode)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/GridTable.h"
+#include "report/SortPanelRules.h"
 
 #include <QMdiSubWindow>
 
@@ -14,12 +15,17 @@ namespace orvalis
 {
 
 class ClsDatAnz;
+struct DbError;
 class DbSession;
 class MDIMain;
 class RptGrid;
 class RptPageBar;
 class RptSettingsTab;
+class ReportRun;
 class RptToolBar;
+class UJkn;
+class UKei;
+class USrt;
 
 // The report window: one report definition, its condition, totals, sort
 // and run-settings tabs above the result grid and its page bar, under the
@@ -53,6 +59,20 @@ public:
     // run settings from the definition, counters to 0.
     void ResetPanels();
 
+    // "検索開始(&I)": checks, runs the report behind the progress dialog and
+    // fills the grid.
+    void CmdShowClick();
+    // `CmdPage` index: 0 previous, 1 next, 2 first, 3 last.
+    void CmdPageClick(int index);
+    // "クリア(&C)".
+    void CmdClrAllClick();
+    // The count label, the page label and the page buttons.
+    void ShowCounts();
+    ReportRun &run() { return *m_run; }
+    bool dataLoaded() const { return m_dataLoaded; }
+    // The five result buttons' permission (rows shown).
+    bool resultButtonsAllowed() const;
+
     // The splitter's position (the top of the grid area), 1/20 point.
     void setSplitterPos(int twips);
     int splitterPos() const;
@@ -67,6 +87,9 @@ public:
     RptGrid *FGrid = nullptr;
     RptPageBar *PageBar = nullptr;
     QSplitter *Splitter = nullptr;
+    UJkn *CondPanel = nullptr;
+    UKei *TotalsPanel = nullptr;
+    USrt *SortPanel = nullptr;
 
 signals:
     // The window switched to another report (caption, title).
@@ -90,15 +113,20 @@ private:
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
     void showLoadError(const QString &detail);
+    void bindDefinition();
+    void onSortChanged(const QList<ColumnMove> &moves);
+    void reformat();
+    void afterFill();
+    void configureRun();
+    void showRunError(const DbError &error);
 
     MDIMain &m_main;
     DbSession &m_session;
     std::unique_ptr<ClsDatAnz> m_def;
     GridTable m_grid;
     QWidget *m_focusSink = nullptr;
-    QWidget *m_condPanel = nullptr;
-    QWidget *m_totalsPanel = nullptr;
-    QWidget *m_sortPanel = nullptr;
+    std::unique_ptr<ReportRun> m_run;
+    bool m_dataLoaded = false;
     bool m_firstActivation = true;
     bool m_loading = false;
 };

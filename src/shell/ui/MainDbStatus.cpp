@@ -1,7 +1,7 @@
 #include "MainDbStatus.h"
 
 #include "MDIMain.h"
-#include "MsgBox.h"
+#include "MessageSink.h"
 #include "StatusPanels.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ void MainDbStatus::clearDbInfoToolTip()
 
 void MainDbStatus::showConnectError(const QString &message)
 {
-    MsgBox(&m_main, QMessageBox::Critical, m_main.windowTitle(), message);
+    showMessage(&m_main, QMessageBox::Critical, m_main.windowTitle(), message);
 }
 
 void MainDbStatus::setBusy(bool busy)

@@ -5,7 +5,10 @@
 #include "MainDbStatus.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
+#include "definition/DefFolder.h"
+#include "definition/DemoReports.h"
 #include "report/ui/frmRpt.h"
+#include "shell/AppHome.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ManualPdf.h"
@@ -55,13 +58,21 @@ int runDesktop(QApplication &app)
     window.setFirstActivationHandler([&] {
         // Until the automatic connection at start exists: the default
         // connection, or the demo database when none is set.
+        QString report = objects.appPro.RptFileName;
         if (objects.dbAcc.DefCnnStrings.isEmpty()) {
-            session.DemoConnection();
+            if (session.DemoConnection()) {
+                // The demo reports, and the first of them when no report
+                // was named, so that a new user can run one at once.
+                setDefinitionDemoMode(true);
+                MakeDemoReports(demoFolder());
+                if (report.isEmpty())
+                    report = joinPath(demoFolder(), DemoReportFileName());
+            }
         } else {
             session.replaceConnection(objects.dbAcc.DefCnnStrings);
             session.DBLogIn(false);
         }
-        openReportWindow(window, session, objects.appPro.RptFileName);
+        openReportWindow(window, session, report);
     });
     window.show();
     if (splash) {
