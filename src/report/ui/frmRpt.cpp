@@ -6,6 +6,7 @@
 #include "menu/ui/ChooseDefinitionFile.h"
 #include "report/ReportRun.h"
 #include "report/SortPanelRules.h"
+#include "report/ui/RptDataCommands.h"
 #include "report/ui/RptGrid.h"
 #include "report/ui/RptPageBar.h"
 #include "report/ui/RptSettingsTab.h"
@@ -41,6 +42,7 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     configureRun();
     setWidget(buildContent());
     buildMenus();
+    DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
     Tbar->installFunctionKeys(this);
 }
 
