@@ -1,0 +1,269 @@
+#include "print/SheetPainter.h"
+
+#include <QFont>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace orvalis
+{
+namespace
+{
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+// Margins as the workbook's page setup gives them.
+constexpr double kLeftMm = 25, kRightMm = 20, kTopMm = 15, kBottomMm = 15, kHeaderMm = 5;
+constexpr double kLightPt = 0.5, kHeavyPt = 1.5, kPaddingPt = 2;
+
+QPageSize::PageSizeId pageSizeId(int paperSize)
+{
+    switch (paperSize) {
+    case 8:
+        return QPageSize::A3;
+    case 11:
+        return QPageSize::A5;
+    case 12:
+        return QPageSize::JisB4;
+    case 13:
+        return QPageSize::JisB5;
+    default:
+        return QPageSize::A4;
+    }
+}
+
+QFont sheetFont(int pixelSize, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void drawLine(QPainter &painter, QPointF a, QPointF b, SheetLayout::Line line)
+{
+    if (line == SheetLayout::Line::None)
+        return;
+    painter.setPen(QPen(Qt::black, line == SheetLayout::Line::Heavy ? kHeavyPt : kLightPt));
+    painter.drawLine(a, b);
+}
+
+Qt::Alignment textAlign(GridTable::Align align)
+{
+    switch (align) {
+    case GridTable::Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case GridTable::Align::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+void drawCell(QPainter &painter, const QRectF &rect, const SheetLayout::Cell &cell, GridTable::Align align)
+{
+    if (cell.fill)
+        painter.fillRect(rect, QColor(SheetLayout::fillColor(cell.fill)));
+    if (!cell.text.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.save();
+        painter.setClipRect(rect);
+        painter.drawText(rect.adjusted(kPaddingPt, 0, -kPaddingPt, 0), int(textAlign(align)), cell.text);
+        painter.restore();
+    }
+    drawLine(painter, rect.topLeft(), rect.topRight(), cell.top);
+    drawLine(painter, rect.bottomLeft(), rect.bottomRight(), cell.bottom);
+    drawLine(painter, rect.topLeft(), rect.bottomLeft(), cell.left);
+    drawLine(painter, rect.topRight(), rect.bottomRight(), cell.right);
+}
+
+} // namespace
+
+double SheetPainter::columnWidthPt(int widthChars)
+{
+    return int(widthChars * 7 + 5) * 0.75;
+}
+
+SheetPainter::SheetPainter(const SheetLayout &layout) : m_layout(layout)
+{
+    m_paper = QPageSize(pageSizeId(layout.paperSize())).size(QPageSize::Point);
+    if (layout.orientation() == 1)
+        m_paper.transpose();
+    m_body = QRectF(kLeftMm * kPtPerMm, kTopMm * kPtPerMm, m_paper.width() - (kLeftMm + kRightMm) * kPtPerMm,
+                    m_paper.height() - (kTopMm + kBottomMm) * kPtPerMm);
+
+    const auto &columns = layout.columns();
+    double sheetWidth = 0;
+    for (const auto &col : columns)
+        sheetWidth += columnWidthPt(col.widthChars);
+    const double blockHeight = layout.headerHeight() + layout.linesPerPage() * layout.dataHeight();
+    m_scale = std::min(1.0, m_body.height() / blockHeight);
+    if (layout.fitWidth() && sheetWidth > 0)
+        m_scale = std::min(m_scale, m_body.width() / sheetWidth);
+
+    const double bandWidth = m_body.width() / m_scale;
+    m_bandStart = {0};
+    m_colX.assign(columns.size(), 0);
+    double x = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double w = columnWidthPt(columns[c].widthChars);
+        if (x > 0 && x + w > bandWidth + 0.01) {
+            m_bandStart.push_back(int(c));
+            x = 0;
+        }
+        m_colX[c] = x;
+        x += w;
+    }
+    m_bandStart.push_back(int(columns.size()));
+    m_bands = std::max(1, int(m_bandStart.size()) - 1);
+}
+
+QPageLayout SheetPainter::pageLayout() const
+{
+    return QPageLayout(QPageSize(pageSizeId(m_layout.paperSize())),
+                       m_layout.orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+int SheetPainter::pageCount() const
+{
+    return sheetPageCount() + (m_layout.hasChartSheet() ? 1 : 0);
+}
+
+void SheetPainter::paintHeader(QPainter &painter, int page, bool chart) const
+{
+    const double top = kHeaderMm * kPtPerMm;
+    const double left = kLeftMm * kPtPerMm, right = m_paper.width() - kRightMm * kPtPerMm;
+    const QRectF area(left, top, right - left, kTopMm * kPtPerMm - top);
+    painter.setPen(Qt::black);
+
+    painter.setFont(sheetFont(chart ? 10 : 9));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                     m_layout.conditionLines().join(u'\n'));
+
+    QFont titleFont = sheetFont(12, true);
+    painter.setFont(titleFont);
+    const QString title = QStringLiteral("  ") + m_layout.title() + QStringLiteral("  ");
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, title);
+    // Underlined from after the first two blanks, as the header codes say.
+    const QFontMetricsF metrics(titleFont, painter.device());
+    const double full = metrics.horizontalAdvance(title);
+    const double lead = metrics.horizontalAdvance(QStringLiteral("  "));
+    const double x0 = area.center().x() - full / 2 + lead;
+    const double y = area.top() + metrics.ascent() + 1.5;
+    painter.setPen(QPen(Qt::black, 0.75));
+    painter.drawLine(QPointF(x0, y), QPointF(area.center().x() + full / 2, y));
+
+    painter.setPen(Qt::black);
+    painter.setFont(sheetFont(10));
+    QString right_ = QStringLiteral("日付:") + m_date.toString(QStringLiteral("yyyy/MM/dd")) + u'\n';
+    if (!chart)
+        right_ += QStringLiteral("P.%1/%2").arg(page + 1).arg(sheetPageCount());
+    painter.drawText(area, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, right_);
+}
+
+void SheetPainter::paintBlock(QPainter &painter, int block, int band) const
+{
+    const auto &columns = m_layout.columns();
+    const int firstCol = m_bandStart[size_t(band)];
+    const int endCol = m_bandStart[size_t(band) + 1];
+    const double h = m_layout.headerHeight(), d = m_layout.dataHeight();
+
+    painter.save();
+    painter.translate(m_body.topLeft());
+    painter.scale(m_scale, m_scale);
+    painter.setFont(sheetFont(m_layout.fontSize()));
+    auto colRect = [&](int c, double y, double height) {
+        return QRectF(m_colX[size_t(c)], y, columnWidthPt(columns[size_t(c)].widthChars), height);
+    };
+    for (int c = firstCol; c < endCol; ++c) {
+        SheetLayout::Cell cell = m_layout.headerCell(c);
+        // Each printed piece of a wide sheet is framed on its own.
+        if (c == firstCol)
+            cell.left = SheetLayout::Line::Heavy;
+        if (c + 1 == endCol)
+            cell.right = SheetLayout::Line::Heavy;
+        drawCell(painter, colRect(c, 0, h), cell, columns[size_t(c)].align);
+    }
+    const auto [first, last] = m_layout.blockRows(block);
+    std::vector<int> coveredUntil(size_t(endCol), -1);
+    for (int i = first; i <= last; ++i) {
+        const double y = h + (i - first) * d;
+        for (int c = firstCol; c < endCol; ++c) {
+            if (coveredUntil[size_t(c)] >= i)
+                continue;
+            SheetLayout::Cell cell = m_layout.dataCell(i, c);
+            if (c == firstCol)
+                cell.left = SheetLayout::Line::Heavy;
+            if (c + 1 == endCol)
+                cell.right = SheetLayout::Line::Heavy;
+            int end = i;
+            if (columns[size_t(c)].merge) {
+                end = m_layout.mergeRunEnd(i, c);
+                if (end > i) {
+                    coveredUntil[size_t(c)] = end;
+                    cell.bottom = m_layout.dataCell(end, c).bottom;
+                }
+            }
+            drawCell(painter, colRect(c, y, (end - i + 1) * d), cell, columns[size_t(c)].align);
+        }
+    }
+    painter.restore();
+}
+
+void SheetPainter::paintChart(QPainter &painter) const
+{
+    const QImage &chart = m_layout.source().chart;
+    QSizeF mm = m_layout.source().chartSizeMm;
+    if (mm.isEmpty())
+        mm = QSizeF(chart.width() * 25.4 / 96.0, chart.height() * 25.4 / 96.0);
+    QSizeF size((mm.width() - 10) * kPtPerMm, mm.height() * kPtPerMm);
+    const QRectF room(m_body.left(), m_body.top() + m_layout.dataHeight(), m_body.width(),
+                      m_body.height() - m_layout.dataHeight());
+    if (size.width() > room.width() || size.height() > room.height())
+        size.scale(room.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(room.topLeft(), size), chart);
+}
+
+void SheetPainter::paintPage(QPainter &painter, int page) const
+{
+    const bool chart = page >= sheetPageCount();
+    paintHeader(painter, page, chart);
+    if (chart) {
+        paintChart(painter);
+        return;
+    }
+    const int blocks = m_layout.blockCount();
+    paintBlock(painter, page % blocks, page / blocks);
+}
+
+bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error) const
+{
+    device.setPageLayout(pageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("印刷を開始できません。");
+        return false;
+    }
+    const double toDevice = device.logicalDpiX() / 72.0;
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0 && !device.newPage()) {
+            if (error)
+                *error = QStringLiteral("ページを追加できません。");
+            return false;
+        }
+        painter.save();
+        painter.scale(toDevice, device.logicalDpiY() / 72.0);
+        paintPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+} // namespace orvalis

@@ -1,0 +1,55 @@
+#include "print/SheetLayout.h"
+#include "print/SheetPainter.h"
+#include "print/SheetWriter.h"
+
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace orvalis
+{
+
+SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName)
+{
+    SheetWriteResult result;
+    SheetLayout layout;
+    QString error;
+    if (layout.build(source, &error)) {
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly)) {
+            error = file.errorString();
+        } else {
+            {
+                QPdfWriter writer(&file);
+                writer.setResolution(600);
+                writer.setTitle(source.title);
+                writer.setCreator(QStringLiteral("Orvalis"));
+                SheetPainter(layout).paintAll(writer, &error);
+            }
+            if (error.isEmpty() && !file.commit())
+                error = file.errorString();
+        }
+    }
+    if (!error.isEmpty()) {
+        result.error = error;
+        result.message = QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n") + error;
+        return result;
+    }
+    result.ok = true;
+    result.message = fileName + QStringLiteral("へ保存しました。");
+    return result;
+}
+
+SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind)
+{
+    if (kind == QLatin1String("XLSX"))
+        return WriteSheetWorkbook(source, fileName);
+    if (kind == QLatin1String("PDF"))
+        return WriteSheetPdf(source, fileName);
+    SheetWriteResult result;
+    result.error = QStringLiteral("この形式では保存できません: ") + kind;
+    result.message =
+        QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n") + result.error;
+    return result;
+}
+
+} // namespace orvalis

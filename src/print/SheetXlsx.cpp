@@ -1,0 +1,336 @@
+// The workbook back end of the sheet layout: libxlsxwriter in its
+// constant-memory mode, so that a sheet of a million rows is written row by
+// row without a second copy of the table.
+#include "print/SheetLayout.h"
+#include "print/SheetWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace orvalis
+{
+namespace
+{
+
+constexpr double kMmPerInch = 25.4;
+
+QString savedMessage(const QString &fileName)
+{
+    return fileName + QStringLiteral("へ保存しました。");
+}
+
+QString failedMessage(const QString &cause)
+{
+    return QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n") + cause;
+}
+
+// A workbook sheet name: no []:*?/\ and at most 31 characters.
+QString sheetName(const QString &title)
+{
+    QString name;
+    for (const QChar ch : title) {
+        if (!QStringLiteral("[]:*?/\\").contains(ch) && ch.unicode() >= 0x20)
+            name += ch;
+    }
+    name = name.left(31).trimmed();
+    while (name.startsWith(QLatin1Char('\'')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('\'')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
+}
+
+// The workbook refuses header texts over 255 characters: the condition
+// lines give way first, then the title.
+QByteArray fittedHeader(const SheetLayout &layout, bool chart)
+{
+    QByteArray codes = (chart ? layout.chartHeaderCodes() : layout.headerCodes()).toUtf8();
+    if (codes.size() <= 255)
+        return codes;
+    QString text = QString::fromUtf8(codes);
+    const int left = text.indexOf(QStringLiteral("&C"));
+    const int over = int(codes.size()) - 255;
+    // Cut the condition part (between "&L&9" and "&C") by enough characters;
+    // multibyte characters make the cut generous.
+    const int cut = std::min(left - 4, over);
+    if (cut > 0)
+        text.remove(left - cut, cut);
+    QByteArray fitted = text.toUtf8();
+    while (fitted.size() > 255 && text.size() > 0) {
+        text.chop(1);
+        fitted = text.toUtf8();
+    }
+    return fitted;
+}
+
+bool numericFormat(const QString &format)
+{
+    for (const QChar ch : format) {
+        if (ch.isLetter())
+            return false;
+    }
+    return true;
+}
+
+uint8_t borderStyle(SheetLayout::Line line)
+{
+    switch (line) {
+    case SheetLayout::Line::Heavy:
+        return LXW_BORDER_MEDIUM;
+    case SheetLayout::Line::Light:
+        return LXW_BORDER_THIN;
+    default:
+        return LXW_BORDER_NONE;
+    }
+}
+
+// One cell format per combination of the attributes that vary, made once.
+class FormatCache
+{
+public:
+    FormatCache(lxw_workbook *workbook, int fontSize) : m_workbook(workbook), m_fontSize(fontSize) {}
+
+    lxw_format *get(const SheetLayout::Cell &cell, GridTable::Align align, int numFormat, bool wrap)
+    {
+        const quint64 key = quint64(cell.fill) | quint64(cell.top) << 8 | quint64(cell.bottom) << 10 |
+                            quint64(cell.left) << 12 | quint64(cell.right) << 14 | quint64(align) << 16 |
+                            quint64(wrap) << 18 | quint64(numFormat) << 20;
+        if (lxw_format *format = m_formats.value(key))
+            return format;
+        lxw_format *format = workbook_add_format(m_workbook);
+        format_set_font_size(format, m_fontSize);
+        format_set_align(format, align == GridTable::Align::Right    ? LXW_ALIGN_RIGHT
+                                 : align == GridTable::Align::Center ? LXW_ALIGN_CENTER
+                                                                     : LXW_ALIGN_LEFT);
+        format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+        if (wrap)
+            format_set_text_wrap(format);
+        if (numFormat > 0)
+            format_set_num_format(format, m_numFormats[size_t(numFormat - 1)].constData());
+        if (cell.fill) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, SheetLayout::fillColor(cell.fill) & 0xFFFFFF);
+        }
+        format_set_top(format, borderStyle(cell.top));
+        format_set_bottom(format, borderStyle(cell.bottom));
+        format_set_left(format, borderStyle(cell.left));
+        format_set_right(format, borderStyle(cell.right));
+        m_formats.insert(key, format);
+        return format;
+    }
+
+    // 0 for none, else an id for get().
+    int numFormatId(const QString &format)
+    {
+        if (format.isEmpty() || !numericFormat(format))
+            return 0;
+        const QByteArray utf8 = format.toUtf8();
+        for (size_t i = 0; i < m_numFormats.size(); ++i) {
+            if (m_numFormats[i] == utf8)
+                return int(i) + 1;
+        }
+        m_numFormats.push_back(utf8);
+        return int(m_numFormats.size());
+    }
+
+private:
+    lxw_workbook *m_workbook;
+    int m_fontSize;
+    QHash<quint64, lxw_format *> m_formats;
+    std::vector<QByteArray> m_numFormats;
+};
+
+void pageSetup(lxw_worksheet *sheet, const SheetLayout &layout, bool chart)
+{
+    worksheet_set_paper(sheet, uint8_t(layout.paperSize()));
+    if (layout.orientation() == 1)
+        worksheet_set_landscape(sheet);
+    else
+        worksheet_set_portrait(sheet);
+    if (layout.fitWidth())
+        worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_set_margins(sheet, 25 / kMmPerInch, 20 / kMmPerInch, 15 / kMmPerInch, 15 / kMmPerInch);
+    lxw_header_footer_options options = {};
+    options.margin = 5 / kMmPerInch;
+    const QByteArray header = fittedHeader(layout, chart);
+    worksheet_set_header_opt(sheet, header.constData(), &options);
+}
+
+void writeCell(lxw_worksheet *sheet, int row, int col, const SheetLayout::Cell &cell, lxw_format *format,
+               bool asNumber)
+{
+    if (asNumber && cell.hasValue() && !cell.text.trimmed().isEmpty()) {
+        worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), cell.value, format);
+    } else if (cell.text.isEmpty()) {
+        worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(col), format);
+    } else {
+        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), cell.text.toUtf8().constData(), format);
+    }
+}
+
+QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
+{
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(layout.title()).toUtf8().constData());
+    if (!sheet)
+        return QStringLiteral("シートを作成できません。");
+    pageSetup(sheet, layout, false);
+    worksheet_repeat_rows(sheet, 0, 0);
+
+    const auto &columns = layout.columns();
+    const int colCount = int(columns.size());
+    FormatCache formats(workbook, layout.fontSize());
+    std::vector<int> numFormats(size_t(colCount), 0);
+    for (int c = 0; c < colCount; ++c) {
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columns[size_t(c)].widthChars, nullptr);
+        numFormats[size_t(c)] = formats.numFormatId(columns[size_t(c)].format);
+    }
+
+    // Page breaks above the first row of each later block; the workbook
+    // holds a limited number, further pages break by height alone.
+    std::vector<lxw_row_t> breaks;
+    for (int b = 1; b < layout.blockCount() && breaks.size() < LXW_BREAKS_MAX; ++b)
+        breaks.push_back(lxw_row_t(b * layout.linesPerPage() + 1));
+    breaks.push_back(0);
+    if (breaks.size() > 1)
+        worksheet_set_h_pagebreaks(sheet, breaks.data());
+
+    worksheet_set_default_row(sheet, layout.dataHeight(), LXW_FALSE);
+    worksheet_set_row(sheet, 0, layout.headerHeight(), nullptr);
+    for (int c = 0; c < colCount; ++c) {
+        const SheetLayout::Cell cell = layout.headerCell(c);
+        writeCell(sheet, 0, c, cell, formats.get(cell, columns[size_t(c)].align, 0, true), false);
+    }
+
+    // Merged runs: where one starts, and the formats of its first cell.
+    struct Run {
+        int first = -1, last = -1;
+        QByteArray text;
+        SheetLayout::Cell cell;
+    };
+    std::vector<Run> runs(static_cast<size_t>(colCount));
+    const int rowCount = layout.dataRowCount();
+    for (int i = 0; i < rowCount; ++i) {
+        const int sheetRow = i + 1;
+        for (int c = 0; c < colCount; ++c) {
+            const SheetLayout::Cell cell = layout.dataCell(i, c);
+            const bool wrap = cell.text.contains(QLatin1Char('\n'));
+            const int num = numFormats[size_t(c)];
+            writeCell(sheet, sheetRow, c, cell, formats.get(cell, columns[size_t(c)].align, num, wrap),
+                      num > 0);
+            if (columns[size_t(c)].merge && runs[size_t(c)].last < i) {
+                const int end = layout.mergeRunEnd(i, c);
+                if (end > i)
+                    runs[size_t(c)] = {i, end, cell.text.toUtf8(), cell};
+            }
+        }
+        // A run is merged once its last row is written: the first cell keeps
+        // what was written there, the last gets the run's closing line.
+        for (int c = 0; c < colCount; ++c) {
+            Run &run = runs[size_t(c)];
+            if (run.last != i || run.first < 0)
+                continue;
+            SheetLayout::Cell merged = run.cell;
+            merged.bottom = layout.dataCell(i, c).bottom;
+            const bool wrap = merged.text.contains(QLatin1Char('\n'));
+            lxw_format *format = formats.get(merged, columns[size_t(c)].align, numFormats[size_t(c)], wrap);
+            worksheet_merge_range(sheet, lxw_row_t(run.first + 1), lxw_col_t(c), lxw_row_t(i + 1),
+                                  lxw_col_t(c), run.text.constData(), format);
+            run.first = -1;
+        }
+    }
+    return {};
+}
+
+QString writeChartSheet(lxw_workbook *workbook, const SheetLayout &layout)
+{
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "グラフ");
+    if (!sheet)
+        return QStringLiteral("シートを作成できません。");
+    pageSetup(sheet, layout, true);
+    const QImage &chart = layout.source().chart;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    chart.save(&buffer, "PNG");
+    QSizeF mm = layout.source().chartSizeMm;
+    if (mm.isEmpty())
+        mm = QSizeF(chart.width() * kMmPerInch / 96.0, chart.height() * kMmPerInch / 96.0);
+    lxw_image_options options = {};
+    options.x_scale = (mm.width() - 10) / kMmPerInch * 96.0 / chart.width();
+    options.y_scale = mm.height() / kMmPerInch * 96.0 / chart.height();
+    const lxw_error err = worksheet_insert_image_buffer_opt(
+        sheet, 1, 0, reinterpret_cast<const unsigned char *>(png.constData()), size_t(png.size()), &options);
+    return err == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(err));
+}
+
+} // namespace
+
+QString SheetKindForFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("xlsx"))
+        return QStringLiteral("XLSX");
+    if (suffix == QLatin1String("pdf"))
+        return QStringLiteral("PDF");
+    return {};
+}
+
+SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName)
+{
+    SheetWriteResult result;
+    SheetLayout layout;
+    QString error;
+    if (!layout.build(source, &error)) {
+        result.error = error;
+        result.message = failedMessage(error);
+        return result;
+    }
+    if (layout.dataRowCount() > kXlsxMaxDataRows) {
+        result.tooManyRows = true;
+        const QLocale c(QLocale::English); // grouped with commas
+        result.error = QStringLiteral("表の行数（%1行）がエクセルファイルの上限（%2行）を超えています。")
+                           .arg(c.toString(layout.dataRowCount()), c.toString(kXlsxMaxDataRows));
+        result.message = result.error + QStringLiteral("\nＣＳＶファイルへ保存してください。");
+        return result;
+    }
+
+    // Written beside the target and moved over it once complete.
+    const QString temp = fileName + QStringLiteral(".part");
+    QFile::remove(temp);
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = layout.dataRowCount() > 200000 ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
+    if (!workbook) {
+        result.error = QStringLiteral("ファイルを作成できません。");
+        result.message = failedMessage(result.error);
+        return result;
+    }
+    error = writeSheet(workbook, layout);
+    if (error.isEmpty() && layout.hasChartSheet())
+        error = writeChartSheet(workbook, layout);
+    const lxw_error closed = workbook_close(workbook);
+    if (error.isEmpty() && closed != LXW_NO_ERROR)
+        error = QString::fromUtf8(lxw_strerror(closed));
+    if (error.isEmpty() &&
+        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0)
+        error = QStringLiteral("ファイルを置き換えることができません。");
+    if (!error.isEmpty()) {
+        QFile::remove(temp);
+        result.error = error;
+        result.message = failedMessage(error);
+        return result;
+    }
+    result.ok = true;
+    result.message = savedMessage(fileName);
+    return result;
+}
+
+} // namespace orvalis
