@@ -1,13 +1,15 @@
 // orvalis-cli run: runs a report definition as the report window would and
 // prints the rows a user would see as tab-separated UTF-8 lines, or writes
 // them to a file by its extension: .csv and .txt as the save dialog writes
-// them (CP932 unless --encoding utf-8), .orvd as a report data file.
+// them (CP932 unless --encoding utf-8), .orvd as a report data file, .xlsx
+// and .pdf laid out as the print preview lays them out.
 #include "CliCommand.h"
 #include "CliCondArgs.h"
 
 #include "db/DbConnection.h"
 #include "db/DemoDatabase.h"
 #include "definition/ClsDatAnz.h"
+#include "print/SheetWriter.h"
 #include "report/ExportKinds.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
@@ -270,6 +272,15 @@ int run(const QStringList &args, CliIo &io)
         }
         io.err << exportSavedMessage(a.out, written.replaced) << '\n';
         return ExitOk;
+    }
+    if (kind == ExportKind::Xlsx || kind == ExportKind::Pdf) {
+        SheetSource source;
+        source.title = def.Title;
+        source.def = &def;
+        source.grid = &grid;
+        const SheetWriteResult written = WriteSheetFile(source, a.out, exportKindCode(kind));
+        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message << '\n';
+        return written.ok ? ExitOk : ExitFailed;
     }
     if (kind == ExportKind::Orvd) {
         if (!grid.save(a.out, &error)) {

@@ -66,7 +66,7 @@ QList<ExportFilter> exportFilters()
 
 bool exportKindAvailable(ExportKind kind)
 {
-    return kind == ExportKind::Txt || kind == ExportKind::Csv || kind == ExportKind::Orvd;
+    return kind != ExportKind::None;
 }
 
 QList<ExportFilter> availableExportFilters()

@@ -26,9 +26,8 @@ struct ExportFilter {
 QString exportFilterList();
 // The entries of exportFilterList(), in order (position 1 = first).
 QList<ExportFilter> exportFilters();
-// The entries whose writer is part of the program: the workbook and PDF
-// kinds come with the print preview and are left out until then, so that
-// the dialog never offers a kind it cannot write.
+// The entries whose writer is part of the program, so that the dialog
+// never offers a kind it cannot write.
 QList<ExportFilter> availableExportFilters();
 bool exportKindAvailable(ExportKind kind);
 

@@ -2,7 +2,7 @@
 # orvalis-cli run --out by extension over the demo database: CSV and text in
 # CP932 (or UTF-8 with a byte-order mark), CR LF, numbers from their values
 # (the sum of the file's amounts equals SUM in sqlite3), no total rows; a
-# report data file; refused combinations by exit code.
+# report data file, a workbook and a PDF; refused combinations by exit code.
 set -euo pipefail
 cli="$ORVALIS_BIN_DIR/orvalis-cli"
 work=$(mktemp -d)
@@ -63,9 +63,16 @@ run --out "$work/out.txt" --encoding utf-8 > /dev/null 2>&1 || fail "txt run"
 run --out "$work/out.orvd" > /dev/null 2>&1 || fail "orvd run"
 [ "$(head -c 4 "$work/out.orvd")" = "ORVD" ] || fail "not a report data file"
 
-# Refused: --encoding without a text file, a kind this build cannot write.
+# A workbook and a PDF through the sheet writer.
+run --out "$work/out.xlsx" > /dev/null 2> "$work/err.txt" || { cat "$work/err.txt"; fail "xlsx run"; }
+[ "$(head -c 2 "$work/out.xlsx")" = "PK" ] || fail "not a workbook"
+run --out "$work/out.pdf" > /dev/null 2>&1 || fail "pdf run"
+[ "$(head -c 4 "$work/out.pdf")" = "%PDF" ] || fail "not a PDF"
+
+# Refused: --encoding without a text file, unknown encodings.
 set +e
 run --out "$work/x.orvd" --encoding utf-8 > /dev/null 2>&1; [ $? -eq 2 ] || fail "--encoding with .orvd"
+run --out "$work/x.xlsx" --encoding cp932 > /dev/null 2>&1; [ $? -eq 2 ] || fail "--encoding with .xlsx"
 run --out "$work/x.csv" --encoding latin1 > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown encoding"
 run --out "$work/x.csv" --encoding > /dev/null 2>&1; [ $? -eq 2 ] || fail "--encoding without value"
 run --out "$work/x.csv" --db "Provider=SQLite;Data Source=$work/none/x.db" > /dev/null 2>&1

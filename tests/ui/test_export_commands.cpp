@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace orvalis;
 
 namespace
@@ -281,10 +283,11 @@ private slots:
         QStringList offered;
         for (const ExportFilter &f : seenFilters)
             offered << f.description + QLatin1Char('|') + f.pattern;
-        // The workbook and PDF kinds are offered once their writer exists.
-        QCOMPARE(offered, (QStringList{QStringLiteral("テキスト(タブ区切り)|*.txt"),
+        QCOMPARE(offered, (QStringList{QStringLiteral("エクセルファイル(*.xlsx)|*.xlsx"),
+                                       QStringLiteral("テキスト(タブ区切り)|*.txt"),
                                        QStringLiteral("ＣＳＶ(カンマ区切り)|*.csv"),
-                                       QStringLiteral("レポートデータファイル(.orvd)|*.orvd")}));
+                                       QStringLiteral("レポートデータファイル(.orvd)|*.orvd"),
+                                       QStringLiteral("ＰＤＦファイル(*.pdf)|*.pdf")}));
         QVERIFY(messages.messages.isEmpty());
 
         // CSV in the code page of the setting.
@@ -318,6 +321,18 @@ private slots:
         QVERIFY(back.LoadGrid(target));
         QCOMPARE(back.Rows(), 5);
         QCOMPARE(back.TextMatrix(2, 2), QStringLiteral("佐藤～"));
+
+        // The workbook and PDF kinds go to the sheet writer.
+        for (const auto &[name, kindOf, magic] :
+             {std::tuple{"out.xlsx", ExportKind::Xlsx, QByteArray("PK\x03\x04")},
+              std::tuple{"out.pdf", ExportKind::Pdf, QByteArray("%PDF")}}) {
+            target = m_home.filePath(QLatin1String(name));
+            kind = kindOf;
+            c->saveToFile();
+            QCOMPARE(messages.messages.last().icon, QMessageBox::Information);
+            QCOMPARE(messages.messages.last().text, target + QStringLiteral("へ保存しました。"));
+            QVERIFY(fileBytes(target).startsWith(magic));
+        }
 
         // Failure: the warning with the cause; the grid is unchanged.
         target = m_home.filePath(QStringLiteral("missing/folder/out.csv"));

@@ -2,6 +2,7 @@
 
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
+#include "print/SheetWriter.h"
 #include "report/ExportKinds.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
@@ -161,7 +162,7 @@ void RptDataCommands::copyCell(int row, int col)
 
 void RptDataCommands::saveToFile()
 {
-    const ClsDatAnz &def = m_window.definition();
+    ClsDatAnz &def = m_window.definition();
     const ExportFileChoice choice = chooseExportFile(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
                                                      titleAsFileName(def.Title), availableExportFilters());
     if (!choice.ok || choice.path.isEmpty())
@@ -170,6 +171,7 @@ void RptDataCommands::saveToFile()
     bool ok = false;
     QString error;
     qint64 replaced = 0;
+    SheetWriteResult sheet;
     {
         BusyCursor busy;
         switch (choice.kind) {
@@ -186,9 +188,29 @@ void RptDataCommands::saveToFile()
         case ExportKind::Orvd:
             ok = grid.save(choice.path, &error);
             break;
-        default:
-            return; // the dialog offers only the kinds written here
+        case ExportKind::Xlsx:
+        case ExportKind::Pdf: {
+            // Laid out as the print preview lays the grid out.
+            SheetSource source;
+            source.mode = QStringLiteral("LIST");
+            source.title = def.Title;
+            source.def = &def;
+            source.grid = &grid;
+            source.loadedFiles = m_loaded.printList();
+            source.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+            sheet = WriteSheetFile(source, choice.path, exportKindCode(choice.kind));
+            break;
         }
+        case ExportKind::None:
+            return;
+        }
+    }
+    if (!sheet.message.isEmpty()) {
+        // The sheet writer words its own messages (a workbook refuses more
+        // rows than a sheet holds and points to CSV).
+        showMessage(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+                    sheet.message);
+        return;
     }
     if (ok)
         showMessage(&m_window, QMessageBox::Information, m_window.caption(),
