@@ -61,10 +61,17 @@ Report &report()
         ReportFiller filler(def);
         filler.begin(rep->grid, kRows);
         QStringList branches, customers, notes, days;
+        const QStringList places =
+            QStringLiteral("札幌 仙台 東京 横浜 名古屋 京都 大阪 神戸 広島 福岡 那覇 金沢")
+                .split(QLatin1Char(' '));
+        const QStringList names =
+            QStringLiteral("山田 佐藤 鈴木 高橋 田中 伊藤 渡辺 中村 小林 加藤 吉田 山口 松本 "
+                           "井上 木村 林 斎藤 清水 山崎 森")
+                .split(QLatin1Char(' '));
         for (int i = 0; i < 12; ++i)
-            branches << QStringLiteral("支店") + QChar(0x6771 + i);
+            branches << places.at(i) + QStringLiteral("支店");
         for (int i = 0; i < 5000; ++i)
-            customers << QStringLiteral("株式会社%1%2商事 \"本店\"").arg(QChar(0x5C71 + i % 300)).arg(i);
+            customers << QStringLiteral("株式会社%1商事%2 \"本店\"").arg(names.at(i % 20)).arg(i);
         for (int i = 0; i < 1000; ++i)
             notes << QStringLiteral("備考～その%1、①髙").arg(i);
         for (int i = 0; i < 1800; ++i)
