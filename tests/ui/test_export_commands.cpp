@@ -413,6 +413,22 @@ private slots:
         QCOMPARE(w->grid().Rows(), 5);
     }
 
+    void loadModeDialog()
+    {
+        for (const bool replace : {false, true}) {
+            frmLoadMode dialog;
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("表データファイルの読込"));
+            QVERIFY(dialog.OptLoadMode[0]->isChecked());
+            if (replace)
+                dialog.OptLoadMode[1]->click();
+            dialog.findChild<QPushButton *>(QStringLiteral("CmdOK"))->click();
+            QCOMPARE(dialog.poMode(), replace ? LoadMode::Replace : LoadMode::Append);
+        }
+        frmLoadMode dialog;
+        dialog.findChild<QPushButton *>(QStringLiteral("CmdCancel"))->click();
+        QCOMPARE(dialog.poMode(), LoadMode::Cancel);
+    }
+
     void droppedWorkbookConnectsToIt()
     {
         frmRpt *w = openAndRun();

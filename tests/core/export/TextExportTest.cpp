@@ -74,6 +74,17 @@ TEST(TextExport, FilesByteForByte)
     }
 }
 
+TEST(TextExport, Messages)
+{
+    EXPECT_EQ(exportSavedMessage(QStringLiteral("/d/a.csv")), QStringLiteral("/d/a.csvへ保存しました。"));
+    EXPECT_EQ(
+        exportSavedMessage(QStringLiteral("/d/a.csv"), 2),
+        QStringLiteral(
+            "/d/a.csvへ保存しました。\n出力の文字コードで表せない文字 2 文字を「?」に置き換えました。"));
+    EXPECT_EQ(exportFailedMessage(QStringLiteral("Permission denied")),
+              QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\nPermission denied"));
+}
+
 TEST(TextExport, CodePageMatchesIconv)
 {
     const Cp932Table &table = Cp932Table::instance();
