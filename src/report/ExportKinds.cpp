@@ -93,8 +93,9 @@ QString exportSavedMessage(const QString &path, qint64 replaced)
 {
     QString text = path + QStringLiteral("へ保存しました。");
     if (replaced > 0)
-        text += QLatin1Char('\n') +
-                QStringLiteral("出力の文字コードで表せない文字 %1 文字を「?」に置き換えました。").arg(replaced);
+        text +=
+            QLatin1Char('\n') +
+            QStringLiteral("出力の文字コードで表せない文字 %1 文字を「?」に置き換えました。").arg(replaced);
     return text;
 }
 
