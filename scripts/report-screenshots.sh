@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes the two report window screenshots of docs/ under Xvfb: the demo
-# report "売上一覧" in search mode, and in analysis mode over three days of
-# furniture sales with branch and category subtotals and the grand total.
-# Needs a built program (build/bin/orvalis), openbox and xdotool.
+# Takes the two report window screenshots of docs/ under Xvfb with the demo
+# reports: "売上明細の検索" run in search mode, and "支店・得意先別売上集計"
+# in analysis mode over three days with branch and customer subtotals and
+# the grand total. Needs a built program (build/bin/orvalis), openbox and
+# xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 home=$(mktemp -d)
@@ -10,25 +11,22 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$home" "$runtime"' EXIT
 export ORVALIS_HOME="$home" XDG_RUNTIME_DIR="$runtime"
 
-shoot() { # $1: output file, $2: steps after the window is placed
+shoot() { # $1: output file, $2: report file ("" = the default), $3: window title, $4: steps
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     openbox >/dev/null 2>&1 & sleep 1
-    ./build/bin/orvalis & app=$!
-    wid=$(xdotool search --sync --onlyvisible --name "売上明細一覧" | head -1)
+    ./build/bin/orvalis '"$2"' & app=$!
+    wid=$(xdotool search --sync --onlyvisible --name "'"$3"'" | head -1)
     xdotool windowmove "$wid" 0 25 windowsize "$wid" 1280 990; sleep 1
-    '"$2"'
+    '"$4"'
     import -window root "'"$1"'"
     kill $app' 2>/dev/null || true
 }
 
-# Search mode: the report as it opens, run with its initial conditions.
-shoot docs/report-search.png 'xdotool windowactivate --sync "$wid" key alt+i; sleep 5'
-# Analysis mode: date range to 2025/04/03, category "家具", mode switched on
-# the run settings tab, run, then the end of the grid with the grand total.
-shoot docs/report-analysis.png '
+# The first start creates the demo database and its reports.
+shoot docs/report-search.png "" "売上明細の検索" 'xdotool windowactivate --sync "$wid" key alt+i; sleep 6'
+shoot docs/report-analysis.png "$home/Demo/支店・得意先別売上集計.azd" "支店・得意先別売上集計" '
+    xdotool mousemove 264 93 click --repeat 3 1; sleep 0.5; xdotool key ctrl+a type "2025/04/01"
+    xdotool key Tab; sleep 0.5
     xdotool mousemove 397 93 click --repeat 3 1; sleep 0.5; xdotool key ctrl+a type "2025/04/03"
     xdotool key Tab; sleep 0.5
-    xdotool mousemove 264 137 click 1; sleep 0.3; xdotool type "家具"; xdotool key Tab; sleep 0.5
-    xdotool mousemove 282 62 click 1; sleep 1
-    xdotool mousemove 236 98 click 1; sleep 1
-    xdotool key alt+i; sleep 5; xdotool key ctrl+End; sleep 1'
+    xdotool key alt+i; sleep 6; xdotool key ctrl+End; sleep 1'

@@ -217,6 +217,10 @@ std::unique_ptr<DbBackend> makeBackend(const QString &connectionString, DbError 
         if (driver.contains(QLatin1String("MYSQL"), Qt::CaseInsensitive) ||
             driver.contains(QLatin1String("MARIADB"), Qt::CaseInsensitive))
             return mysql(cs, odbc);
+        // PostgreSQL's driver reports booleans as text unless told otherwise.
+        if (driver.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) &&
+            !odbc.contains(QStringLiteral("BoolsAsChar")))
+            odbc.setValue(QStringLiteral("BoolsAsChar"), QStringLiteral("0"));
         if (!odbc.contains(QStringLiteral("Uid")) && !user.isEmpty())
             odbc.setValue(QStringLiteral("Uid"), user);
         if (!odbc.contains(QStringLiteral("Pwd")) && !password.isEmpty())

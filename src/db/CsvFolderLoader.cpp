@@ -187,6 +187,9 @@ char guessDelimiter(std::string_view data)
     return tabs > commas ? '\t' : ',';
 }
 
+// Rows read to decide the columns' types.
+constexpr int kScanRows = 1000;
+
 bool isBlankRow(const std::vector<LoadCell> &cells)
 {
     return cells.size() == 1 && cells.front().kind == LoadCell::Empty;
@@ -218,21 +221,33 @@ bool loadCsvFile(sqlite3 *db, const QString &file, const QString &table, bool he
         return false;
     }
     f.close();
+    if (!loadCsvBytes(db, std::move(bytes), table, header, error)) {
+        error += QStringLiteral(" (%1)").arg(QFileInfo(file).fileName());
+        return false;
+    }
+    return true;
+}
+
+bool loadCsvBytes(sqlite3 *db, std::string bytes, const QString &table, bool header, QString &error)
+{
     if (!toUtf8(bytes)) {
-        error = QStringLiteral("文字コードを判別できません: %1").arg(QFileInfo(file).fileName());
+        error = QStringLiteral("文字コードを判別できません。");
         return false;
     }
     const std::string_view data(bytes);
     const char delimiter = guessDelimiter(data);
 
-    // First pass: column count, names and types.
+    // Column count, names and types from the first rows, as the desktop
+    // engine's text driver guesses them; a later cell that does not fit its
+    // column's type keeps its text.
     std::vector<LoadCell> cells;
     QStringList names;
     std::vector<ColumnTypeGuess> guesses;
     {
         CsvReader reader(data, delimiter);
         bool first = true;
-        while (!reader.atEnd()) {
+        int scanned = 0;
+        while (!reader.atEnd() && scanned++ < kScanRows) {
             reader.nextRow(cells);
             if (isBlankRow(cells))
                 continue;

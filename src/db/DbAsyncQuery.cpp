@@ -62,6 +62,8 @@ public:
 
     void stream(const QString &sql, int batchRows)
     {
+        if (m_shared->stopping)
+            return;
         DbError error;
         if (connect(error)) {
             auto canceller = begin();
@@ -97,6 +99,8 @@ public:
 
     void openPaged(const QString &sql, int pageSize)
     {
+        if (m_shared->stopping)
+            return;
         DbError error;
         m_paged.reset();
         if (connect(error)) {
@@ -104,6 +108,7 @@ public:
             auto set = std::make_unique<DbPagedRecordSet>(m_db, m_backend->flavor(), m_backend->secret(),
                                                           canceller.get());
             const bool ok = set->open(sql, pageSize);
+            set->setCanceller(nullptr); // each page request brings its own
             end();
             if (ok) {
                 const auto fields = set->fields();
@@ -119,6 +124,8 @@ public:
 
     void page(int page)
     {
+        if (m_shared->stopping)
+            return;
         QList<QVariantList> rows;
         DbError error;
         if (!m_paged) {
@@ -216,14 +223,19 @@ DbAsyncQuery::~DbAsyncQuery()
     m_shared->stopping = true;
     m_shared->cancel();
     Worker *worker = m_worker;
+    QThread *thread = m_thread;
     std::shared_ptr<Shared> shared = m_shared;
-    // Cancel whatever each queued request starts, then close the worker's
-    // connection on its own thread.
+    // After whatever is queued (each request started is cancelled at once),
+    // the worker closes its connection on its own thread and ends the
+    // thread's event loop.
     QMetaObject::invokeMethod(
-        worker, [worker] { worker->shutdown(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        worker, [worker] { delete worker; }, Qt::QueuedConnection);
-    m_thread->quit();
+        worker,
+        [worker, thread] {
+            worker->shutdown();
+            delete worker;
+            thread->quit();
+        },
+        Qt::QueuedConnection);
     while (!m_thread->wait(20))
         shared->cancel();
     delete m_thread;

@@ -38,6 +38,11 @@ class DbConnection;
 //   KILL QUERY, ODBC SQLCancel, SQLite interrupt); the worker's connection
 //   stays usable, so further pages can be requested after a cancel.
 //
+// Rows are lists of QVariant, one per field, null for NULL; the fields give
+// name, OLE DB type number (FieldTypeText) and defined size. SQLite and the
+// loaded file sources give dates as ISO text ("2024-01-05"), the servers as
+// QDate/QDateTime. Requests run one after another in the order made.
+//
 // Signals arrive queued on the thread that created the object. Destroying
 // the object cancels what runs and waits for the worker to stop. The
 // connection object must outlive it only until the constructor returns: the

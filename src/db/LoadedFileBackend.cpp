@@ -46,10 +46,9 @@ LoadedFileBackend::LoadedFileBackend(QString source, Loader loader)
 
 LoadedFileBackend::~LoadedFileBackend()
 {
-    if (QSqlDatabase::contains(m_keeperName)) {
-        QSqlDatabase::database(m_keeperName, false).close();
-        QSqlDatabase::removeDatabase(m_keeperName);
-    }
+    // The last owner may be a worker thread: removing the connection (which
+    // closes it) is allowed from any thread, using it is not.
+    QSqlDatabase::removeDatabase(m_keeperName);
 }
 
 bool LoadedFileBackend::prepare(DbError &error)

@@ -211,6 +211,8 @@ bool SqliteTableWriter::begin(QString &error)
     const QByteArray insert = (QStringLiteral("INSERT INTO ") + quoteName(m_table) +
                                QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'))
                                   .toUtf8();
+    // The database is a throw-away copy of files: no rollback journal.
+    sqlite3_exec(m_db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(m_db, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(m_db, insert.constData(), -1, &m_insert, nullptr) != SQLITE_OK) {
@@ -237,20 +239,20 @@ bool SqliteTableWriter::addRow(const LoadCell *cells, size_t count, QString &err
         }
         switch (m_types[i]) {
         case ColumnTypeGuess::Integer: {
-            long long v = 0;
-            if (c.kind == LoadCell::Text)
-                parseInteger(c.text, v);
+            long long v = static_cast<long long>(c.number);
+            if (c.kind == LoadCell::Text && !parseInteger(c.text, v))
+                sqlite3_bind_text(m_insert, at, c.text.data(), int(c.text.size()), SQLITE_STATIC);
             else
-                v = static_cast<long long>(c.number);
-            sqlite3_bind_int64(m_insert, at, v);
+                sqlite3_bind_int64(m_insert, at, v);
             break;
         }
         case ColumnTypeGuess::Currency:
         case ColumnTypeGuess::Double: {
             double v = c.number;
-            if (c.kind == LoadCell::Text)
-                parseDouble(c.text, v);
-            sqlite3_bind_double(m_insert, at, v);
+            if (c.kind == LoadCell::Text && !parseDouble(c.text, v))
+                sqlite3_bind_text(m_insert, at, c.text.data(), int(c.text.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_double(m_insert, at, v);
             break;
         }
         case ColumnTypeGuess::Boolean:

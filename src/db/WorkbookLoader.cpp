@@ -2,13 +2,18 @@
 
 #include "SqliteTableLoader.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <freexl.h>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -31,6 +36,7 @@ struct SheetData {
     QString name;
     std::map<std::pair<long, long>, LoadCell> cells;
     std::deque<std::string> texts;
+    std::map<std::pair<long, long>, size_t> formats; // cell format (xf) of .xlsx cells
     long rows = 0;
     long columns = 0;
 
@@ -196,8 +202,13 @@ public:
         c.text = buffer;
         m_data.set(row, col, c);
     }
-    void set_format(ss::row_t, ss::col_t, size_t) override {}
-    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
+    void set_format(ss::row_t row, ss::col_t col, size_t xf) override { m_data.formats[{row, col}] = xf; }
+    void set_format(ss::row_t row1, ss::col_t col1, ss::row_t row2, ss::col_t col2, size_t xf) override
+    {
+        for (ss::row_t r = row1; r <= row2 && r - row1 < 100000; ++r)
+            for (ss::col_t c = col1; c <= col2 && c - col1 < 1000; ++c)
+                m_data.formats[{r, c}] = xf;
+    }
     void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override
     {
         const auto it = m_data.cells.find({row, col});
@@ -319,6 +330,96 @@ private:
     XlsxResolver m_resolver;
 };
 
+// Whether a number format shows a date: the built-in date formats, or a
+// format code with day, month or year letters outside quotes and brackets.
+bool isDateFormat(int id, const QString &code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    bool quoted = false;
+    int bracket = 0;
+    for (const QChar c : code) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('['))
+            ++bracket;
+        else if (!quoted && c == QLatin1Char(']'))
+            --bracket;
+        else if (!quoted && bracket == 0 &&
+                 (c == QLatin1Char('y') || c == QLatin1Char('Y') || c == QLatin1Char('d') ||
+                  c == QLatin1Char('D') || c == QLatin1Char('m') || c == QLatin1Char('M')))
+            return true;
+    }
+    return false;
+}
+
+// For each cell format (xf) of the workbook: does it show a date? Read from
+// xl/styles.xml, which the cell reader does not pass on.
+std::vector<bool> xlsxDateFormats(const QString &file)
+{
+    std::vector<bool> dates;
+    try {
+        orcus::zip_archive_stream_fd stream(QFile::encodeName(file).constData());
+        orcus::zip_archive archive(&stream);
+        archive.load();
+        std::vector<unsigned char> buffer;
+        if (!archive.read_file_entry("xl/styles.xml", buffer))
+            return dates;
+        QXmlStreamReader xml(
+            QByteArray(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size())));
+        QHash<int, QString> codes;
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                const auto name = xml.name();
+                if (name == QLatin1String("numFmt"))
+                    codes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                 xml.attributes().value(QLatin1String("formatCode")).toString());
+                else if (name == QLatin1String("cellXfs"))
+                    inCellXfs = true;
+                else if (inCellXfs && name == QLatin1String("xf")) {
+                    const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                    dates.push_back(isDateFormat(id, codes.value(id)));
+                }
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+                inCellXfs = false;
+            }
+        }
+    } catch (const std::exception &) {
+        dates.clear();
+    }
+    return dates;
+}
+
+// Numbers in date-formatted cells become dates (serial days since 1899-12-30).
+void applyDateFormats(SheetData &sheet, const std::vector<bool> &dates)
+{
+    for (const auto &[pos, xf] : sheet.formats) {
+        if (xf >= dates.size() || !dates[xf])
+            continue;
+        const auto it = sheet.cells.find(pos);
+        if (it == sheet.cells.end() || it->second.kind != LoadCell::Number)
+            continue;
+        const double serial = it->second.number;
+        const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
+        const int seconds = int(std::lround((serial - std::floor(serial)) * 86400.0));
+        QString text = day.toString(Qt::ISODate);
+        if (seconds > 0)
+            text += QStringLiteral(" %1:%2:%3")
+                        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        LoadCell cell;
+        cell.kind = LoadCell::Date;
+        const std::string utf8 = text.toStdString();
+        cell.text = utf8;
+        sheet.set(pos.first, pos.second, cell);
+    }
+}
+
 bool readXlsx(const QString &file, std::deque<SheetData> &sheets, QString &error)
 {
     try {
@@ -345,6 +446,9 @@ bool loadWorkbook(sqlite3 *db, const QString &file, bool header, QString &error)
         std::deque<SheetData> sheets;
         if (!readXlsx(file, sheets, error))
             return false;
+        const std::vector<bool> dates = xlsxDateFormats(file);
+        for (SheetData &sheet : sheets)
+            applyDateFormats(sheet, dates);
         for (const SheetData &sheet : sheets)
             if (!writeSheet(db, sheet, header, error))
                 return false;

@@ -36,6 +36,9 @@ struct DefSaveResult {
 class ClsDatAnz
 {
 public:
+    // Highest read limit a user can set (the file stores a 32-bit number).
+    static constexpr qint32 kMaxRecsLimit = 999999;
+
     ClsDatAnz() = default;
     ClsDatAnz(const ClsDatAnz &) = delete; // records are shared: a copy would alias them
     ClsDatAnz &operator=(const ClsDatAnz &) = delete;
@@ -54,7 +57,7 @@ public:
     QString SQLWhere;        // fixed WHERE text without the keyword; not stored
     qint16 Mode = 2;         // 1 search mode, 2 analysis mode
     qint32 RecsPerPage = 20; // 0: all rows on one page
-    qint16 MaxRecs = 10000;  // 0 to 32767; 0: no limit
+    qint32 MaxRecs = 10000;  // read limit, 0 to kMaxRecsLimit; 0: no limit
     qint32 RowHeight = 0;    // 1/1440 inch; 0 until the user resizes a row
     qint32 RowHeightFixed = 0;
     qint32 RowHeightTotal = 230;

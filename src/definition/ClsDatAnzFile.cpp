@@ -213,8 +213,9 @@ bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
     TableName = qry.text(QStringLiteral("TABLE"));
     Mode = qry.int16(QStringLiteral("MODE"), QStringLiteral("2"));
     RecsPerPage = qry.int32(QStringLiteral("RECSPERPAGE"), QStringLiteral("20"));
-    MaxRecs =
-        qint16(defLeadingWhole(qry.text(QStringLiteral("MAXRECS"), QStringLiteral("10000")), 0, kInt16Max));
+    // The read limit is stored as a 32-bit number; the window accepts up to kMaxRecsLimit.
+    MaxRecs = qint32(defLeadingWhole(qry.text(QStringLiteral("MAXRECS"), QStringLiteral("10000")), 0,
+                                     ClsDatAnz::kMaxRecsLimit));
 
     const QString srcName = QStringLiteral("SRCNAME");
     bool ok =

@@ -417,11 +417,13 @@ private:
             if (!u32(length) || length > GridStringPool::kMaxLength || !has(size_t(length) * 2))
                 return false;
             buffer.resize(length);
-            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
-                std::memcpy(buffer.data(), m_p, size_t(length) * 2);
-            else
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                if (length > 0)
+                    std::memcpy(buffer.data(), m_p, size_t(length) * 2);
+            } else {
                 for (quint32 k = 0; k < length; ++k)
                     buffer[k] = qFromLittleEndian<quint16>(m_p + 2 * k);
+            }
             m_p += size_t(length) * 2;
             ids[i] = g.m_pool.intern(QStringView(buffer.data(), static_cast<qsizetype>(length)));
         }

@@ -369,8 +369,10 @@ int GridTable::colWidth(int col) const
 void GridTable::setColWidth(int col, int width)
 {
     ORVALIS_COL_OR(col, )
+    if (c.width == std::max(0, width))
+        return;
     c.width = std::max(0, width);
-    notifyReset();
+    notifyLayout();
 }
 
 GridTable::Align GridTable::colAlignment(int col) const
@@ -383,7 +385,7 @@ void GridTable::setColAlignment(int col, Align align)
 {
     ORVALIS_COL_OR(col, )
     c.align = align;
-    notifyReset();
+    notifyLayout();
 }
 
 bool GridTable::colHidden(int col) const
@@ -409,7 +411,7 @@ void GridTable::setColFormat(int col, const QString &format)
 {
     ORVALIS_COL_OR(col, )
     c.format = m_pool.intern(format);
-    notifyReset();
+    notifyLayout();
 }
 
 bool GridTable::mergeCol(int col) const
@@ -422,7 +424,7 @@ void GridTable::setMergeCol(int col, bool merge)
 {
     ORVALIS_COL_OR(col, )
     c.merge = merge;
-    notifyReset();
+    notifyLayout();
 }
 
 QString GridTable::colComboList(int col) const
@@ -447,7 +449,7 @@ void GridTable::setColKind(int col, ColKind kind)
 {
     ORVALIS_COL_OR(col, )
     c.kind = kind;
-    notifyReset();
+    notifyLayout();
 }
 
 #undef ORVALIS_COL_OR
@@ -456,7 +458,7 @@ void GridTable::setColKind(int col, ColKind kind)
 void GridTable::setFrozenCols(int count)
 {
     m_frozenCols = std::max(0, count);
-    notifyReset();
+    notifyLayout();
 }
 
 // ---------------------------------------------------------------- rows
@@ -477,7 +479,7 @@ void GridTable::setRowHeight(int row, int height)
     if (m_rowHeight.empty())
         m_rowHeight.assign(static_cast<size_t>(m_rows), -1);
     m_rowHeight[static_cast<size_t>(row)] = std::max(m_rowHeightMin, height);
-    notifyReset();
+    notifyLayout();
 }
 
 void GridTable::setAllRowHeights(int height)
@@ -485,7 +487,7 @@ void GridTable::setAllRowHeights(int height)
     m_defaultRowHeight = std::max(m_rowHeightMin, height);
     m_rowHeight.clear();
     m_rowHeight.shrink_to_fit();
-    notifyReset();
+    notifyLayout();
 }
 
 void GridTable::setRowHeightMin(int height)
@@ -495,7 +497,7 @@ void GridTable::setRowHeightMin(int height)
     for (int32_t &h : m_rowHeight)
         if (h >= 0)
             h = std::max(h, m_rowHeightMin);
-    notifyReset();
+    notifyLayout();
 }
 
 bool GridTable::isTotalRow(int row) const
@@ -580,7 +582,7 @@ void GridTable::setRowColors(int row, QRgb back, QRgb fore)
     }
     m_rowBack[static_cast<size_t>(row)] = back;
     m_rowFore[static_cast<size_t>(row)] = fore;
-    notifyReset();
+    notifyLayout();
 }
 
 int GridTable::findRow(QStringView text) const
@@ -687,6 +689,16 @@ void GridTable::notifyReset()
         m_listener->gridReset();
 }
 
+void GridTable::notifyLayout()
+{
+    if (!m_redraw) {
+        m_changedWhileOff = true;
+        return;
+    }
+    if (m_listener)
+        m_listener->gridLayoutChanged();
+}
+
 void GridTable::notifyCell(int row, int col)
 {
     if (!m_redraw) {
@@ -702,7 +714,7 @@ void GridTable::notifyCell(int row, int col)
 void GridTable::setFormatter(Formatter formatter)
 {
     m_formatter = formatter ? std::move(formatter) : Formatter(&GridTable::defaultFormat);
-    notifyReset();
+    notifyLayout();
 }
 
 QString GridTable::defaultFormat(double value, const QString &format)

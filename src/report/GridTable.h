@@ -263,6 +263,7 @@ private:
     void resizeRowVectors(size_t rows);
     bool mergesWithNext(int row, int col) const;
     void notifyReset();
+    void notifyLayout();
     void notifyCell(int row, int col);
 
     // Totals (GridTotals.cpp)
@@ -298,6 +299,9 @@ public:
     virtual void gridReset() = 0;
     // One cell's content changed.
     virtual void gridCellChanged(int row, int col) = 0;
+    // Sizes, colours, alignment, formats or merging changed; rows and
+    // columns are the same.
+    virtual void gridLayoutChanged() { gridReset(); }
 };
 
 } // namespace orvalis

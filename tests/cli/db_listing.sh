@@ -56,6 +56,10 @@ if [ -n "${ORVALIS_TEST_PG_PORT:-}" ]; then
   "$cli" tables "$pg" | grep -qx "品目台帳${tab}TABLE" || fail "postgres tables"
   expect "品番${tab}文字${tab}8
 単価${tab}通貨${tab}8" "$("$cli" columns "$pg" 品目台帳)" "postgres columns"
+  odbc="Driver={PostgreSQL Unicode};Server=$ORVALIS_TEST_PG_HOST;Port=$ORVALIS_TEST_PG_PORT;Database=postgres;Uid=$ORVALIS_TEST_PG_USER;Pwd=$ORVALIS_TEST_PG_PASSWORD;"
+  "$cli" tables "$odbc" | grep -qx "品目台帳${tab}TABLE" || fail "odbc tables"
+  expect "品番${tab}文字${tab}8
+単価${tab}通貨${tab}8" "$("$cli" columns "$odbc" 品目台帳)" "odbc columns"
 fi
 if [ -n "${ORVALIS_TEST_MY_PORT:-}" ]; then
   mariadb --no-defaults -h "$ORVALIS_TEST_MY_HOST" -P "$ORVALIS_TEST_MY_PORT" -u "$ORVALIS_TEST_MY_USER" \

@@ -172,6 +172,29 @@ private slots:
         QVERIFY(shot.pixel(storeA.left() + 5, storeA.bottom()) != line);
         QCOMPARE(shot.pixel(storeB.left() + 5, storeB.bottom()), line);
 
+        // Width changes reach the view without a reset; the user's drags are
+        // reported in grid units and change nothing by themselves.
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy dragged(&view, &GridView::columnResized);
+        g.setColWidth(3, 2880);
+        QCOMPARE(view.columnWidth(model.modelCol(3)), GridView::twipsToPixels(2880, view.logicalDpiX()));
+        QCOMPARE(dragged.count(), 0);
+        view.horizontalHeader()->resizeSection(model.modelCol(3), 48);
+        QCOMPARE(dragged.count(), 1);
+        QCOMPARE(dragged[0][0].toInt(), 3);
+        QCOMPARE(dragged[0][1].toInt(), GridView::pixelsToTwips(48, view.logicalDpiX()));
+        QCOMPARE(g.colWidth(3), 2880);
+        QSignalSpy rowDragged(&view, &GridView::rowResized);
+        view.verticalHeader()->resizeSection(2, 40);
+        QCOMPARE(rowDragged.count(), 1);
+        QCOMPARE(rowDragged[0][0].toInt(), 3);
+        QCOMPARE(rowDragged[0][1].toInt(), GridView::pixelsToTwips(40, view.logicalDpiY()));
+        QCOMPARE(view.frozenView()->rowHeight(2), 40);
+        g.setAllRowHeights(478);
+        QCOMPARE(view.rowHeight(2), GridView::twipsToPixels(478, view.logicalDpiY()));
+        QCOMPARE(rowDragged.count(), 1);
+        QCOMPARE(resets.count(), 0);
+
         // Clearing the frozen columns leaves only column 0 in place.
         g.setFrozenCols(0);
         QCOMPARE(view.frozenColumnCount(), 1);

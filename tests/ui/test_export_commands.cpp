@@ -18,7 +18,7 @@
 #include "shell/AppObjects.h"
 #include "shell/MdlIniOpr.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MessageSink.h"
+#include "shell/ui/MsgBox.h"
 #include "shell/ui/frmOptions.h"
 
 #include <QBuffer>
@@ -73,6 +73,21 @@ QAction *action(QMenu *menu, const char *name)
 {
     return menu->findChild<QAction *>(QLatin1String(name));
 }
+
+// Records every message box while it lives and answers it with OK.
+struct MessageCapture {
+    QList<MsgBoxRequest> messages;
+    MessageCapture()
+    {
+        setMsgBoxHandler([this](const MsgBoxRequest &request) {
+            messages.append(request);
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageCapture() { setMsgBoxHandler({}); }
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -338,7 +353,7 @@ private slots:
         target = m_home.filePath(QStringLiteral("missing/folder/out.csv"));
         kind = ExportKind::Csv;
         c->saveToFile();
-        const MessageRequest failed = messages.messages.last();
+        const MsgBoxRequest failed = messages.messages.last();
         QCOMPARE(failed.icon, QMessageBox::Warning);
         QVERIFY(failed.text.startsWith(
             QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n")));

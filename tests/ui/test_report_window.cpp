@@ -8,18 +8,22 @@
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
 #include "report/ReportRun.h"
+#include "report/RptLayoutRules.h"
+#include "report/ui/GridFont.h"
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "report/ui/RptGrid.h"
 #include "report/ui/RptPageBar.h"
 #include "report/ui/RptSettingsTab.h"
+#include "report/ui/UJkn.h"
 #include "report/ui/UKei.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MessageSink.h"
+#include "shell/ui/MsgBox.h"
 #include "shell/ui/frmRunning.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +38,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -117,6 +122,19 @@ void chooseMenuItem(const QString &caption)
         menu->close();
     });
 }
+
+// Records every message box while it lives and answers it with OK.
+struct MessageCapture {
+    QList<MsgBoxRequest> messages;
+    MessageCapture()
+    {
+        setMsgBoxHandler([this](const MsgBoxRequest &request) {
+            messages.append(request);
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageCapture() { setMsgBoxHandler({}); }
+};
 
 } // namespace
 
@@ -481,6 +499,91 @@ private slots:
         w->CmdShow->click();
         QCOMPARE(w->grid().TextMatrix(1, 1), QStringLiteral("1"));
         QCOMPARE(w->grid().TextMatrix(1, 2), QStringLiteral("A"));
+    }
+
+    void headingDroppedBetweenTwoConditionRows()
+    {
+        ClsDatAnz def = tableDefinition(1);
+        def.AddSelInfo(0, condition(T, QStringLiteral("GRP"), QStringLiteral("STRING"), 3, {}));
+        def.AddSelInfo(0, condition(T, QStringLiteral("SUB"), QStringLiteral("STRING"), 3, {}));
+        frmRpt *w = open(def, QStringLiteral("conddrop"));
+        UJkn *panel = w->CondPanel;
+        QComboBox *second = panel->CmbJkn(2);
+        QVERIFY(second);
+        const QPoint pos = second->mapTo(panel, QPoint(4, second->height() / 2));
+        std::unique_ptr<QMimeData> data(MakeColumnMimeData(3)); // ID
+        QDragEnterEvent enter(pos, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &enter);
+        QDropEvent drop(pos, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &drop);
+        const ClsDatAnz &d = w->definition();
+        QCOMPARE(d.SelCount(), qint16(3));
+        QCOMPARE(d.SelInfo(1)->SrcName, QStringLiteral("GRP"));
+        QCOMPARE(d.SelInfo(2)->SrcName, QStringLiteral("ID"));
+        QCOMPARE(d.SelInfo(3)->SrcName, QStringLiteral("SUB"));
+        QCOMPARE(panel->RowCount(), 3);
+    }
+
+    void draggedColumnWidthIsRoundedToCharacterUnits()
+    {
+        ClsDatAnz def = tableDefinition(1);
+        frmRpt *w = open(def, QStringLiteral("width"));
+        QHeaderView *header = w->FGrid->view()->horizontalHeader();
+        const int section = w->FGrid->model()->modelCol(3);
+        const int edge = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + 37, y),
+                         header->viewport()->mapToGlobal(QPointF(edge + 37, y)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 37, y));
+        QTest::qWait(20);
+        const int width = w->definition().ColInfo(3)->Width;
+        QVERIFY(width != 1440); // the drag changed it
+        const double unit = CharWidth();
+        QCOMPARE(roundColumnWidth(width, unit), width); // already whole units
+        QCOMPARE(w->grid().colWidth(3), width);
+    }
+
+    void draggedRowHeightGoesToEveryDataRow()
+    {
+        ClsDatAnz def = tableDefinition(1);
+        frmRpt *w = open(def, QStringLiteral("height"));
+        MessageCapture messages;
+        w->CmdShow->click();
+        QHeaderView *rows = w->FGrid->view()->verticalHeader();
+        const int header = w->grid().rowHeight(0);
+        const int edge = rows->sectionViewportPosition(0) + rows->sectionSize(0) - 1;
+        const int x = rows->width() / 2;
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, QPoint(x, edge));
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, edge + 12),
+                         rows->viewport()->mapToGlobal(QPointF(x, edge + 12)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(rows->viewport(), &move);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, QPoint(x, edge + 12));
+        QTest::qWait(20);
+        QCOMPARE(w->definition().RowHeight, 478); // two 9-point minimums
+        QCOMPARE(w->grid().rowHeight(1), 478);
+        QCOMPARE(w->grid().rowHeight(20), 478);
+        QCOMPARE(w->grid().rowHeight(0), header);
+    }
+
+    void splitterFollowsTheTabs()
+    {
+        ClsDatAnz def = tableDefinition(1);
+        for (int i = 0; i < 8; ++i)
+            def.AddSelInfo(0, condition(T, QStringLiteral("GRP"), QStringLiteral("STRING"), 3, {}));
+        frmRpt *w = open(def, QStringLiteral("split"));
+        const int tolerance = 30; // one pixel in 1/20 point, rounded twice
+        w->TabMain->setCurrentIndex(frmRpt::TabSort);
+        QVERIFY(qAbs(w->splitterPos() - w->splitterLower()) <= tolerance);
+        w->TabMain->setCurrentIndex(frmRpt::TabConditions);
+        QVERIFY(qAbs(w->splitterPos() - (8 * 336 + 620)) <= tolerance);
+        w->PageBar->UpDown1[0]->click();
+        QVERIFY(qAbs(w->splitterPos() - w->splitterMin()) <= tolerance);
+        w->PageBar->UpDown1[1]->click();
+        QVERIFY(qAbs(w->splitterPos() - w->splitterLower()) <= tolerance);
     }
 
     void frozenColumnsFromTheHeadingMenu()

@@ -90,6 +90,16 @@ std::pair<int, int> GridModel::mergedRun(int row, int col) const
     return cached;
 }
 
+void GridModel::gridLayoutChanged()
+{
+    m_runCache.assign(m_runCache.size(), {-1, -1});
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit gridLayoutApplied();
+}
+
 int GridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -223,11 +233,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical) {
-        if (role == Qt::DisplayRole)
-            return gridRow(section);
-        return {};
-    }
+    if (orientation == Qt::Vertical)
+        return role == GridRowRole ? QVariant(gridRow(section)) : QVariant();
     const int col = gridCol(section);
     if (col < 0 || col >= m_grid->Cols() || m_grid->Rows() < 1)
         return {};

@@ -57,6 +57,11 @@ public:
 
     void gridReset() override;
     void gridCellChanged(int row, int col) override;
+    void gridLayoutChanged() override;
+
+signals:
+    // Sizes or frozen columns of the grid changed (the view applies them).
+    void gridLayoutApplied();
 
 private:
     void rebuildMaps();

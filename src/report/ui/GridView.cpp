@@ -4,6 +4,7 @@
 #include "report/ui/GridModel.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <cmath>
@@ -15,7 +16,8 @@ GridView::GridView(QWidget *parent) : QTableView(parent), m_frozen(new QTableVie
 {
     setShowGrid(false);
     setItemDelegate(new GridDelegate(this));
-    verticalHeader()->hide();
+    verticalHeader()->setFixedWidth(6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerItem);
 
@@ -39,6 +41,13 @@ GridView::GridView(QWidget *parent) : QTableView(parent), m_frozen(new QTableVie
             m_frozen->setColumnWidth(section, size);
             updateFrozenGeometry();
         }
+        if (!m_applying && m_model)
+            emit columnResized(m_model->gridCol(section), pixelsToTwips(size, logicalDpiX()));
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        m_frozen->setRowHeight(section, size);
+        if (!m_applying && m_model)
+            emit rowResized(m_model->gridRow(section), pixelsToTwips(size, logicalDpiY()));
     });
     connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
@@ -56,16 +65,25 @@ int GridView::twipsToPixels(int twips, qreal dpi)
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
+int GridView::pixelsToTwips(int pixels, qreal dpi)
+{
+    return dpi > 0 ? static_cast<int>(std::lround(pixels * 1440.0 / dpi)) : 0;
+}
+
 void GridView::setGridModel(GridModel *model)
 {
-    if (m_model)
+    if (m_model) {
         disconnect(m_model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout);
+        disconnect(m_model, &GridModel::gridLayoutApplied, this, &GridView::applyLayout);
+    }
     m_model = model;
     setModel(model);
     m_frozen->setModel(model);
     m_frozen->setSelectionModel(selectionModel());
-    if (model)
+    if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &GridView::applyLayout, Qt::UniqueConnection);
+        connect(model, &GridModel::gridLayoutApplied, this, &GridView::applyLayout, Qt::UniqueConnection);
+    }
     applyLayout();
 }
 
@@ -75,6 +93,7 @@ void GridView::applyLayout()
         return;
     const GridTable *grid = m_model->grid();
     const qreal dpi = logicalDpiY();
+    const QScopedValueRollback guard(m_applying, true);
     const int columns = m_model->columnCount();
     m_frozenCount = std::min(m_model->frozenColumnCount(), columns);
     for (int c = 0; c < columns; ++c) {
@@ -110,7 +129,7 @@ void GridView::updateFrozenGeometry()
     int width = 0;
     for (int c = 0; c < m_frozenCount; ++c)
         width += columnWidth(c);
-    m_frozen->setGeometry(frameWidth(), frameWidth(), width,
+    m_frozen->setGeometry(frameWidth() + verticalHeader()->width(), frameWidth(), width,
                           viewport()->height() + horizontalHeader()->height());
 }
 

@@ -13,8 +13,8 @@ class GridModel;
 // to pixels), grid lines and merged runs by GridDelegate, and frozen columns
 // by a second view laid over the left edge that shows column 0 and the
 // frozen columns, shares the model and selection, and scrolls vertically
-// with the main view. The vertical header is off: column 0 is the row
-// header of the grid.
+// with the main view. Column 0 is the grid's row header; the vertical
+// header is only a narrow strip for dragging row heights.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -41,6 +41,14 @@ public:
     bool editCell(int gridRow, int gridCol);
 
     static int twipsToPixels(int twips, qreal dpi);
+    static int pixelsToTwips(int pixels, qreal dpi);
+
+signals:
+    // The user dragged a column's width (in 1/20 point); the grid keeps its
+    // own width until the owner sets it (after its rounding rules).
+    void columnResized(int gridCol, int width);
+    // The same for a row's height.
+    void rowResized(int gridRow, int height);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -54,6 +62,7 @@ private:
     GridModel *m_model = nullptr;
     QTableView *m_frozen = nullptr;
     int m_frozenCount = 0;
+    bool m_applying = false; // sizes being set from the grid, not by the user
 };
 
 } // namespace orvalis

@@ -18,7 +18,7 @@
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
 #include "shell/ClsAnzini.h"
-#include "shell/ui/MessageSink.h"
+#include "shell/ui/MsgBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,9 +139,9 @@ void RptDataCommands::copyRows(bool tickedOnly)
         clipboard->clear();
         clipboard->setText(gridCopyText(m_window.grid(), tickedOnly));
     }
-    showMessage(&m_window, QMessageBox::Information, m_window.caption(),
-                tr("クリップボードへ表内容をコピーしました。") + QLatin1Char('\n') +
-                    tr("他のアプリケーションへ貼り付けすることができます。"));
+    MsgBox(&m_window, QMessageBox::Information, m_window.caption(),
+           tr("クリップボードへ表内容をコピーしました。") + QLatin1Char('\n') +
+               tr("他のアプリケーションへ貼り付けすることができます。"));
 }
 
 void RptDataCommands::copyCell(int row, int col)
@@ -208,15 +208,15 @@ void RptDataCommands::saveToFile()
     if (!sheet.message.isEmpty()) {
         // The sheet writer words its own messages (a workbook refuses more
         // rows than a sheet holds and points to CSV).
-        showMessage(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                    sheet.message);
+        MsgBox(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+               sheet.message);
         return;
     }
     if (ok)
-        showMessage(&m_window, QMessageBox::Information, m_window.caption(),
-                    exportSavedMessage(choice.path, replaced));
+        MsgBox(&m_window, QMessageBox::Information, m_window.caption(),
+               exportSavedMessage(choice.path, replaced));
     else
-        showMessage(&m_window, QMessageBox::Warning, m_window.caption(), exportFailedMessage(error));
+        MsgBox(&m_window, QMessageBox::Warning, m_window.caption(), exportFailedMessage(error));
 }
 
 // ------------------------------------------------------------------ data files

@@ -26,14 +26,6 @@
 namespace orvalis
 {
 
-namespace
-{
-double pixelsToTwips(int pixels, qreal dpi)
-{
-    return pixels * 1440.0 / (dpi > 0 ? dpi : 96.0);
-}
-} // namespace
-
 RptGrid::RptGrid(GridTable &grid, QWidget *parent) : QWidget(parent), m_grid(grid)
 {
     m_view = new GridView(this);
@@ -48,6 +40,8 @@ RptGrid::RptGrid(GridTable &grid, QWidget *parent) : QWidget(parent), m_grid(gri
     for (QHeaderView *header : {m_view->horizontalHeader(), m_view->frozenView()->horizontalHeader()})
         watchHeader(header);
     m_view->frozenView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_view, &GridView::columnResized, this, &RptGrid::applyDraggedWidth, Qt::QueuedConnection);
+    connect(m_view, &GridView::rowResized, this, &RptGrid::applyDraggedRowHeight, Qt::QueuedConnection);
     setFontSize(1);
 }
 
@@ -122,7 +116,7 @@ void RptGrid::restoreRowHeights()
         for (int c = 1; c < m_grid.Cols(); ++c)
             lines =
                 std::max<int>(lines, static_cast<int>(m_grid.TextMatrix(0, c).count(QLatin1Char('\n'))) + 1);
-        header = min * lines + (lines > 1 ? min / 4 : 0);
+        header = min * lines + min / 4;
     }
     m_grid.setRowHeight(0, std::max(header, min));
 }
@@ -287,13 +281,9 @@ bool RptGrid::eventFilter(QObject *watched, QEvent *event)
         m_pressHeader = header;
         m_pressPos = pos;
         m_pressSection = -1;
-        m_widthsAtPress.clear();
-        if (nearSectionEdge(header, pos)) {
-            // A width drag: the header resizes; the rounding follows on release.
-            for (int s = 0; s < header->count(); ++s)
-                m_widthsAtPress.append(header->sectionSize(s));
-            break;
-        }
+        if (nearSectionEdge(header, pos))
+            break; // a width drag: the header resizes, the view reports it
+
         if (gridColAt(header, pos) >= 1) {
             m_pressSection = header->logicalIndexAt(pos);
             return true;
@@ -312,18 +302,6 @@ bool RptGrid::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonRelease: {
-        if (m_pressHeader == header && !m_widthsAtPress.isEmpty()) {
-            const QList<int> before = m_widthsAtPress;
-            m_widthsAtPress.clear();
-            for (int s = 0; s < std::min<int>(header->count(), before.size()); ++s)
-                if (header->sectionSize(s) != before.at(s)) {
-                    const int width = qRound(pixelsToTwips(header->sectionSize(s), logicalDpiX()));
-                    QMetaObject::invokeMethod(
-                        this, [this, s, width] { applyDraggedWidth(m_model->gridCol(s), width); },
-                        Qt::QueuedConnection);
-                    break;
-                }
-        }
         const bool consumed = m_pressSection >= 0;
         m_pressHeader = nullptr;
         m_pressSection = -1;

@@ -83,12 +83,10 @@ private:
     GridView *m_view = nullptr;
     GridModel *m_model = nullptr;
     int m_fontSizeFg = 1;
-    // Header mouse state: a pressed heading that may start a drag, or a
-    // width drag whose widths were taken at the press.
+    // Header mouse state: a pressed heading that may start a drag.
     QHeaderView *m_pressHeader = nullptr;
     int m_pressSection = -1;
     QPoint m_pressPos;
-    QList<int> m_widthsAtPress;
 };
 
 } // namespace orvalis

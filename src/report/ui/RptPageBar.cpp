@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace orvalis
 {
@@ -18,6 +19,15 @@ RptPageBar::RptPageBar(QWidget *parent) : QWidget(parent)
     LblPage = new QLabel(this);
     LblPage->setObjectName(QStringLiteral("LblPage"));
     LblPage->setMinimumWidth(140);
+    for (int i = 0; i < 2; ++i) {
+        UpDown1[i] = new QToolButton(this);
+        UpDown1[i]->setObjectName(i == 0 ? QStringLiteral("UpDown1Up") : QStringLiteral("UpDown1Down"));
+        UpDown1[i]->setArrowType(i == 0 ? Qt::UpArrow : Qt::DownArrow);
+        UpDown1[i]->setAutoRaise(true);
+        UpDown1[i]->setFocusPolicy(Qt::NoFocus);
+        connect(UpDown1[i], &QToolButton::clicked, this, [this, i] { emit splitterRequested(i == 0); });
+        layout->addWidget(UpDown1[i]);
+    }
     layout->addWidget(LblCount);
     layout->addStretch();
     // Visual order: first, previous, page label, next, last.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definition/ClsDatAnz.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -19,7 +21,7 @@ class RptSettingsTab : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxRecsLimit = 999999;
+    static constexpr int kMaxRecsLimit = ClsDatAnz::kMaxRecsLimit;
 
     explicit RptSettingsTab(QWidget *parent = nullptr);
 

@@ -250,6 +250,12 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
             pal.setColor(QPalette::Button, RequiredColor());
             w->setPalette(pal);
         }
+        // The style paints a closed list with a shaded button face; the
+        // colour must show on the list as it does on the boxes.
+        row->cmb->setStyleSheet(
+            QStringLiteral("QComboBox { background-color: %1; border: 1px solid palette(mid);"
+                           " border-radius: 2px; padding-left: 3px; }")
+                .arg(RequiredColor().name()));
     }
     setCaptionColor(row->cap, {});
     row->cap->show();

@@ -17,7 +17,7 @@
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MessageSink.h"
+#include "shell/ui/MsgBox.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/frmOptions.h"
 
@@ -101,6 +101,10 @@ QWidget *frmRpt::buildContent()
     lowerLayout->addWidget(PageBar);
     Splitter->addWidget(TabMain);
     Splitter->addWidget(lower);
+    // The splitter's own minimum, not what the tabs' contents would like:
+    // the panels scroll.
+    TabMain->setMinimumHeight(twipsToPixels(kSplitterMin));
+    lower->setMinimumHeight(PageBar->sizeHint().height() + twipsToPixels(500));
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
 
@@ -122,6 +126,8 @@ QWidget *frmRpt::buildContent()
     connect(CmdShow, &QPushButton::clicked, this, &frmRpt::CmdShowClick);
     connect(CmdClrAll, &QPushButton::clicked, this, &frmRpt::CmdClrAllClick);
     connect(PageBar, &RptPageBar::pageRequested, this, &frmRpt::CmdPageClick);
+    connect(PageBar, &RptPageBar::splitterRequested, this,
+            [this](bool up) { setSplitterPos(up ? kSplitterMin : splitterLower()); });
     bindDefinition();
     // The column settings dialog comes with the design windows.
     Settings->CmdGridFld->setEnabled(false);
@@ -130,7 +136,6 @@ QWidget *frmRpt::buildContent()
 
 void frmRpt::buildMenus()
 {
-    const ClsAnzini &settings = m_main.app().settings;
     QMenu *file = Tbar->menu(QStringLiteral("FILE"));
     // Items whose windows are not part of the program yet stay disabled.
     auto addDisabled = [](QMenu *menu, const QString &text, const char *name) {
@@ -146,7 +151,9 @@ void frmRpt::buildMenus()
     connect(open, &QAction::triggered, this, &frmRpt::openDefinitionFile);
     addDisabled(file, tr("レイアウトの保存(&S)..."), "MnuFileSave");
     file->addSeparator();
-    addDisabled(file, tr("データベースへ接続(&I)..."), "MnuFileConnect");
+    QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
+    connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
+    connect(connectItem, &QAction::triggered, this, [this] { m_session.InteractiveConnection(false); });
     QAction *disconnectItem = file->addAction(tr("データベースから切断(&O)..."));
     disconnectItem->setObjectName(QStringLiteral("MnuFileDisconnect"));
     connect(disconnectItem, &QAction::triggered, this, [this] { m_session.DBLogOff(); });
@@ -156,10 +163,13 @@ void frmRpt::buildMenus()
     QAction *quit = file->addAction(tr("Orvalisの終了(&X)"));
     quit->setObjectName(QStringLiteral("MnuFileExit"));
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
-    connect(file, &QMenu::aboutToShow, this, [this, disconnectItem] {
-        disconnectItem->setEnabled(m_main.app().settings.PmsDbsChg == QLatin1String("1"));
-    });
-    disconnectItem->setEnabled(settings.PmsDbsChg == QLatin1String("1"));
+    const auto permitChange = [this, connectItem, disconnectItem] {
+        const bool permitted = m_main.app().settings.PmsDbsChg == QLatin1String("1");
+        connectItem->setEnabled(permitted);
+        disconnectItem->setEnabled(permitted);
+    };
+    connect(file, &QMenu::aboutToShow, this, permitChange);
+    permitChange();
 
     QMenu *dsp = Tbar->menu(QStringLiteral("DSP"));
     QAction *up = dsp->addAction(tr("▲画面分割位置を上に移動"));
@@ -191,8 +201,8 @@ void frmRpt::buildMenus()
     connect(manual, &QAction::triggered, this, [this] {
         const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
         if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
-            showMessage(this, QMessageBox::Warning, caption(),
-                        tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
+            MsgBox(this, QMessageBox::Warning, caption(),
+                   tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
     });
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
@@ -209,9 +219,9 @@ QString frmRpt::caption() const
 
 void frmRpt::showAbout()
 {
-    showMessage(this, QMessageBox::Information, tr("バージョン情報"),
-                appVersionText() + QLatin1Char('\n') +
-                    tr("データベースのレポートを作成、実行、分析するツールです。"));
+    MsgBox(this, QMessageBox::Information, tr("バージョン情報"),
+           appVersionText() + QLatin1Char('\n') +
+               tr("データベースのレポートを作成、実行、分析するツールです。"));
 }
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
@@ -252,10 +262,9 @@ void frmRpt::resizeEvent(QResizeEvent *event)
 
 void frmRpt::showLoadError(const QString &detail)
 {
-    showMessage(this, QMessageBox::Critical, caption(),
-                tr("定義情報が正しくありません。") + QLatin1Char('\n') +
-                    tr("処理を続行することができません。") +
-                    (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
+    MsgBox(this, QMessageBox::Critical, caption(),
+           tr("定義情報が正しくありません。") + QLatin1Char('\n') + tr("処理を続行することができません。") +
+               (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
 }
 
 void frmRpt::FirstActivation()

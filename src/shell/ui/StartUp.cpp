@@ -2,11 +2,11 @@
 
 #include "FrmSplash.h"
 #include "MDIMain.h"
-#include "MainDbStatus.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
+#include "db/DemoDefinitions.h"
+#include "db/ui/MainWindowDbStatus.h"
 #include "definition/DefFolder.h"
-#include "definition/DemoReports.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppHome.h"
 #include "shell/AppObjects.h"
@@ -14,6 +14,7 @@
 #include "shell/ManualPdf.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 
 namespace orvalis
@@ -47,8 +48,8 @@ int runDesktop(QApplication &app)
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
-    MainDbStatus status(window);
-    DbSession session(&status);
+    DbSession session;
+    MainWindowDbStatus status(&window, &session);
     session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
     session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
     window.setCloseConnectionHandler([&session] {
@@ -61,12 +62,14 @@ int runDesktop(QApplication &app)
         QString report = objects.appPro.RptFileName;
         if (objects.dbAcc.DefCnnStrings.isEmpty()) {
             if (session.DemoConnection()) {
-                // The demo reports, and the first of them when no report
-                // was named, so that a new user can run one at once.
+                // The first demo report when no report was named, so that
+                // a new user can run one at once.
                 setDefinitionDemoMode(true);
-                MakeDemoReports(demoFolder());
+                const QString demoReport = joinPath(demoFolder(), QStringLiteral("売上明細の検索.azd"));
+                if (!QFileInfo::exists(demoReport))
+                    MakeDemoDefinitions(demoFolder());
                 if (report.isEmpty())
-                    report = joinPath(demoFolder(), DemoReportFileName());
+                    report = demoReport;
             }
         } else {
             session.replaceConnection(objects.dbAcc.DefCnnStrings);

@@ -168,10 +168,10 @@ TEST(Workbook, XlsxSheetsBecomeDollarTablesWithTypedColumns)
     ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
     EXPECT_EQ(c.kind(), DbKindCode::JetExcel);
     EXPECT_EQ(tablesText(c), QStringLiteral("メモ$:TABLE 売上$:TABLE"));
-    // Dates in an .xlsx are numbers with a format, which this reader does
-    // not see: they come as numbers.
     EXPECT_EQ(columnsText(c, QStringLiteral("売上$")),
-              QStringLiteral("伝票番号:整数 得意先:文字 金額:数値 売上日:整数 確定:真偽"));
+              QStringLiteral("伝票番号:整数 得意先:文字 金額:数値 売上日:日付 確定:真偽"));
+    EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT MIN(売上日), MAX(売上日) FROM `売上$`")).value(0),
+              (QStringList{"2024-04-01", "2024-04-03"}));
     EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT 得意先, 金額 FROM `売上$` WHERE 確定 = 1 ORDER BY 伝票番号")),
               (QList<QStringList>{{"山田商事", "1234.5"}, {"株式会社髙島", "3703.5"}}));
 }

@@ -24,6 +24,7 @@ struct ServerCase {
     QString sleepSql;
     QStringList setup;
     QString columns;
+    QString prepare; // a connection string whose setup makes the database first
 };
 
 QString pgString(const test::ServerInfo &s, bool socket)
@@ -99,8 +100,10 @@ std::vector<ServerCase> serverCases()
                            "Uid=%1;Pwd=%2")
                 .arg(my.user, my.password, my.host)
                 .arg(my.port);
+        QString prepare = tcp;
+        prepare.replace(QStringLiteral("Database=試験"), QStringLiteral("Database=mysql"));
         cases.push_back(
-            {"MariaDB", tcp, DbKindCode::MySql, QStringLiteral("SELECT SLEEP(10)"), setup, columns});
+            {"MariaDB", tcp, DbKindCode::MySql, QStringLiteral("SELECT SLEEP(10)"), setup, columns, prepare});
         const QString socket =
             QStringLiteral("Provider=MSDASQL.1;User ID=%1;Persist Security Info=True;Password=%2;"
                            "Driver={MariaDB ODBC 3.1 Driver};Server=%3;Database=試験;Uid=%1;Pwd=%2")
@@ -144,12 +147,23 @@ TEST(Servers, ListTablesColumnsPagesAndCancelOnEveryServer)
         GTEST_SKIP() << "no test database servers (run through ./test.sh)";
     for (const ServerCase &sc : cases) {
         SCOPED_TRACE(sc.label);
+        if (!sc.prepare.isEmpty()) {
+            DbConnection first(sc.prepare);
+            ASSERT_TRUE(first.open()) << first.lastError().description.toStdString();
+            runSetup(first, sc.setup.mid(0, 1));
+        }
         DbConnection c(sc.connectionString);
         ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
         EXPECT_EQ(c.kind(), sc.kind);
         runSetup(c, sc.setup);
         if (::testing::Test::HasFatalFailure())
             return;
+
+        QStringList catalogs;
+        ASSERT_TRUE(c.listCatalogs(catalogs)) << c.lastError().description.toStdString();
+        EXPECT_TRUE(catalogs.contains(sc.kind == DbKindCode::MySql ? QStringLiteral("試験")
+                                                                   : QStringLiteral("postgres")))
+            << catalogs.join(QLatin1Char(' ')).toStdString();
 
         QStringList tables;
         for (const auto &t : ListTables(c))
@@ -187,6 +201,20 @@ TEST(Servers, ListTablesColumnsPagesAndCancelOnEveryServer)
         ASSERT_TRUE(test::waitFor([&] { return after.finished; }, 5000));
         EXPECT_FALSE(after.error.isError()) << after.error.description.toStdString();
         EXPECT_EQ(after.firstRows.value(0).value(0).toString(), QStringLiteral("山田商事"));
+
+        // The fields of a record set have the listing's type texts (money
+        // reaches ODBC as a plain number).
+        auto rs = c.openStream(QStringLiteral("SELECT * FROM 得意先"));
+        ASSERT_TRUE(rs) << c.lastError().description.toStdString();
+        QStringList fieldTexts;
+        for (const DbField &f : rs->fields())
+            fieldTexts << f.name + QLatin1Char(':') + FieldTypeText(f.type);
+        QStringList listed;
+        for (const QString &part : sc.columns.split(QLatin1Char(' ')))
+            listed << part.section(QLatin1Char(':'), 0, 1);
+        if (QString::fromLatin1(sc.label).startsWith(QLatin1String("ODBC")))
+            listed.replaceInStrings(QStringLiteral("与信限度額:通貨"), QStringLiteral("与信限度額:数値"));
+        EXPECT_EQ(fieldTexts, listed);
     }
 }
 

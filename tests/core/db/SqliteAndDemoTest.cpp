@@ -335,3 +335,22 @@ TEST_F(DemoDatabase, ReportDefinitionsLoadAndTheirStatementsRun)
     EXPECT_EQ(withKeywords, 2) << "a date-keyword range and a value list";
     EXPECT_EQ(withTotals, 2);
 }
+
+TEST_F(DemoDatabase, DestroyingTheQueryStopsWhatRuns)
+{
+    DbConnection c(connectionString());
+    ASSERT_TRUE(c.open());
+    QElapsedTimer timer;
+    {
+        DbAsyncQuery query(c);
+        query.startStream(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                           "4000000000) SELECT SUM(x) FROM n"));
+        query.startPaged(QStringLiteral("SELECT * FROM 売上明細"), 10); // queued behind it
+        test::waitFor([] { return false; }, 200);
+        timer.start();
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    // The connection of this thread is untouched.
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM 支店")), QStringLiteral("8"));
+}

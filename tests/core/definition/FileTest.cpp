@@ -232,8 +232,9 @@ TEST(DefinitionFile, NumbersReadTheLeadingNumberRoundedHalfToEven)
         EXPECT_EQ(def.RecsPerPage, c.recsPerPage) << c.text;
         EXPECT_EQ(def.Mode, c.mode) << c.text;
     }
-    // MaxRecs stays within 0 to 32767.
-    for (const auto &[text, expected] : {std::pair{"40000", 32767}, {"-5", 0}, {"500.5", 500}}) {
+    // MaxRecs stays within 0 to 999999.
+    for (const auto &[text, expected] :
+         {std::pair{"40000", 40000}, {"999999", 999999}, {"1000000", 999999}, {"-5", 0}, {"500.5", 500}}) {
         ClsDatAnz def;
         ASSERT_TRUE(loadText(def, "QRY_MAXRECS\t" + QByteArray(text)));
         EXPECT_EQ(def.MaxRecs, expected) << text;

@@ -10,8 +10,10 @@ namespace
 
 struct Recorder : orvalis::GridListener {
     int resets = 0;
+    int layouts = 0;
     std::vector<std::pair<int, int>> cells;
     void gridReset() override { ++resets; }
+    void gridLayoutChanged() override { ++layouts; }
     void gridCellChanged(int row, int col) override { cells.emplace_back(row, col); }
 };
 
@@ -163,6 +165,14 @@ TEST(GridTable, RedrawOffHoldsBackNoticesAndSendsOneResetAfter)
     g.setRedraw(false);
     g.setRedraw(true); // nothing changed: no notice
     EXPECT_EQ(rec.resets, 1);
+    // Sizes and colours keep the shape: a lighter notice, none when unchanged.
+    g.setColWidth(1, 2000);
+    g.setColWidth(1, 2000);
+    g.setRowColors(2, qRgb(1, 1, 1), qRgb(2, 2, 2));
+    EXPECT_EQ(rec.layouts, 2);
+    EXPECT_EQ(rec.resets, 1);
+    g.setRowHidden(2, true);
+    EXPECT_EQ(rec.resets, 2);
 }
 
 TEST(GridTable, RepeatedTextsAreStoredOnce)
