@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace orvalis;
 
@@ -88,6 +90,20 @@ Report &report()
     return *r;
 }
 
+// The process's peak resident size (VmHWM), in bytes.
+size_t peakResidentBytes()
+{
+    size_t kb = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %zu kB", &kb) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
 QString path(const char *name)
 {
     return benchDir() + QStringLiteral("/orvalis-bench-export-") + QLatin1String(name);
@@ -97,6 +113,7 @@ void BM_CsvCp932(benchmark::State &state)
 {
     Report &r = report();
     qint64 bytes = 0;
+    const size_t peakBefore = peakResidentBytes();
     for (auto _ : state) {
         const TextExportResult w =
             writeTextFile(r.grid, path("cp932.csv"), TextFileKind::Csv, TextEncoding::Cp932, r.numeric);
@@ -107,6 +124,8 @@ void BM_CsvCp932(benchmark::State &state)
         bytes = QFileInfo(path("cp932.csv")).size();
     }
     state.counters["MB"] = double(bytes) / 1e6;
+    // What the export adds to the peak: its buffer, never a copy of the table.
+    state.counters["peak_growth_MB"] = double(peakResidentBytes() - peakBefore) / 1e6;
 }
 
 void BM_TextCp932(benchmark::State &state)
