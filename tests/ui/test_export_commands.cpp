@@ -361,6 +361,48 @@ private slots:
         QCOMPARE(w->grid().Rows(), 5);
     }
 
+    void workbookBeyondASheetOffersCsv()
+    {
+        frmRpt *w = openAndRun();
+        GridTable &grid = w->grid();
+        grid.setRows(1048575 + 2); // one data row more than a sheet holds
+        QList<QList<ExportFilter>> offered;
+        QStringList names;
+        setExportFileChooser([&](const QString &, const QString &folder, const QString &name,
+                                 const QList<ExportFilter> &filters) {
+            offered << filters;
+            names << folder + QLatin1Char('/') + name;
+            const bool first = offered.size() == 1;
+            return ExportFileChoice{true, first ? m_home.filePath(QStringLiteral("big.xlsx")) : names.last(),
+                                    first ? ExportKind::Xlsx : ExportKind::Csv};
+        });
+        QList<MsgBoxRequest> seen;
+        setMsgBoxHandler([&](const MsgBoxRequest &request) {
+            seen << request;
+            return QMessageBox::Ok;
+        });
+        w->DataCommands->saveToFile();
+        setMsgBoxHandler({});
+        QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("big.xlsx"))));
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).icon, QMessageBox::Warning);
+        QVERIFY(seen.at(0).text.endsWith(QStringLiteral("ＣＳＶファイルへ保存しますか？")));
+        QCOMPARE(seen.at(0).defaultButton, QMessageBox::Cancel);
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered.at(1).size(), 1);
+        QCOMPARE(offered.at(1).at(0).kind, ExportKind::Csv);
+        QCOMPARE(QFileInfo(names.at(1)).fileName(), QStringLiteral("big.csv"));
+        QCOMPARE(seen.at(1).text, names.at(1) + QStringLiteral("へ保存しました。"));
+        QFile csv(names.at(1));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        int lines = 0;
+        while (!csv.atEnd()) {
+            csv.readLine();
+            ++lines;
+        }
+        QCOMPARE(lines, 1 + 1048576); // the header and every data row
+    }
+
     void readingReportDataFiles()
     {
         frmRpt *w = openAndRun();

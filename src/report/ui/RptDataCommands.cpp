@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -162,11 +163,16 @@ void RptDataCommands::copyCell(int row, int col)
 
 void RptDataCommands::saveToFile()
 {
+    const ExportFileChoice choice =
+        chooseExportFile(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
+                         titleAsFileName(m_window.definition().Title), availableExportFilters());
+    if (choice.ok && !choice.path.isEmpty())
+        writeChosenFile(choice);
+}
+
+void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
+{
     ClsDatAnz &def = m_window.definition();
-    const ExportFileChoice choice = chooseExportFile(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
-                                                     titleAsFileName(def.Title), availableExportFilters());
-    if (!choice.ok || choice.path.isEmpty())
-        return;
     const GridTable &grid = m_window.grid();
     bool ok = false;
     QString error;
@@ -204,6 +210,26 @@ void RptDataCommands::saveToFile()
         case ExportKind::None:
             return;
         }
+    }
+    if (sheet.tooManyRows) {
+        // Never a cut workbook: the refusal offers the whole table as CSV,
+        // through the save dialog again (it asks before overwriting).
+        const QString offer = sheet.error + QLatin1Char('\n') + tr("ＣＳＶファイルへ保存しますか？");
+        if (MsgBox(MsgBoxRequest{&m_window, QMessageBox::Warning, m_window.caption(), offer,
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel}) !=
+            QMessageBox::Ok)
+            return;
+        QList<ExportFilter> csv;
+        for (const ExportFilter &f : exportFilters())
+            if (f.kind == ExportKind::Csv)
+                csv.append(f);
+        const QFileInfo info(choice.path);
+        const ExportFileChoice again =
+            chooseExportFile(&m_window, tr("ファイルへ保存"), info.absolutePath(),
+                             info.completeBaseName() + QStringLiteral(".csv"), csv);
+        if (again.ok && !again.path.isEmpty())
+            writeChosenFile(again);
+        return;
     }
     if (!sheet.message.isEmpty()) {
         // The sheet writer words its own messages (a workbook refuses more

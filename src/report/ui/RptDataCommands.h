@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportDataFiles.h"
+#include "report/ui/RptDataDialogs.h"
 
 #include <QObject>
 #include <QPoint>
@@ -60,6 +61,7 @@ protected:
 
 private:
     void buildMenus();
+    void writeChosenFile(const ExportFileChoice &choice);
     void popupAtButton(QMenu *menu, const QString &key);
     QAbstractItemView *viewOf(QObject *viewport) const;
     static QStringList localFiles(const QMimeData *data);
