@@ -152,7 +152,7 @@ void BM_AnalysisRun(benchmark::State &state)
     }
     const ClsDatAnz def = bigDef(2);
     qint64 rows = 0;
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double cpu0 = cpuSeconds(RUSAGE_SELF), ui0 = cpuSeconds(RUSAGE_THREAD);
     for (auto _ : state) {
         GridTable grid;
         SetupGridColumns(grid, def);
@@ -167,7 +167,9 @@ void BM_AnalysisRun(benchmark::State &state)
         state.counters["grid_mb"] = double(grid.memoryBytes()) / (1024.0 * 1024.0);
         state.counters["grid_rows"] = grid.Rows() - 1;
     }
+    // Both threads together, and the thread that fills, sorts and totals.
     state.counters["cpu_s"] = (cpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
+    state.counters["fill_thread_cpu_s"] = (cpuSeconds(RUSAGE_THREAD) - ui0) / double(state.iterations());
     state.counters["rows"] = double(rows);
     state.counters["peak_rss_mb"] = peakRssMb();
 }

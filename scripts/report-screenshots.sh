@@ -22,8 +22,9 @@ shoot() { # $1: output file, $2: report file ("" = the default), $3: window titl
     kill $app' 2>/dev/null || true
 }
 
-# The first start creates the demo database and its reports.
-shoot docs/report-search.png "" "売上明細の検索" 'xdotool windowactivate --sync "$wid" key alt+i; sleep 6'
+# The demo database and its reports, as the first start on the demo makes them.
+./build/bin/orvalis-cli make-demo "$home/Demo" >/dev/null
+shoot docs/report-search.png "$home/Demo/売上明細の検索.azd" "売上明細の検索" 'xdotool windowactivate --sync "$wid" key alt+i; sleep 6'
 shoot docs/report-analysis.png "$home/Demo/支店・得意先別売上集計.azd" "支店・得意先別売上集計" '
     xdotool mousemove 264 93 click --repeat 3 1; sleep 0.5; xdotool key ctrl+a type "2025/04/01"
     xdotool key Tab; sleep 0.5

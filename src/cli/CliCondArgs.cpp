@@ -8,73 +8,62 @@ namespace orvalis::cli
 namespace
 {
 
-std::shared_ptr<ClsDatAnzSel> findCondition(const ClsDatAnz &def, const QString &name)
+// A panel condition by its display name or its 1-based position; 0 when none.
+int conditionPosition(const ClsDatAnz &def, const QString &name)
 {
-    for (int i = 1; i <= def.SelCount(); ++i)
-        if (def.SelInfo(i)->DspName == name)
-            return def.SelInfo(i);
+    bool isNumber = false;
+    const int position = name.toInt(&isNumber);
+    if (isNumber)
+        return position >= 1 && position <= def.SelCount() ? position : 0;
     for (int i = 1; i <= def.SelCount(); ++i) {
-        const auto sel = def.SelInfo(i);
-        if (sel->SrcName.compare(name, Qt::CaseInsensitive) == 0 ||
-            (sel->TblName + QLatin1Char('.') + sel->SrcName).compare(name, Qt::CaseInsensitive) == 0)
-            return sel;
+        if (def.SelInfo(i)->DspName == name)
+            return i;
     }
-    return nullptr;
-}
-
-bool splitArg(const QString &arg, QString &name, QString &value, QString *error)
-{
-    const qsizetype eq = arg.indexOf(QLatin1Char('='));
-    if (eq <= 0) {
-        *error = QStringLiteral("NAME=VALUE expected: ") + arg;
-        return false;
-    }
-    name = arg.left(eq);
-    value = arg.mid(eq + 1);
-    return true;
+    return 0;
 }
 
 } // namespace
 
-bool ApplyCondArgs(ClsDatAnz &def, const QStringList &conds, const QStringList &ops, QString *error)
+bool ParseCondArg(bool op, const QString &text, CondArg &arg, QString *error)
+{
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        *error = (op ? QStringLiteral("--op") : QStringLiteral("--cond")) +
+                 QStringLiteral(" expects NAME=VALUE, not ") + text;
+        return false;
+    }
+    arg = {op, text.left(eq), text.mid(eq + 1)};
+    return true;
+}
+
+bool ApplyCondArgs(ClsDatAnz &def, const QList<CondArg> &args, QString *error)
 {
     ResetCondValues(def);
-    QList<std::shared_ptr<ClsDatAnzSel>> withOp;
-    for (const QString &arg : ops) {
-        QString name, value;
-        if (!splitArg(arg, name, value, error))
-            return false;
-        const auto sel = findCondition(def, name);
-        if (!sel) {
-            *error = QStringLiteral("no such condition: ") + name;
+    for (const CondArg &a : args) {
+        const int position = conditionPosition(def, a.name);
+        if (position == 0) {
+            *error = QStringLiteral("no panel condition ") + a.name;
             return false;
         }
-        bool ok = false;
-        const int code = value.trimmed().toInt(&ok);
-        if (!ok || code < 0 || code > 7) {
-            *error = QStringLiteral("operator code must be 0 to 7: ") + arg;
-            return false;
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(position);
+        if (a.op) {
+            bool ok = false;
+            const int code = a.value.toInt(&ok);
+            if (!ok || code < 0 || code > 7) {
+                *error = QStringLiteral("operator code ") + a.value + QStringLiteral(" is not 0 to 7");
+                return false;
+            }
+            sel->SelKind = qint16(code);
+            continue;
         }
-        sel->SelKind = qint16(code);
-        withOp << sel;
-    }
-    for (const QString &arg : conds) {
-        QString name, value;
-        if (!splitArg(arg, name, value, error))
-            return false;
-        const auto sel = findCondition(def, name);
-        if (!sel) {
-            *error = QStringLiteral("no such condition: ") + name;
-            return false;
-        }
-        const qsizetype range = value.indexOf(QStringLiteral(".."));
+        const std::shared_ptr<ClsDatAnzCol> col = def.ColInfo(sel->TblName + QLatin1Char('.') + sel->SrcName);
+        const QString type = col ? col->FldType : sel->FldType;
+        const qsizetype range = a.value.indexOf(QStringLiteral(".."));
         if (range >= 0) {
-            sel->CurValue1 = NormalizeCondValue(sel->FldType, sel->FormatString, value.left(range));
-            sel->CurValue2 = NormalizeCondValue(sel->FldType, sel->FormatString, value.mid(range + 2));
-            if (!withOp.contains(sel))
-                sel->SelKind = 0;
+            sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, a.value.left(range));
+            sel->CurValue2 = NormalizeCondValue(type, sel->FormatString, a.value.mid(range + 2));
         } else {
-            sel->CurValue1 = NormalizeCondValue(sel->FldType, sel->FormatString, value);
+            sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, a.value);
         }
     }
     return true;

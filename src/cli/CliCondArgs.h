@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace orvalis
 {
@@ -11,16 +11,23 @@ class ClsDatAnz;
 namespace orvalis::cli
 {
 
-// Condition values given on the command line, applied to the definition's
-// panel conditions as if typed into the condition panel and the box left:
-// every condition starts from its initial values, then
-//   --cond NAME=VALUE            sets the first value,
-//   --cond NAME=VALUE1..VALUE2   sets both values (the range operator unless
-//                                --op says otherwise),
-//   --op NAME=CODE               sets the operator (0 to 7).
-// NAME is the condition's display name, or its field name. Values are
-// normalised as the panel normalises them (numbers, dates, date keywords).
-// False with *error set for an unknown name, a missing "=" or a bad code.
-bool ApplyCondArgs(ClsDatAnz &def, const QStringList &conds, const QStringList &ops, QString *error);
+// One "--cond NAME=VALUE[..VALUE2]" or "--op NAME=CODE" of the command line,
+// in the order given.
+struct CondArg {
+    bool op = false; // --op
+    QString name;    // display name of a panel condition, or its 1-based position
+    QString value;
+};
+
+// Splits "NAME=VALUE"; false with *error set when there is no name.
+bool ParseCondArg(bool op, const QString &text, CondArg &arg, QString *error);
+
+// Applies condition values as if typed into the condition panel and the box
+// left, the way `orvalis-cli sql` and `orvalis-cli run` share: the panel is
+// reset to its initial values, then each argument in order sets the
+// operator (0 to 7), the first value, or both values of "VALUE1..VALUE2",
+// normalised by NormalizeCondValue with the column's type. False with
+// *error set for an unknown condition or a bad operator code.
+bool ApplyCondArgs(ClsDatAnz &def, const QList<CondArg> &args, QString *error);
 
 } // namespace orvalis::cli

@@ -35,7 +35,7 @@ struct RunArgs {
     QString connection;
     bool demo = false;
     bool hasDb = false;
-    QStringList conds, ops;
+    QList<CondArg> conds;
     int mode = 0; // 0: as the definition says
     int page = 1;
     qint64 perPage = -1, max = -1;
@@ -70,14 +70,11 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
             if (!next(a.connection))
                 return false;
             a.hasDb = true;
-        } else if (arg == QLatin1String("--cond")) {
-            if (!next(v))
+        } else if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
+            CondArg cond;
+            if (!next(v) || !ParseCondArg(arg == QLatin1String("--op"), v, cond, &error))
                 return false;
-            a.conds << v;
-        } else if (arg == QLatin1String("--op")) {
-            if (!next(v))
-                return false;
-            a.ops << v;
+            a.conds << cond;
         } else if (arg == QLatin1String("--mode")) {
             if (!next(v))
                 return false;
@@ -198,7 +195,7 @@ int run(const QStringList &args, CliIo &io)
         def.Mode = qint16(a.mode);
     if (a.perPage >= 0)
         def.RecsPerPage = qint32(a.perPage);
-    if (!ApplyCondArgs(def, a.conds, a.ops, &error)) {
+    if (!ApplyCondArgs(def, a.conds, &error)) {
         io.err << "orvalis-cli run: " << error << '\n';
         return ExitBadArguments;
     }

@@ -3,6 +3,7 @@
 // Prints the statement a report run would send for the condition panel's
 // values, without a connection: KIND picks the dialect.
 #include "CliCommand.h"
+#include "CliCondArgs.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
@@ -21,31 +22,11 @@ const QStringList kKinds = {
 const char kUsage[] = "usage: orvalis-cli sql DEFINITION [--kind KIND] [--cond NAME=VALUE]... "
                       "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]...\n";
 
-// A panel condition by its display name or its 1-based position; 0 when none.
-int conditionPosition(const ClsDatAnz &def, const QString &name)
-{
-    bool isNumber = false;
-    const int position = name.toInt(&isNumber);
-    if (isNumber)
-        return position >= 1 && position <= def.SelCount() ? position : 0;
-    for (int i = 1; i <= def.SelCount(); ++i) {
-        if (def.SelInfo(i)->DspName == name)
-            return i;
-    }
-    return 0;
-}
-
-struct Setting {
-    QString option; // "--cond" or "--op"
-    QString name;
-    QString value;
-};
-
 int sql(const QStringList &args, CliIo &io)
 {
     QString file;
     QString kind = QStringLiteral("SQLITE");
-    QList<Setting> settings;
+    QList<CondArg> settings;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         QString option = arg;
@@ -80,12 +61,13 @@ int sql(const QStringList &args, CliIo &io)
                 }
                 continue;
             }
-            const qsizetype eq2 = value.indexOf(QLatin1Char('='));
-            if (eq2 <= 0) {
-                io.err << "orvalis-cli sql: " << option << " expects NAME=VALUE, not " << value << '\n';
+            CondArg setting;
+            QString error;
+            if (!ParseCondArg(option == QStringLiteral("--op"), value, setting, &error)) {
+                io.err << "orvalis-cli sql: " << error << '\n';
                 return ExitBadArguments;
             }
-            settings.append({option, value.left(eq2), value.mid(eq2 + 1)});
+            settings.append(setting);
         } else if (file.isEmpty()) {
             file = arg;
         } else {
@@ -106,33 +88,9 @@ int sql(const QStringList &args, CliIo &io)
         return ExitFailed;
     }
     // The panel as after a reset, then the given values as if typed.
-    ResetCondValues(def);
-    for (const Setting &s : settings) {
-        const int position = conditionPosition(def, s.name);
-        if (position == 0) {
-            io.err << "orvalis-cli sql: no panel condition " << s.name << '\n';
-            return ExitBadArguments;
-        }
-        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(position);
-        if (s.option == QStringLiteral("--op")) {
-            bool ok = false;
-            const int code = s.value.toInt(&ok);
-            if (!ok || code < 0 || code > 7) {
-                io.err << "orvalis-cli sql: operator code " << s.value << " is not 0 to 7\n";
-                return ExitBadArguments;
-            }
-            sel->SelKind = qint16(code);
-            continue;
-        }
-        const std::shared_ptr<ClsDatAnzCol> col = def.ColInfo(sel->TblName + QLatin1Char('.') + sel->SrcName);
-        const QString type = col ? col->FldType : sel->FldType;
-        const qsizetype range = s.value.indexOf(QStringLiteral(".."));
-        if (range >= 0) {
-            sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, s.value.left(range));
-            sel->CurValue2 = NormalizeCondValue(type, sel->FormatString, s.value.mid(range + 2));
-        } else {
-            sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, s.value);
-        }
+    if (!ApplyCondArgs(def, settings, &error)) {
+        io.err << "orvalis-cli sql: " << error << '\n';
+        return ExitBadArguments;
     }
     io.out << BuildReportSql(def, CurrentPanelRows(def), kind) << '\n';
     return ExitOk;

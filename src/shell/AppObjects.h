@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace orvalis
 {
+
+class SecretStore;
 
 // Report definition file to open when the main window first activates.
 struct clsAppPro {
@@ -25,6 +29,9 @@ struct AppObjects {
     ClsDbAcc dbAcc;
     ClsAnzini settings;
     bool PrinterAvailable = false;
+    // The desktop keyring for stored passwords; null or unavailable on a
+    // machine without one (the passwords then stay in the owner-only files).
+    std::shared_ptr<SecretStore> secrets;
 };
 
 // The report file name given on the command line: the arguments joined by

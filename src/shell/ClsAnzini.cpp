@@ -2,7 +2,9 @@
 
 #include "AppHome.h"
 #include "MdlIniOpr.h"
+#include "db/ConnectionSecrets.h"
 #include "db/MdlAngou.h"
+#include "db/SecretStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +85,8 @@ void ClsAnzini::Load(bool noCreate)
                      ? QStringLiteral("UTF-8")
                      : QStringLiteral("Shift-JIS");
 
-    DefCnnStrings = ScrambleText(AngouMode::Unscramble, read("CNN", "DEFCNNSTRINGS", QString()));
+    DefCnnStrings = revealConnectionString(
+        ScrambleText(AngouMode::Unscramble, read("CNN", "DEFCNNSTRINGS", QString())), m_secrets);
 
     PmsRptCrt = read("PMS", "RPTCRT", one);
     PmsRptSav = read("PMS", "RPTSAV", one);
@@ -120,11 +123,17 @@ bool ClsAnzini::SaveDefCnnStrings(const QString &connectionString, bool autoConn
 {
     // The scramble is checked by reading it back; a bounded number of passes
     // so that a text that never round-trips cannot hold the program.
+    // With a keyring the password goes there; one entry per application home.
+    const QString key = QStringLiteral("DefCnnStrings:") + m_home;
+    const QString stored =
+        protectConnectionString(connectionString, key, m_secrets, &m_defaultPasswordInFile);
+    if (stored == connectionString && m_secrets && m_secrets->available())
+        m_secrets->remove(key);
     QString scrambled;
     bool roundTrips = false;
     for (int pass = 0; pass < kMaxScramblePasses && !roundTrips; ++pass) {
-        scrambled = ScrambleText(AngouMode::Scramble, connectionString);
-        roundTrips = ScrambleText(AngouMode::Unscramble, scrambled) == connectionString;
+        scrambled = ScrambleText(AngouMode::Scramble, stored);
+        roundTrips = ScrambleText(AngouMode::Unscramble, scrambled) == stored;
     }
     if (!roundTrips)
         return false;

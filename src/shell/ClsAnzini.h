@@ -5,6 +5,8 @@
 namespace orvalis
 {
 
+class SecretStore;
+
 // The application settings, read once from "Orvalis.ini" in the application
 // home and written back one group at a time. Flags are the texts "1" / "0".
 class ClsAnzini
@@ -23,6 +25,12 @@ public:
     // Stores the connection string scrambled; false when it could not be
     // stored so that it reads back unchanged.
     bool SaveDefCnnStrings(const QString &connectionString, bool autoConnect) const;
+
+    // The keyring for the default connection's password (null: the
+    // password stays in the owner-only file). Set before Load.
+    void setSecretStore(SecretStore *secrets) { m_secrets = secrets; }
+    // True when the last SaveDefCnnStrings kept a password in the file.
+    bool defaultPasswordInFile() const { return m_defaultPasswordInFile; }
 
     QString iniFile() const;
     QString home() const { return m_home; }
@@ -52,6 +60,8 @@ private:
     QString ensureFolder(const char *key, const QString &name, bool noCreate);
 
     QString m_home;
+    SecretStore *m_secrets = nullptr;
+    mutable bool m_defaultPasswordInFile = false;
 };
 
 // The leading number of a text ("12.5abc" -> 12.5; no number -> 0).

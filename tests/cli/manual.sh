@@ -6,5 +6,6 @@ pdf="$ORVALIS_BIN_DIR/../share/Orvalis.pdf"
 [ -s "$pdf" ] || { echo "no manual at $pdf"; exit 1; }
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" -ge 2 ] || { echo "manual has $pages pages"; exit 1; }
-pdftotext "$pdf" - | grep -q "レポートの実行" || { echo "manual text missing"; exit 1; }
+text=$(pdftotext "$pdf" -)
+grep -q "レポートの実行" <<<"$text" || { echo "manual text missing"; exit 1; }
 echo "manual: $pages pages"

@@ -106,5 +106,29 @@ grep -q "次のエラーのため処理を続行することができません�
 expect_code 3 "$work/branch.azd" --db "Provider=SQLite;Data Source=$work/none/x.db" --cond 売上日=2024/01/01..2024/01/31
 expect_code 3 "$work/branch.azd" --cond 売上日=2024/01/01..2024/01/31 # no default connection
 
+# The demo reports made with the demo database run as they are.
+for def in "$work/demo"/*.azd; do
+  "$cli" run "$def" --db "$conn" > "$work/demo.tsv" 2> "$work/demo.err" || { cat "$work/demo.err"; fail "demo report $def"; }
+  [ "$(wc -l < "$work/demo.tsv")" -ge 2 ] || fail "no rows from $def"
+done
+# Branch and customer totals of the demo: every row of 2024, totals against GROUP BY.
+demo="$work/demo/支店・得意先別売上集計.azd"
+"$cli" run "$demo" --demo --max 0 --cond 売上日=2024/01/01..2024/12/31 > /dev/null 2>&1 || fail "--demo"
+"$cli" run "$demo" --db "$conn" --max 0 --cond 売上日=2024/01/01..2024/12/31 > "$work/demo.tsv" 2> /dev/null \
+  || fail "demo totals report"
+where2="売上日 BETWEEN '2024-01-01' AND '2024-12-31'"
+got=$(awk -F'\t' '$1 == "【総計】" {gsub(",", "", $5); print $4 "\t" $5}' "$work/demo.tsv")
+expect=$(sqlite3 -separator "$tab" "$db" "SELECT SUM(数量), SUM(金額) FROM 売上一覧 WHERE $where2")
+[ "$got" = "$expect" ] || fail "demo grand total $got, GROUP BY gives $expect"
+# Branch totals carry the branch in column 1 and nothing in column 2.
+awk -F'\t' 'NR > 1 && $1 != "【総計】" && $1 != "" && $2 == "" {gsub(",", "", $5); print $1 "\t" $4 "\t" $5}' \
+  "$work/demo.tsv" | LC_ALL=C sort > "$work/branches.tsv"
+sqlite3 -separator "$tab" "$db" "SELECT 支店名, SUM(数量), SUM(金額) FROM 売上一覧 WHERE $where2 GROUP BY 支店名" \
+  | LC_ALL=C sort | cmp -s - "$work/branches.tsv" || fail "demo branch totals differ from GROUP BY"
+# Customer totals: one per branch and customer.
+n=$(awk -F'\t' 'NR > 1 && $1 == "" && $2 != ""' "$work/demo.tsv" | wc -l)
+expect=$(sqlite3 "$db" "SELECT COUNT(*) FROM (SELECT 1 FROM 売上一覧 WHERE $where2 GROUP BY 支店名, 得意先名)")
+[ "$n" -eq "$expect" ] || fail "$n customer totals, GROUP BY gives $expect"
+
 "$cli" --help | grep -q "^  run DEFINITION" || fail "--help does not document run"
 echo ok

@@ -353,6 +353,23 @@ private slots:
                  S("検索項目に追加するには、下表の小見出しをこのエリアにドラッグ＆ドロップします。"));
     }
 
+    void anotherDefinitionTakesNothingFromTheOldRows()
+    {
+        QLineEdit *box = m_panel->Text1(3);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->setText(S("555"));
+        auto other = makeDefinition();
+        m_panel->setDefinition(other.get());
+        m_elsewhere->setFocus();
+        QCOMPARE(m_panel->RowCount(), 0);
+        QCOMPARE(other->SelInfo(3)->CurValue1, QString());
+        QCOMPARE(m_def->SelInfo(3)->CurValue1, S("10"));
+        m_panel->Build(true);
+        QCOMPARE(m_panel->Text1Value(3), S("10"));
+        m_panel->setDefinition(m_def.get()); // m_def outlives the panel's use of `other`
+    }
+
     void theScrollBarAppearsWhenRowsDoNotFit()
     {
         UJkn &p = *m_panel;

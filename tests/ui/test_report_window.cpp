@@ -4,7 +4,9 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
+#include "definition/DefFolder.h"
 #include "formula/MdlCalc.h"
+#include "menu/ui/ChooseDefinitionFile.h"
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
 #include "report/ReportRun.h"
@@ -15,6 +17,7 @@
 #include "report/ui/RptGrid.h"
 #include "report/ui/RptPageBar.h"
 #include "report/ui/RptSettingsTab.h"
+#include "report/ui/RptToolBar.h"
 #include "report/ui/UJkn.h"
 #include "report/ui/UKei.h"
 #include "report/ui/frmRpt.h"
@@ -243,6 +246,40 @@ private slots:
         w->SwitchReport(saveDefinition(untitled, QStringLiteral("untitled")));
         QCOMPARE(m_main->windowTitle(), QStringLiteral("Orvalis"));
         QVERIFY(!w->CmdShow->isEnabled());
+    }
+
+    void fileMenuOpensAnotherDefinitionAndModeOptionSwitches()
+    {
+        ClsDatAnz first = tableDefinition(1);
+        frmRpt *w = open(first, QStringLiteral("menu1"));
+        ClsDatAnz second = tableDefinition(2);
+        second.Title = QStringLiteral("二番目");
+        const QString path = saveDefinition(second, QStringLiteral("menu2"));
+        QString startFolder;
+        setDefinitionFileChooser([&](const QString &folder) {
+            startFolder = folder;
+            return ChosenDefinitionFile{true, QStringLiteral("menu2.azd"), path};
+        });
+        QAction *open =
+            w->Tbar->menu(QStringLiteral("FILE"))->findChild<QAction *>(QStringLiteral("MnuFileOpen"));
+        QVERIFY(open);
+        open->trigger();
+        setDefinitionFileChooser({});
+        QCOMPARE(startFolder, definitionFolder());
+        QCOMPARE(m_main->windowTitle(), QStringLiteral("二番目"));
+        QCOMPARE(w->definition().FileName, path);
+        // Analysis mode in the file: the page size box is off until search mode is chosen.
+        QVERIFY(w->Settings->OptExeMode[1]->isChecked());
+        QVERIFY(!w->Settings->TxtRecsPerPage->isEnabled());
+        w->Settings->OptExeMode[0]->click();
+        QCOMPARE(w->definition().Mode, qint16(1));
+        QVERIFY(w->Settings->TxtRecsPerPage->isEnabled());
+        // Windows that come later stay disabled, never pretend.
+        for (const char *name : {"MnuFileMenu", "MnuFileNew", "MnuFileSave", "MnuFileLoadData"})
+            QVERIFY(!w->Tbar->menu(QStringLiteral("FILE"))
+                         ->findChild<QAction *>(QLatin1String(name))
+                         ->isEnabled());
+        QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
     }
 
     void runWithNoRows()

@@ -4,7 +4,7 @@
 #include "report/ColumnDrag.h"
 #include "report/ui/UKei.h"
 #include "report/ui/USrt.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,19 +57,6 @@ std::unique_ptr<ClsDatAnz> makeDefinition()
     }
     return def;
 }
-
-// Records the message boxes shown while it lives.
-struct MessageCapture {
-    QList<MsgBoxRequest> messages;
-    MessageCapture()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest &request) {
-            messages.append(request);
-            return QMessageBox::Ok;
-        });
-    }
-    ~MessageCapture() { setMsgBoxHandler({}); }
-};
 
 void onNextMenu(const std::function<void(QMenu *)> &action)
 {

@@ -110,6 +110,12 @@ UJkn::~UJkn()
 
 void UJkn::setDefinition(ClsDatAnz *def)
 {
+    if (def == m_def)
+        return;
+    // The rows belong to the old definition: they go before a box of theirs
+    // could be left and write into the new one.
+    m_def = nullptr;
+    Inz();
     m_def = def;
 }
 

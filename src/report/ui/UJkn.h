@@ -50,7 +50,8 @@ public:
     explicit UJkn(QWidget *parent = nullptr);
     ~UJkn() override;
 
-    // The definition whose conditions the panel shows and edits (not owned).
+    // The definition whose conditions the panel shows and edits (not owned);
+    // another definition empties the panel until Build.
     void setDefinition(ClsDatAnz *def);
     ClsDatAnz *definition() const { return m_def; }
 

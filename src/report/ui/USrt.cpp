@@ -4,7 +4,7 @@
 #include "report/ColumnDrag.h"
 #include "report/ui/CodeListDelegate.h"
 #include "report/ui/PanelMetrics.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -216,7 +216,7 @@ void USrt::onFieldChanged(int row)
     }
     const Field &chosen = m_fields.at(k - 1);
     if (const int other = rowOfField(chosen.tblName, chosen.srcName, row)) {
-        MsgBox(this, QMessageBox::Warning, SortDuplicateRowTitle(), SortDuplicateRowMessage(other));
+        showMessage(this, QMessageBox::Warning, SortDuplicateRowTitle(), SortDuplicateRowMessage(other));
         // The row keeps the column it had, so that what it shows is what it sorts by.
         m_filling = true;
         const QString tbl = m_table->item(r, ColTblName)->text();
@@ -367,8 +367,8 @@ void USrt::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     switch (AddSortKeyByDrop(*m_def, colIndex, GetIndexByXY(event->position().toPoint()))) {
     case SortDropResult::AlreadyListed:
-        MsgBox(this, QMessageBox::Warning, window()->windowTitle(),
-               SortKeyListedMessage(m_def->ColInfo(colIndex)->DspName));
+        showMessage(this, QMessageBox::Warning, window()->windowTitle(),
+                    SortKeyListedMessage(m_def->ColInfo(colIndex)->DspName));
         break;
     case SortDropResult::Added:
         Rebuild();

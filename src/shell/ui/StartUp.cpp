@@ -1,29 +1,28 @@
 #include "StartUp.h"
 
+#include "AutoConnect.h"
 #include "FrmSplash.h"
 #include "MDIMain.h"
+#include "MainDbStatus.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
-#include "db/DemoDefinitions.h"
-#include "db/ui/MainWindowDbStatus.h"
-#include "definition/DefFolder.h"
+#include "db/SecretStore.h"
 #include "report/ui/frmRpt.h"
-#include "shell/AppHome.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ManualPdf.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMdiArea>
 
 namespace orvalis
 {
 
-frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName)
+frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName, bool showMenu)
 {
     auto *window = new frmRpt(main, session);
     window->piFileName = fileName;
+    window->piShowMenu = showMenu;
     main.mdiArea()->addSubWindow(window);
     window->showMaximized();
     return window;
@@ -42,46 +41,42 @@ int runDesktop(QApplication &app)
         splash->show();
         QApplication::processEvents();
     }
+    objects.secrets = makeSystemKeyring();
+    objects.settings.setSecretStore(objects.secrets.get());
     objects.settings.Load(false);
     installManual(objects.settings.home(), QApplication::applicationDirPath());
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
+    // The demo database is the embedded default connection until the user
+    // chooses another one.
+    if (objects.dbAcc.DefCnnStrings.isEmpty() && ensureDemoDatabase())
+        objects.dbAcc.DefCnnStrings = DemoConnectionString();
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
-    DbSession session;
-    MainWindowDbStatus status(&window, &session);
+    MainDbStatus status(window);
+    DbSession session(&status);
     session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
     session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
     window.setCloseConnectionHandler([&session] {
         if (session.DbConnected())
             session.connection().close();
     });
-    window.setFirstActivationHandler([&] {
-        // Until the automatic connection at start exists: the default
-        // connection, or the demo database when none is set.
-        QString report = objects.appPro.RptFileName;
-        if (objects.dbAcc.DefCnnStrings.isEmpty()) {
-            if (session.DemoConnection()) {
-                // The first demo report when no report was named, so that
-                // a new user can run one at once.
-                setDefinitionDemoMode(true);
-                const QString demoReport = joinPath(demoFolder(), QStringLiteral("売上明細の検索.azd"));
-                if (!QFileInfo::exists(demoReport))
-                    MakeDemoDefinitions(demoFolder());
-                if (report.isEmpty())
-                    report = demoReport;
-            }
-        } else {
-            session.replaceConnection(objects.dbAcc.DefCnnStrings);
-            session.DBLogIn(false);
-        }
-        openReportWindow(window, session, report);
-    });
+    // The splash stays up while the first activation connects; the report
+    // window is opened through the callback once it exists.
+    connectDbInfoClick(window, session);
+    installConnectionFlow(
+        window, session,
+        [&](const QString &fileName, bool showMenu) {
+            openReportWindow(window, session, fileName, showMenu);
+        },
+        [&splash] {
+            if (splash)
+                splash->close();
+        });
     window.show();
     if (splash) {
         splash->raise();
         splash->repaint();
-        splash->close();
     }
     return app.exec();
 }

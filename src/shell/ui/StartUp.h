@@ -16,6 +16,6 @@ class frmRpt;
 int runDesktop(QApplication &app);
 
 // Opens a report window on the definition file, filling the main window.
-frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName);
+frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileName, bool showMenu = false);
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include "db/MdlAngou.h"
 #include "db/SecretStore.h"
 #include "db/clsCnnStg.h"
+#include "shell/ClsAnzini.h"
 #include "shell/MdlIniOpr.h"
 
 #include <QCoreApplication>
@@ -153,7 +154,7 @@ TEST(SavedConnections, KeyringKeepsPasswordsOutOfTheFile)
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 2 tests"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 3 tests"))) << output.toStdString();
 }
 
 TEST(KeyringChild, PasswordsGoToTheKeyringAndComeBack)
@@ -207,4 +208,38 @@ TEST(KeyringChild, DeletedConnectionTakesItsKeyringEntry)
     again.CnnLstSet(1, {}, {}, {});
     ASSERT_TRUE(again.SaveIni());
     EXPECT_FALSE(keyring->read(key).has_value());
+}
+
+TEST(KeyringChild, DefaultConnectionPasswordGoesToTheKeyring)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString home = test::freshFolder(QStringLiteral("keyring-default"));
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    ASSERT_TRUE(settings.SaveDefCnnStrings(kMySql, true));
+    EXPECT_FALSE(settings.defaultPasswordInFile());
+    const QString stored = ScrambleText(
+        AngouMode::Unscramble,
+        ReadIniValue(QStringLiteral("CNN"), QStringLiteral("DEFCNNSTRINGS"), {}, settings.iniFile()));
+    EXPECT_FALSE(stored.contains(QLatin1String("s3cret"))) << stored.toStdString();
+    EXPECT_FALSE(referencedSecretKey(stored).isEmpty());
+
+    ClsAnzini again(home);
+    again.setSecretStore(keyring.get());
+    again.Load(true);
+    EXPECT_EQ(again.DefCnnStrings, kMySql);
+}
+
+TEST(SavedConnections, DefaultConnectionWithoutKeyringStaysWholeInTheFile)
+{
+    const QString home = test::freshFolder(QStringLiteral("default-file"));
+    ClsAnzini settings(home);
+    ASSERT_TRUE(settings.SaveDefCnnStrings(kMySql, true));
+    EXPECT_TRUE(settings.defaultPasswordInFile());
+    ClsAnzini again(home);
+    again.Load(true);
+    EXPECT_EQ(again.DefCnnStrings, kMySql);
 }

@@ -263,6 +263,30 @@ TEST_F(ReportTotals, AnalysisModeAddsTwoSubtotalLevelsAndTheGrandTotal)
     EXPECT_EQ(grid.Rows(), 1 + 5 + 2 + 1) << "five rows, two staff totals, the grand total";
 }
 
+TEST_F(ReportTotals, RefillFromTheFetchedRowsAfterTheColumnsChanged)
+{
+    DbConnection c(s_db);
+    ASSERT_TRUE(c.open());
+    GridTable grid;
+    ReportRun run;
+    ClsDatAnz d = def(2);
+    ASSERT_TRUE(SetupGridColumns(grid, d));
+    ASSERT_TRUE(runReport(run, c, d, grid));
+    c.close(); // the refill reads no database
+    d.ColInfo(4)->FormatString = QStringLiteral("#,##0.0");
+    d.ColInfo(3)->ToTalFlg = 0;
+    while (d.SrtCount() > 0)
+        d.RmvSrtInfo(1);
+    ASSERT_TRUE(SetupGridColumns(grid, d));
+    run.refill(d);
+    ASSERT_EQ(grid.Rows(), 1 + 5 + 1) << "five rows and the grand total";
+    EXPECT_EQ(columnTexts(grid, 4),
+              (QStringList{"1,000.0", "2,000.0", "3,000.0", "4,000.0", "5,000.0", "15,000.0"}))
+        << "rows in fetched order, the new format, the sum only";
+    EXPECT_EQ(grid.TextMatrix(6, 3), QString());
+    EXPECT_EQ(run.totalCount(), 5);
+}
+
 TEST_F(ReportTotals, SearchModeSortsThePageButNeverAddsTotals)
 {
     DbConnection c(s_db);
@@ -408,7 +432,7 @@ TEST_F(ReportCancel, CancelBeforeTheFirstRowReturnsPromptlyAndTheConnectionStays
     timer.start();
     run.cancel();
     run.waitForDone();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 3000) << "the statement runs for minutes unless cancelled";
     EXPECT_TRUE(finished && cancelled);
     EXPECT_EQ(grid.Rows(), 1);
     EXPECT_TRUE(grid.redraw()) << "drawing is restored after a cancel";

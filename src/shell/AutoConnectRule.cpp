@@ -1,0 +1,18 @@
+#include "AutoConnectRule.h"
+
+#include "db/ConnectionString.h"
+
+namespace orvalis
+{
+
+bool MustAskForConnection(const QString &connectionString, const QString &dbCnAuto)
+{
+    const bool autoOn = dbCnAuto == QLatin1String("1");
+    if (connectionString.toUpper().contains(QLatin1String("JET"))) {
+        const ConnectionString cs(connectionString);
+        return connectionProperty(cs, QStringLiteral("Data Source")).isEmpty() || !autoOn;
+    }
+    return !autoOn || connectionString.isEmpty();
+}
+
+} // namespace orvalis

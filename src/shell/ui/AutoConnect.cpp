@@ -1,0 +1,91 @@
+#include "AutoConnect.h"
+
+#include "MDIMain.h"
+#include "StatusPanels.h"
+#include "db/DbConnection.h"
+#include "db/DbSession.h"
+#include "db/ui/DataLinkDialog.h"
+#include "db/ui/frmCnnDB.h"
+#include "shell/AppObjects.h"
+#include "shell/AutoConnectRule.h"
+
+namespace orvalis
+{
+
+std::optional<QString> runConnectionWizard(QWidget *owner, AppObjects &app, DbSession &session)
+{
+    frmCnnDB wizard(app, app.secrets.get(), owner);
+    wizard.exec();
+    session.setDefaultConnectionString(app.dbAcc.DefCnnStrings);
+    if (!wizard.poCmdOK)
+        return std::nullopt;
+    return wizard.poCnnStr;
+}
+
+bool runDataLink(QWidget *owner, DbConnection &connection)
+{
+    const std::optional<QString> text = DataLinkDialog::edit(owner, connection.connectionString());
+    if (!text)
+        return false;
+    connection.setConnectionString(*text);
+    return true;
+}
+
+AutoConnect::AutoConnect(MDIMain &main, DbSession &session, OpenReportWindow openReportWindow)
+    : m_main(main), m_session(session), m_app(main.app()), m_open(std::move(openReportWindow))
+{
+    m_wizard = [this] { return runConnectionWizard(&m_main, m_app, m_session); };
+    m_dataLink = [this](DbConnection &c) { return runDataLink(&m_main, c); };
+}
+
+void AutoConnect::run()
+{
+    m_main.statusPanels()->setDbInfo(QStringLiteral("接続なし"), QStringLiteral("DISCDSC"), {});
+    DbSession &session = m_session;
+    session.replaceConnection(m_app.dbAcc.DefCnnStrings);
+    for (;;) {
+        if (MustAskForConnection(session.connection().connectionString(), m_app.settings.DbCnAuto)) {
+            const std::optional<QString> chosen = m_wizard ? m_wizard() : std::nullopt;
+            bool finished = chosen.has_value();
+            if (finished) {
+                session.replaceConnection(*chosen);
+                if (chosen->isEmpty())
+                    finished = m_dataLink && m_dataLink(session.connection());
+            }
+            if (!finished) {
+                if (m_open)
+                    m_open(QString(), false);
+                return;
+            }
+        }
+        if (session.DBLogIn(false))
+            break;
+        // Asked again at the next pass; the file keeps the user's setting.
+        m_app.settings.DbCnAuto = QStringLiteral("0");
+    }
+    if (m_open)
+        m_open(m_app.appPro.RptFileName, true);
+}
+
+void installConnectionFlow(MDIMain &main, DbSession &session, AutoConnect::OpenReportWindow openReportWindow,
+                           std::function<void()> whenDone)
+{
+    AppObjects &app = main.app();
+    session.setConnectionWizard([&main, &app, &session] { return runConnectionWizard(&main, app, session); });
+    session.setDataLinkWindow([&main](DbConnection &c) { return runDataLink(&main, c); });
+    main.setFirstActivationHandler(
+        [&main, &session, open = std::move(openReportWindow), done = std::move(whenDone)] {
+            AutoConnect flow(main, session, open);
+            flow.run();
+            if (done)
+                done();
+        });
+}
+
+void connectDbInfoClick(MDIMain &main, DbSession &session)
+{
+    QObject::connect(main.statusPanels(), &StatusPanels::dbInfoClicked, &main,
+                     [&session] { session.InteractiveConnection(); });
+}
+
+} // namespace orvalis
