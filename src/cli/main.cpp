@@ -5,22 +5,12 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 using namespace orvalis::cli;
 
 namespace
 {
-// A command that writes a PDF file (run ... --out FILE.pdf).
-bool paintsPages(int argc, char **argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--out") == 0 && QByteArray(argv[i + 1]).toLower().endsWith(".pdf"))
-            return true;
-    return false;
-}
-
 int printUsage(QTextStream &stream)
 {
     stream << "usage: orvalis-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
@@ -30,16 +20,26 @@ int printUsage(QTextStream &stream)
 }
 } // namespace
 
+// PDF pages are painted with fonts, which needs a GUI application object;
+// everything else runs on the lighter core one.
+bool paintsPages(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--out") == 0 && QByteArray(argv[i + 1]).toLower().endsWith(".pdf"))
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
-    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QCoreApplication> application;
     if (paintsPages(argc, argv)) {
-        // Painting PDF pages needs a GUI application; the offscreen platform
-        // gives one without a display, whatever the environment names.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        application = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("orvalis-cli"));
     QTextStream out(stdout);

@@ -143,8 +143,12 @@ void SheetPainter::paintHeader(QPainter &painter, int page, bool chart) const
     painter.setPen(Qt::black);
 
     painter.setFont(sheetFont(chart ? 10 : 9));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                     m_layout.conditionLines().join(u'\n'));
+    // Long lines end in an ellipsis before they reach the title.
+    const QFontMetricsF leftMetrics(painter.font(), painter.device());
+    QStringList lines = m_layout.conditionLines();
+    for (QString &line : lines)
+        line = leftMetrics.elidedText(line, Qt::ElideRight, area.width() * 0.35);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, lines.join(u'\n'));
 
     QFont titleFont = sheetFont(12, true);
     painter.setFont(titleFont);

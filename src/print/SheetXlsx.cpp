@@ -48,26 +48,30 @@ QString sheetName(const QString &title)
 }
 
 // The workbook refuses header texts over 255 characters: the condition
-// lines give way first, then the title.
-QByteArray fittedHeader(const SheetLayout &layout, bool chart)
+// lines give way first, then the title. byBytes measures UTF-8 bytes (for a
+// writer that counts those).
+QByteArray fittedHeader(const SheetLayout &layout, bool chart, bool byBytes)
 {
-    QByteArray codes = (chart ? layout.chartHeaderCodes() : layout.headerCodes()).toUtf8();
-    if (codes.size() <= 255)
-        return codes;
-    QString text = QString::fromUtf8(codes);
-    const int left = text.indexOf(QStringLiteral("&C"));
-    const int over = int(codes.size()) - 255;
-    // Cut the condition part (between "&L&9" and "&C") by enough characters;
-    // multibyte characters make the cut generous.
-    const int cut = std::min(left - 4, over);
-    if (cut > 0)
-        text.remove(left - cut, cut);
-    QByteArray fitted = text.toUtf8();
-    while (fitted.size() > 255 && text.size() > 0) {
-        text.chop(1);
-        fitted = text.toUtf8();
+    auto size = [byBytes](const QString &text) {
+        return byBytes ? qsizetype(text.toUtf8().size()) : qsizetype(text.toUcs4().size());
+    };
+    const QString codes = chart ? layout.chartHeaderCodes() : layout.headerCodes();
+    const QString prefix = chart ? QStringLiteral("&L&10") : QStringLiteral("&L&9");
+    const qsizetype centre = codes.indexOf(QStringLiteral("&C"));
+    QString body = codes.mid(prefix.size(), centre - prefix.size());
+    QString suffix = codes.mid(centre);
+    while (size(prefix + body + suffix) > 255 && !body.isEmpty()) {
+        body.chop(body.size() > 1 && body.back().isLowSurrogate() ? 2 : 1);
+        // An odd run of "&" at the end would start a code.
+        qsizetype amps = 0;
+        while (amps < body.size() && body.at(body.size() - 1 - amps) == QLatin1Char('&'))
+            ++amps;
+        if (amps % 2)
+            body.chop(1);
     }
-    return fitted;
+    while (size(prefix + body + suffix) > 255)
+        suffix.chop(1);
+    return (prefix + body + suffix).toUtf8();
 }
 
 bool numericFormat(const QString &format)
@@ -159,8 +163,9 @@ void pageSetup(lxw_worksheet *sheet, const SheetLayout &layout, bool chart)
     worksheet_set_margins(sheet, 25 / kMmPerInch, 20 / kMmPerInch, 15 / kMmPerInch, 15 / kMmPerInch);
     lxw_header_footer_options options = {};
     options.margin = 5 / kMmPerInch;
-    const QByteArray header = fittedHeader(layout, chart);
-    worksheet_set_header_opt(sheet, header.constData(), &options);
+    if (worksheet_set_header_opt(sheet, fittedHeader(layout, chart, false).constData(), &options) !=
+        LXW_NO_ERROR)
+        worksheet_set_header_opt(sheet, fittedHeader(layout, chart, true).constData(), &options);
 }
 
 void writeCell(lxw_worksheet *sheet, int row, int col, const SheetLayout::Cell &cell, lxw_format *format,

@@ -6,6 +6,7 @@ pdf="$ORVALIS_BIN_DIR/../share/Orvalis.pdf"
 [ -s "$pdf" ] || { echo "no manual at $pdf"; exit 1; }
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" -ge 2 ] || { echo "manual has $pages pages"; exit 1; }
+# Read whole first: grep -q stopping early would fail the pipe (SIGPIPE).
 text=$(pdftotext "$pdf" -)
-grep -q "レポートの実行" <<<"$text" || { echo "manual text missing"; exit 1; }
+grep -q "レポートの実行" <<< "$text" || { echo "manual text missing"; exit 1; }
 echo "manual: $pages pages"

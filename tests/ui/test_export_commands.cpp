@@ -349,6 +349,15 @@ private slots:
             QVERIFY(fileBytes(target).startsWith(magic));
         }
 
+        // The print preview's "保存" writes the text kinds through the window.
+        QString error;
+        const QString previewText = m_home.filePath(QStringLiteral("preview.txt"));
+        QVERIFY(c->saveTextFile(QStringLiteral("TXT"), previewText, &error));
+        QVERIFY(fileBytes(previewText).startsWith(QByteArray("\x94\xD4\x8D\x86\t"))); // 番号, tab
+        QVERIFY(!c->saveTextFile(QStringLiteral("CSV"), m_home.filePath(QStringLiteral("no/such/x.csv")),
+                                 &error));
+        QVERIFY(!error.isEmpty());
+
         // Failure: the warning with the cause; the grid is unchanged.
         target = m_home.filePath(QStringLiteral("missing/folder/out.csv"));
         kind = ExportKind::Csv;

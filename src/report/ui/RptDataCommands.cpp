@@ -170,6 +170,20 @@ void RptDataCommands::saveToFile()
         writeChosenFile(choice);
 }
 
+bool RptDataCommands::saveTextFile(const QString &kind, const QString &fileName, QString *error)
+{
+    const ExportKind k = exportKindFromCode(kind);
+    if (k != ExportKind::Txt && k != ExportKind::Csv)
+        return false;
+    const GridTable &grid = m_window.grid();
+    const TextExportResult r = writeTextFile(
+        grid, fileName, k == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
+        textEncodingFromSetting(m_settings.TxtOutCode), numericExportColumns(grid, m_window.definition()));
+    if (!r.ok && error)
+        *error = r.error;
+    return r.ok;
+}
+
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
 {
     ClsDatAnz &def = m_window.definition();

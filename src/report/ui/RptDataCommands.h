@@ -40,6 +40,9 @@ public:
 
     // The commands, as the menus and keys run them.
     void saveToFile();
+    // The text kinds of the print preview's "保存": "TXT" or "CSV" written as
+    // "出力..." writes them; false with the cause in *error.
+    bool saveTextFile(const QString &kind, const QString &fileName, QString *error);
     void copyRows(bool tickedOnly);
     void copyCell(int row, int col);
     void loadDataFilesFromMenu();

@@ -4,6 +4,7 @@
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
 #include "menu/ui/ChooseDefinitionFile.h"
+#include "print/ui/PrintPreview.h"
 #include "report/ReportRun.h"
 #include "report/SortPanelRules.h"
 #include "report/ui/RptDataCommands.h"
@@ -207,6 +208,14 @@ void frmRpt::buildMenus()
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
     connect(about, &QAction::triggered, this, &frmRpt::showAbout);
+
+    Tbar->setHandler(QStringLiteral("PRN1"), [this] {
+        OpenPrintPreview(this, caption(), *m_def, m_grid, m_main.app(),
+                         DataCommands->loadedFiles().printList(),
+                         [this](const QString &kind, const QString &file, QString *error) {
+                             return DataCommands->saveTextFile(kind, file, error);
+                         });
+    });
 
     setResultButtonsAllowed(false);
     Tbar->setAllowed(QStringLiteral("SAVE"), false);

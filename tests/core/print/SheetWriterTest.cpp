@@ -178,3 +178,22 @@ TEST(SheetWriter, PdfPagesAndFill)
 
     EXPECT_FALSE(WriteSheetFile(f.source(), folder + QStringLiteral("/x.txt"), QStringLiteral("TXT")).ok);
 }
+
+// A workbook header holds 255 characters: long condition lines are cut so
+// that the title, date and page number stay.
+TEST(SheetWriter, LongConditionLinesAreCutToFitTheHeader)
+{
+    test::PrintFixture f(5);
+    SheetSource source = f.source();
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << QStringLiteral("売上データ%1.orvd").arg(i);
+    source.loadedFiles = files.join(QStringLiteral(", "));
+    const QString file = test::freshFolder(QStringLiteral("long")) + QStringLiteral("/long.xlsx");
+    ASSERT_TRUE(WriteSheetWorkbook(source, file).ok);
+    const QJsonObject header = readBack(file)[u"header"].toObject();
+    EXPECT_TRUE(header[u"left"].toString().startsWith(QStringLiteral("売上データ0.orvd\n売上データ1.orvd\n")))
+        << header[u"left"].toString().toStdString();
+    EXPECT_TRUE(header[u"center"].toString().contains(QStringLiteral("月次売上")));
+    EXPECT_TRUE(header[u"right"].toString().contains(QStringLiteral("P.&P/&N")));
+}

@@ -1,0 +1,419 @@
+#include "print/ui/frmXlsRpt.h"
+
+#include "definition/ClsDatAnz.h"
+#include "print/SheetWriter.h"
+#include "report/GridTable.h"
+#include "shell/ui/MessageSink.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace orvalis
+{
+namespace
+{
+
+struct ZoomItem {
+    const char16_t *text;
+    int value;
+};
+constexpr ZoomItem kZoomItems[] = {{u"ページ全体", -3}, {u"ページ幅", -2},  {u"ページ高さ", -1},
+                                   {u"２００％", 200},  {u"１００％", 100}, {u"　８０％", 80},
+                                   {u"　５０％", 50},   {u"　２５％", 25}};
+
+// Kinds of the save list, in the order of its filters.
+const QStringList &saveKinds()
+{
+    static const QStringList kinds = {QStringLiteral("XLSX"), QStringLiteral("TXT"), QStringLiteral("CSV"),
+                                      QStringLiteral("ORVD"), QStringLiteral("PDF")};
+    return kinds;
+}
+
+QStringList saveFilters()
+{
+    return {QStringLiteral("エクセルファイル(*.xlsx)"), QStringLiteral("テキスト(タブ区切り) (*.txt)"),
+            QStringLiteral("ＣＳＶ(カンマ区切り) (*.csv)"),
+            QStringLiteral("レポートデータファイル(.orvd) (*.orvd)"),
+            QStringLiteral("ＰＤＦファイル(*.pdf)")};
+}
+
+QGroupBox *framed(const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(6, 2, 6, 4);
+    row->setSpacing(4);
+    return box;
+}
+
+} // namespace
+
+frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent), m_printer(QPrinter::HighResolution)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setSizeGripEnabled(true);
+    m_printer.setFullPage(true);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    CmdPrint = new QPushButton(tr("印刷"), this);
+    CmdPrint->setToolTip(tr("プリンタへ印刷します"));
+    CmdSave = new QPushButton(tr("保存"), this);
+    CmdSave->setToolTip(tr("エクセルファイルへ保存します"));
+    top->addWidget(CmdPrint);
+    top->addWidget(CmdSave);
+
+    QGroupBox *paperBox = framed(tr("用紙サイズ"), this);
+    CmbYosSize = new QComboBox(paperBox);
+    for (const SheetPaper &paper : SheetPapers())
+        CmbYosSize->addItem(paper.item);
+    ChkFit = new QCheckBox(tr("用紙に合わせ縮小する"), paperBox);
+    paperBox->layout()->addWidget(CmbYosSize);
+    paperBox->layout()->addWidget(ChkFit);
+    top->addWidget(paperBox);
+
+    QGroupBox *zoomBox = framed(tr("拡大／縮小表示"), this);
+    CmbViewZoom = new QComboBox(zoomBox);
+    CmbViewZoom->setEditable(true);
+    CmbViewZoom->setInsertPolicy(QComboBox::NoInsert);
+    for (const ZoomItem &item : kZoomItems)
+        CmbViewZoom->addItem(QString::fromUtf16(item.text), item.value);
+    CmbViewZoom->setMinimumContentsLength(7);
+    CmdZoomIn = new QToolButton(zoomBox);
+    CmdZoomIn->setText(QStringLiteral("＋"));
+    CmdZoomOut = new QToolButton(zoomBox);
+    CmdZoomOut->setText(QStringLiteral("－"));
+    zoomBox->layout()->addWidget(CmbViewZoom);
+    zoomBox->layout()->addWidget(CmdZoomIn);
+    zoomBox->layout()->addWidget(CmdZoomOut);
+    top->addWidget(zoomBox);
+
+    QGroupBox *pageBox = framed(tr("表示ページ"), this);
+    CmdPrev = new QToolButton(pageBox);
+    CmdPrev->setArrowType(Qt::LeftArrow);
+    CmdNext = new QToolButton(pageBox);
+    CmdNext->setArrowType(Qt::RightArrow);
+    LblPage = new QLabel(pageBox);
+    LblPage->setMinimumWidth(70);
+    pageBox->layout()->addWidget(CmdPrev);
+    pageBox->layout()->addWidget(CmdNext);
+    pageBox->layout()->addWidget(LblPage);
+    top->addWidget(pageBox);
+    top->addStretch(1);
+
+    Preview = new QPrintPreviewWidget(&m_printer, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(Preview, 1);
+    resize(960, 720);
+
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+        if (m_painter)
+            m_painter->paintAll(*printer);
+    });
+    connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+        m_page = Preview->currentPage();
+        updatePageLabel();
+    });
+    connect(CmbYosSize, &QComboBox::currentIndexChanged, this, [this] { paperOrFitChanged(); });
+    connect(ChkFit, &QCheckBox::toggled, this, [this] { paperOrFitChanged(); });
+    connect(CmbViewZoom, &QComboBox::activated, this,
+            [this](int index) { applyZoomText(CmbViewZoom->itemText(index)); });
+    connect(CmbViewZoom->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { applyZoomText(CmbViewZoom->currentText()); });
+    connect(CmdZoomIn, &QToolButton::clicked, this, [this] { setZoom(std::min(600, actualPercent() + 10)); });
+    connect(CmdZoomOut, &QToolButton::clicked, this, [this] { setZoom(std::max(20, actualPercent() - 10)); });
+    connect(CmdPrev, &QToolButton::clicked, this, [this] {
+        if (m_page > 1)
+            goToPage(m_page - 1);
+    });
+    connect(CmdNext, &QToolButton::clicked, this, [this] {
+        if (m_page < pageCount())
+            goToPage(m_page + 1);
+    });
+    // The preview fits its pages again on every resize, centring them.
+    Preview->installEventFilter(this);
+    connect(CmdPrint, &QPushButton::clicked, this, &frmXlsRpt::print);
+    connect(CmdSave, &QPushButton::clicked, this, &frmXlsRpt::save);
+}
+
+frmXlsRpt::~frmXlsRpt() = default;
+
+bool frmXlsRpt::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Preview && event->type() == QEvent::Resize && m_built)
+        QTimer::singleShot(0, this, &frmXlsRpt::showPageTop);
+    return QDialog::eventFilter(watched, event);
+}
+
+QString frmXlsRpt::caption() const
+{
+    return tr("印刷 ") + piPrnTitle;
+}
+
+SheetSource frmXlsRpt::source() const
+{
+    SheetSource s;
+    s.mode = piMode;
+    s.title = piPrnTitle;
+    s.def = piDatAnz;
+    s.grid = piGrid;
+    s.loadedFiles = piLoadedFiles;
+    s.chart = piGraph;
+    s.chartSizeMm = piGraphSizeMm;
+    s.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+    return s;
+}
+
+int frmXlsRpt::exec()
+{
+    setWindowTitle(caption());
+    if (!piMode2.isEmpty()) {
+        saveDirect();
+        return QDialog::Accepted;
+    }
+    if (parentWidget()) // 900 twips right of and below the owner's corner
+        move(parentWidget()->window()->mapToGlobal(QPoint(60, 60)));
+    if (!BuildSheet())
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+bool frmXlsRpt::BuildSheet()
+{
+    setWindowTitle(caption());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool built = m_layout.build(source(), &error);
+    if (built) {
+        m_built = false; // the controls follow the settings without feeding back
+        CmbYosSize->setCurrentIndex(m_layout.paperIndex());
+        ChkFit->setChecked(m_layout.fitWidth());
+        m_painter = std::make_unique<SheetPainter>(m_layout);
+        m_printer.setPageLayout(m_painter->pageLayout());
+        CmdPrint->setEnabled(piPrinterAvailable);
+        Preview->updatePreview();
+        m_built = true;
+        setZoom(m_zoom);
+        goToPage(1);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!built) {
+        showMessage(this, QMessageBox::Warning, caption(),
+                    tr("以下の原因でプレビューを表示することができませんでした。") + QStringLiteral("\n\n") +
+                        error);
+    }
+    return built;
+}
+
+void frmXlsRpt::paperOrFitChanged()
+{
+    if (!m_built || !piDatAnz)
+        return;
+    ClsPrnSet &prn = SheetPrintSettings(*piDatAnz, piMode);
+    const SheetPaper &paper = SheetPapers()[std::max(0, CmbYosSize->currentIndex())];
+    prn.PaperSize = paper.paperSize;
+    prn.Orientation = qint16(paper.orientation);
+    prn.PageFit = ChkFit->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    BuildSheet();
+}
+
+int frmXlsRpt::pageCount() const
+{
+    return m_painter ? m_painter->pageCount() : 0;
+}
+
+bool frmXlsRpt::applyZoomText(const QString &text)
+{
+    bool number = false;
+    int value = text.trimmed().remove(QLatin1Char('%')).remove(QChar(u'％')).toInt(&number);
+    if (!number) {
+        const int index = CmbViewZoom->findText(text);
+        if (index < 0) {
+            showZoom();
+            return false;
+        }
+        value = CmbViewZoom->itemData(index).toInt();
+    }
+    if (value == m_zoom) {
+        showZoom();
+        return false;
+    }
+    if (value != -3 && value != -2 && value != -1 && (value < 20 || value > 600)) {
+        showZoom();
+        return false;
+    }
+    setZoom(value);
+    return true;
+}
+
+void frmXlsRpt::setZoom(int zoom)
+{
+    m_zoom = zoom;
+    if (zoom == -2) {
+        Preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    } else if (zoom < 0) {
+        Preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    } else {
+        Preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        Preview->setZoomFactor(zoom / 100.0);
+    }
+    if (m_built)
+        goToPage(m_page);
+    showZoom();
+}
+
+int frmXlsRpt::actualPercent() const
+{
+    if (m_zoom > 0)
+        return m_zoom;
+    return std::clamp(int(Preview->zoomFactor() * 100 + 0.5), 20, 600);
+}
+
+void frmXlsRpt::showZoom()
+{
+    const int index = CmbViewZoom->findData(m_zoom);
+    const QSignalBlocker block(CmbViewZoom);
+    if (index >= 0) {
+        CmbViewZoom->setCurrentIndex(index);
+        CmbViewZoom->setEditText(CmbViewZoom->itemText(index));
+    } else {
+        CmbViewZoom->setCurrentIndex(-1);
+        CmbViewZoom->setEditText(QString::number(m_zoom));
+    }
+}
+
+void frmXlsRpt::goToPage(int page)
+{
+    m_page = page;
+    Preview->setCurrentPage(page);
+    showPageTop();
+    updatePageLabel();
+}
+
+void frmXlsRpt::showPageTop()
+{
+    // The preview centres a page; one taller than the view then hides its
+    // header, so the view is moved to the page's top edge instead.
+    auto *view = Preview->findChild<QGraphicsView *>();
+    if (!view || !view->scene())
+        return;
+    QList<QRectF> pages;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        if (!item->parentItem())
+            pages << item->sceneBoundingRect();
+    }
+    std::sort(pages.begin(), pages.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+    if (m_page < 1 || m_page > pages.size())
+        return;
+    const int top = view->mapFromScene(pages[m_page - 1].topLeft()).y();
+    if (pages[m_page - 1].height() * view->transform().m22() > view->viewport()->height())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + top - 8);
+}
+
+void frmXlsRpt::updatePageLabel()
+{
+    LblPage->setText(QStringLiteral("P.%1/%2").arg(m_page).arg(pageCount()));
+    CmdPrev->setEnabled(m_page > 1);
+    CmdNext->setEnabled(m_page < pageCount());
+}
+
+void frmXlsRpt::print()
+{
+    if (!piPrinterAvailable || !m_painter)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(m_painter->pageLayout());
+    printer.setDocName(piPrnTitle);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!m_painter->paintAll(printer, &error))
+        showMessage(this, QMessageBox::Warning, caption(), error);
+}
+
+void frmXlsRpt::save()
+{
+    QFileDialog dialog(this, tr("ファイルへ保存"), piSaveFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(saveFilters());
+    dialog.selectFile(piPrnTitle);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const int index = std::max(0, int(saveFilters().indexOf(dialog.selectedNameFilter())));
+    const QString kind = saveKinds()[index];
+    QString fileName = dialog.selectedFiles().constFirst();
+    const QString suffix = kind.toLower();
+    if (QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        fileName += QLatin1Char('.') + suffix;
+    saveAs(kind, fileName);
+}
+
+void frmXlsRpt::saveDirect()
+{
+    QString kind = piMode2;
+    if (kind.startsWith(QLatin1String("XLS"))) // the older workbook kinds all write .xlsx now
+        kind = QStringLiteral("XLSX");
+    saveAs(kind, piMode2Fnm);
+}
+
+bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
+{
+    const QString failed =
+        tr("以下の原因でファイルへ保存することができませんでした。") + QStringLiteral("\n\n");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = false;
+    QString message;
+    bool offerCsv = false;
+    if (kind == QLatin1String("XLSX") || kind == QLatin1String("PDF")) {
+        const SheetWriteResult result = WriteSheetFile(source(), fileName, kind);
+        ok = result.ok;
+        message = result.message;
+        offerCsv = result.tooManyRows && piSaveText;
+    } else {
+        QString error;
+        if (kind == QLatin1String("ORVD"))
+            ok = piGrid && piGrid->save(fileName, &error);
+        else if (piSaveText)
+            ok = piSaveText(kind, fileName, &error);
+        else
+            error = tr("この形式では保存できません。");
+        message = ok ? fileName + tr("へ保存しました。") : failed + error;
+    }
+    QApplication::restoreOverrideCursor();
+    if (offerCsv) {
+        const auto answer =
+            showMessage(this, QMessageBox::Warning, caption(),
+                        message + QStringLiteral("\n\n") + tr("ＣＳＶファイルへ保存しますか？"),
+                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok)
+            return false;
+        const QFileInfo info(fileName);
+        return saveAs(QStringLiteral("CSV"),
+                      info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv"));
+    }
+    showMessage(this, ok ? QMessageBox::Information : QMessageBox::Warning, caption(), message);
+    return ok;
+}
+
+} // namespace orvalis

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "print/SheetLayout.h"
+#include "print/SheetPainter.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPrinter>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPrintPreviewWidget;
+class QPushButton;
+class QToolButton;
+
+namespace orvalis
+{
+
+class ClsDatAnz;
+class GridTable;
+
+// The print preview: lays a grid out as a paginated sheet, shows its pages
+// with paper, zoom and page controls, prints them, or saves the sheet.
+// Set the pi… inputs, then exec(). With piMode2 ("XLSX" or "PDF") and
+// piMode2Fnm set, exec() only writes that file, shows the outcome and
+// returns.
+class frmXlsRpt : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmXlsRpt(QWidget *parent = nullptr);
+    ~frmXlsRpt() override;
+
+    QString piMode = QStringLiteral("LIST"); // "LIST", "CROSS" or "GRAPH"
+    QString piMode2;                         // empty for the preview
+    QString piMode2Fnm;
+    QString piPrnTitle;
+    ClsDatAnz *piDatAnz = nullptr;
+    const GridTable *piGrid = nullptr;
+    QImage piGraph; // mode "GRAPH": the chart view as a picture
+    QSizeF piGraphSizeMm;
+    QString piLoadedFiles;
+    bool piPrinterAvailable = false;
+    QString piSaveFolder; // where the save dialog starts
+    // Writes "TXT" and "CSV" files of the grid (the report window's text
+    // writer); without it those kinds are refused.
+    std::function<bool(const QString &kind, const QString &fileName, QString *error)> piSaveText;
+
+    int exec() override;
+
+    // Builds the sheet from the inputs (again after a paper or fit change)
+    // and shows its first page; false after showing why not.
+    bool BuildSheet();
+
+    // The zoom rules of the zoom box: a number is taken as typed, else the
+    // list item's value; -3, -2, -1 and 20 to 600 are accepted. Refused or
+    // unchanged: false, and the box shows the current zoom again.
+    bool applyZoomText(const QString &text);
+    int zoom() const { return m_zoom; }
+    int currentPage() const { return m_page; }
+    int pageCount() const;
+    const SheetLayout &layout() const { return m_layout; }
+    QString caption() const;
+
+    QPushButton *CmdPrint = nullptr;
+    QPushButton *CmdSave = nullptr;
+    QComboBox *CmbYosSize = nullptr;
+    QCheckBox *ChkFit = nullptr;
+    QComboBox *CmbViewZoom = nullptr;
+    QToolButton *CmdZoomIn = nullptr;
+    QToolButton *CmdZoomOut = nullptr;
+    QToolButton *CmdPrev = nullptr;
+    QToolButton *CmdNext = nullptr;
+    QLabel *LblPage = nullptr;
+    QPrintPreviewWidget *Preview = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    SheetSource source() const;
+    void paperOrFitChanged();
+    void setZoom(int zoom);
+    void showZoom();
+    int actualPercent() const;
+    void goToPage(int page);
+    void showPageTop();
+    void updatePageLabel();
+    void print();
+    void save();
+    void saveDirect();
+    bool saveAs(const QString &kind, const QString &fileName);
+
+    QPrinter m_printer;
+    SheetLayout m_layout;
+    std::unique_ptr<SheetPainter> m_painter;
+    bool m_built = false;
+    int m_zoom = -2;
+    int m_page = 1;
+};
+
+} // namespace orvalis
