@@ -1,5 +1,8 @@
 // orvalis-cli run: runs a report definition as the report window would and
-// prints the rows a user would see as tab-separated UTF-8 lines.
+// prints the rows a user would see as tab-separated UTF-8 lines, or writes
+// them to a file by its extension: .csv and .txt as the save dialog writes
+// them (CP932 unless --encoding utf-8), .orvd as a report data file, .xlsx
+// and .pdf laid out as the print preview lays them out.
 #include "CliCommand.h"
 #include "CliCondArgs.h"
 
@@ -7,11 +10,15 @@
 #include "db/DemoDatabase.h"
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
+#include "report/ExportKinds.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
+#include "report/TextExport.h"
 #include "shell/ClsAnzini.h"
 #include "shell/SafeFileWriter.h"
+
+#include <QFileInfo>
 
 namespace orvalis::cli
 {
@@ -21,7 +28,7 @@ namespace
 const QString kUsage =
     QStringLiteral("run DEFINITION [--db CONNECTION-STRING | --demo] [--cond NAME=VALUE]... "
                    "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
-                   "[--page N] [--per-page N] [--max N] [--out FILE|FILE.xlsx|FILE.pdf]");
+                   "[--page N] [--per-page N] [--max N] [--out FILE] [--encoding cp932|utf-8]");
 
 struct RunArgs {
     QString definition;
@@ -33,6 +40,7 @@ struct RunArgs {
     int page = 1;
     qint64 perPage = -1, max = -1;
     QString out;
+    QString encoding; // empty: cp932
 };
 
 bool readNumber(const QString &text, qint64 low, qint64 high, qint64 &value)
@@ -103,6 +111,13 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
         } else if (arg == QLatin1String("--out")) {
             if (!next(a.out))
                 return false;
+        } else if (arg == QLatin1String("--encoding")) {
+            if (!next(a.encoding))
+                return false;
+            if (a.encoding != QLatin1String("cp932") && a.encoding != QLatin1String("utf-8")) {
+                error = QStringLiteral("--encoding must be cp932 or utf-8");
+                return false;
+            }
         } else if (arg.startsWith(QLatin1String("--"))) {
             error = QStringLiteral("unknown option: ") + arg;
             return false;
@@ -119,6 +134,16 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
     }
     if (a.demo && a.hasDb) {
         error = QStringLiteral("--db and --demo exclude each other");
+        return false;
+    }
+    const ExportKind kind = exportKindForPath(a.out);
+    if (!a.encoding.isEmpty() && kind != ExportKind::Txt && kind != ExportKind::Csv) {
+        error = QStringLiteral("--encoding needs --out with a .csv or .txt file");
+        return false;
+    }
+    if (kind != ExportKind::None && !exportKindAvailable(kind)) {
+        error = QStringLiteral("this build cannot write .") + QFileInfo(a.out).suffix() +
+                QStringLiteral(" files");
         return false;
     }
     return true;
@@ -232,17 +257,34 @@ int run(const QStringList &args, CliIo &io)
         io.err << "  " << counts.pageLabel;
     io.err << '\n';
 
-    // A workbook or PDF is laid out for printing as the print preview shows it.
-    if (const QString kind = SheetKindForFile(a.out); !kind.isEmpty()) {
+    const ExportKind kind = exportKindForPath(a.out);
+    if (kind == ExportKind::Txt || kind == ExportKind::Csv) {
+        const TextExportResult written =
+            writeTextFile(grid, a.out, kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
+                          a.encoding == QLatin1String("utf-8") ? TextEncoding::Utf8 : TextEncoding::Cp932,
+                          numericExportColumns(grid, def));
+        if (!written.ok) {
+            io.err << "orvalis-cli run: " << exportFailedMessage(written.error) << '\n';
+            return ExitFailed;
+        }
+        io.err << exportSavedMessage(a.out, written.replaced) << '\n';
+        return ExitOk;
+    }
+    if (kind == ExportKind::Xlsx || kind == ExportKind::Pdf) {
         SheetSource source;
         source.title = def.Title;
         source.def = &def;
         source.grid = &grid;
-        const SheetWriteResult written = WriteSheetFile(source, a.out, kind);
-        if (!written) {
-            io.err << "orvalis-cli run: " << (written.tooManyRows ? written.message : written.error) << '\n';
+        const SheetWriteResult written = WriteSheetFile(source, a.out, exportKindCode(kind));
+        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message << '\n';
+        return written.ok ? ExitOk : ExitFailed;
+    }
+    if (kind == ExportKind::Orvd) {
+        if (!grid.save(a.out, &error)) {
+            io.err << "orvalis-cli run: " << exportFailedMessage(error) << '\n';
             return ExitFailed;
         }
+        io.err << exportSavedMessage(a.out) << '\n';
         return ExitOk;
     }
 

@@ -81,6 +81,9 @@ void ClsAnzini::Load(bool noCreate)
     WindowH = float(leadingNumber(read("ACT", "WINDOWH", zero)));
     WindowW = float(leadingNumber(read("ACT", "WINDOWW", zero)));
     ShowFirstTip = read("ACT", "SHOWFIRSTTIP", one);
+    TxtOutCode = read("ACT", "TXTOUTCODE", QStringLiteral("Shift-JIS")) == QLatin1String("UTF-8")
+                     ? QStringLiteral("UTF-8")
+                     : QStringLiteral("Shift-JIS");
 
     DefCnnStrings = revealConnectionString(
         ScrambleText(AngouMode::Unscramble, read("CNN", "DEFCNNSTRINGS", QString())), m_secrets);
@@ -95,6 +98,7 @@ void ClsAnzini::SaveOptions() const
     write("ACT", "WINDOWST", WindowSt);
     write("ACT", "MENUAUTO", MenuAuto);
     write("ACT", "DBCNAUTO", DbCnAuto);
+    write("ACT", "TXTOUTCODE", TxtOutCode);
     write("MAIN", "DEFFILEPATH", DefFilePath);
     write("MAIN", "DATFILEPATH", DatFilePath);
     write("PMS", "RPTCRT", PmsRptCrt);

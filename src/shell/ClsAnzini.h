@@ -50,6 +50,9 @@ public:
     QString PmsRptCrt = QStringLiteral("1");
     QString PmsRptSav = QStringLiteral("1");
     QString PmsDbsChg = QStringLiteral("1");
+    // Code page of text and CSV exports: "Shift-JIS" or "UTF-8" (section
+    // "ACT", key "TXTOUTCODE").
+    QString TxtOutCode = QStringLiteral("Shift-JIS");
 
 private:
     QString read(const char *section, const char *key, const QString &defaultValue) const;

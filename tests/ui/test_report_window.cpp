@@ -276,11 +276,15 @@ private slots:
         QCOMPARE(w->definition().Mode, qint16(1));
         QVERIFY(w->Settings->TxtRecsPerPage->isEnabled());
         // Windows that come later stay disabled, never pretend.
-        for (const char *name : {"MnuFileNew", "MnuFileSave", "MnuFileLoadData"})
+        for (const char *name : {"MnuFileNew", "MnuFileSave"})
             QVERIFY(!w->Tbar->menu(QStringLiteral("FILE"))
                          ->findChild<QAction *>(QLatin1String(name))
                          ->isEnabled());
         QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
+        // Reading report data files is there.
+        QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))
+                    ->findChild<QAction *>(QStringLiteral("MnuFileLoadData"))
+                    ->isEnabled());
     }
 
     void reportMenuSwitchesToTheChosenReport()

@@ -8,6 +8,7 @@
 #include "print/ui/PrintPreview.h"
 #include "report/ReportRun.h"
 #include "report/SortPanelRules.h"
+#include "report/ui/RptDataCommands.h"
 #include "report/ui/RptGrid.h"
 #include "report/ui/RptPageBar.h"
 #include "report/ui/RptSettingsTab.h"
@@ -43,6 +44,7 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     configureRun();
     setWidget(buildContent());
     buildMenus();
+    DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
     Tbar->installFunctionKeys(this);
 }
 
@@ -210,8 +212,13 @@ void frmRpt::buildMenus()
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
     connect(about, &QAction::triggered, this, &frmRpt::showAbout);
 
-    Tbar->setHandler(QStringLiteral("PRN1"),
-                     [this] { OpenPrintPreview(this, caption(), *m_def, m_grid, m_main.app()); });
+    Tbar->setHandler(QStringLiteral("PRN1"), [this] {
+        OpenPrintPreview(this, caption(), *m_def, m_grid, m_main.app(),
+                         DataCommands->loadedFiles().printList(),
+                         [this](const QString &kind, const QString &file, QString *error) {
+                             return DataCommands->saveTextFile(kind, file, error);
+                         });
+    });
 
     setResultButtonsAllowed(false);
     Tbar->setAllowed(QStringLiteral("SAVE"), false);

@@ -18,6 +18,7 @@ class ClsDatAnz;
 struct DbError;
 class DbSession;
 class MDIMain;
+class RptDataCommands;
 class RptGrid;
 class RptPageBar;
 class RptSettingsTab;
@@ -90,6 +91,8 @@ public:
     UJkn *CondPanel = nullptr;
     UKei *TotalsPanel = nullptr;
     USrt *SortPanel = nullptr;
+    // Ticks, copy, save to files, report data files.
+    RptDataCommands *DataCommands = nullptr;
 
 signals:
     // The window switched to another report (caption, title).

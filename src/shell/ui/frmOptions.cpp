@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +70,8 @@ frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), 
         box->setChecked(isOn(flag));
         connect(box, &QCheckBox::clicked, this, [this] { CmdApply->setEnabled(true); });
     }
+    CmbTxtOutCode->setCurrentIndex(m_settings.TxtOutCode == QLatin1String("UTF-8") ? 1 : 0);
+    connect(CmbTxtOutCode, &QComboBox::activated, this, [this] { CmdApply->setEnabled(true); });
     LblDefFilePath->setText(m_settings.DefFilePath);
     LblDatFilePath->setText(m_settings.DatFilePath);
     resize(520, 380);
@@ -97,10 +100,19 @@ QWidget *frmOptions::buildActionTab()
     auto *databaseLayout = new QVBoxLayout(database);
     databaseLayout->addWidget(ChkPmsDbsChg);
 
+    auto *textOut = new QGroupBox(tr("テキスト出力の文字コード"), page);
+    auto *textOutLayout = new QHBoxLayout(textOut);
+    CmbTxtOutCode = new QComboBox(textOut);
+    CmbTxtOutCode->setObjectName(QStringLiteral("CmbTxtOutCode"));
+    CmbTxtOutCode->addItems({QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
+    textOutLayout->addWidget(CmbTxtOutCode);
+    textOutLayout->addStretch();
+
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(ChkDbCnAuto);
     layout->addWidget(reports);
     layout->addWidget(database);
+    layout->addWidget(textOut);
     layout->addWidget(ChkWindowSt);
     layout->addWidget(ChkMenuAuto);
     layout->addWidget(ChkShowFirstTip);
@@ -167,6 +179,7 @@ void frmOptions::apply()
     m_settings.WindowSt = flagOf(ChkWindowSt);
     m_settings.MenuAuto = flagOf(ChkMenuAuto);
     m_settings.ShowFirstTip = flagOf(ChkShowFirstTip);
+    m_settings.TxtOutCode = CmbTxtOutCode->currentText();
     m_settings.DefFilePath = LblDefFilePath->text();
     m_settings.DatFilePath = LblDatFilePath->text();
     m_settings.SaveOptions();

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -11,7 +12,8 @@ namespace orvalis
 
 class ClsAnzini;
 
-// The options dialog: start-up option, permissions and the two folders.
+// The options dialog: start-up option, permissions, the code page of text
+// exports and the two folders.
 // Confirmed changes are written at once and take effect in memory.
 class frmOptions : public QDialog
 {
@@ -29,6 +31,7 @@ public:
     QCheckBox *ChkWindowSt = nullptr;
     QCheckBox *ChkMenuAuto = nullptr;
     QCheckBox *ChkShowFirstTip = nullptr;
+    QComboBox *CmbTxtOutCode = nullptr; // "テキスト出力の文字コード"
     QLabel *LblDefFilePath = nullptr;
     QLabel *LblDatFilePath = nullptr;
     QPushButton *CmdDefPath = nullptr;

@@ -1,0 +1,299 @@
+#include "report/TextExport.h"
+
+#include "definition/ClsDatAnz.h"
+#include "query/MdlNumber.h"
+#include "report/Cp932Table.h"
+#include "report/GridTable.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace orvalis
+{
+
+namespace
+{
+
+// Encodes cells into a byte buffer that goes to the file whenever it fills,
+// so that no copy of the table is ever built.
+class TextSink
+{
+public:
+    TextSink(QSaveFile &file, TextEncoding encoding)
+        : m_file(file), m_utf8(encoding == TextEncoding::Utf8), m_table(Cp932Table::instance())
+    {
+        m_buf.resize(kBufferSize);
+    }
+
+    bool ok() const { return m_ok; }
+    qint64 replaced() const { return m_replaced; }
+
+    void ascii(const char *text, size_t size)
+    {
+        char *p = room(size);
+        std::memcpy(p, text, size);
+        m_used += size;
+    }
+    void byte(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    // The text with line breaks as "_"; with quotes, inner double quotes
+    // doubled.
+    void text(QStringView s, bool doubleQuotes)
+    {
+        const size_t n = static_cast<size_t>(s.size());
+        // Worst case: three bytes per unit (UTF-8), two for a doubled quote.
+        char *p = room(n * 3);
+        char *const start = p;
+        const char16_t *u = s.utf16();
+        for (size_t i = 0; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80) {
+                if (c == u'\r') {
+                    *p++ = '_';
+                    if (i + 1 < n && u[i + 1] == u'\n')
+                        ++i;
+                } else if (c == u'\n') {
+                    *p++ = '_';
+                } else {
+                    *p++ = char(c);
+                    if (c == u'"' && doubleQuotes)
+                        *p++ = '"';
+                }
+                continue;
+            }
+            if (c >= 0xD800 && c < 0xE000) {
+                const bool pair = c < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000;
+                if (m_utf8 && pair) {
+                    const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+                    *p++ = char(0xF0 | (cp >> 18));
+                    *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+                    *p++ = char(0x80 | (cp & 0x3F));
+                } else {
+                    *p++ = '?';
+                    ++m_replaced;
+                }
+                if (pair)
+                    ++i;
+                continue;
+            }
+            if (m_utf8) {
+                if (c < 0x800) {
+                    *p++ = char(0xC0 | (c >> 6));
+                } else {
+                    *p++ = char(0xE0 | (c >> 12));
+                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                }
+                *p++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            const uint16_t code = m_table.code(c);
+            if (code == 0) {
+                *p++ = '?';
+                ++m_replaced;
+            } else if (Cp932Table::isSingle(code)) {
+                *p++ = char(code & 0xFF);
+            } else {
+                *p++ = char(code >> 8);
+                *p++ = char(code & 0xFF);
+            }
+        }
+        m_used += static_cast<size_t>(p - start);
+    }
+    // Drops the last byte written (the line's final separator).
+    void unput() { --m_used; }
+
+    bool flush()
+    {
+        if (m_used > 0 && m_ok) {
+            if (m_file.write(m_buf.data(), qint64(m_used)) != qint64(m_used))
+                m_ok = false;
+        }
+        m_used = 0;
+        return m_ok;
+    }
+
+private:
+    static constexpr size_t kBufferSize = size_t(1) << 20;
+
+    char *room(size_t bytes)
+    {
+        if (m_used + bytes > m_buf.size()) {
+            flush();
+            if (bytes > m_buf.size())
+                m_buf.resize(bytes);
+        }
+        return m_buf.data() + m_used;
+    }
+
+    QSaveFile &m_file;
+    bool m_utf8;
+    const Cp932Table &m_table;
+    std::vector<char> m_buf;
+    size_t m_used = 0;
+    bool m_ok = true;
+    qint64 m_replaced = 0;
+};
+
+bool isBlank(QStringView text)
+{
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+int plainDecimal(double value, char *out)
+{
+    if (value == 0 || !std::isfinite(value)) {
+        out[0] = '0';
+        return 1;
+    }
+    // "-d.dddddddddddddde+XX": 15 significant digits, then placed by hand.
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const char *p = sci;
+    char *o = out;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
+    }
+    char digits[16];
+    int count = 0;
+    digits[count++] = *p++;
+    if (*p == '.')
+        ++p;
+    while (p < res.ptr && *p != 'e')
+        digits[count++] = *p++;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    const int point = exponent + 1; // digits before the decimal point
+    if (point <= 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -point; ++i)
+            *o++ = '0';
+        for (int i = 0; i < count; ++i)
+            *o++ = digits[i];
+    } else if (point >= count) {
+        for (int i = 0; i < count; ++i)
+            *o++ = digits[i];
+        for (int i = count; i < point; ++i)
+            *o++ = '0';
+    } else {
+        for (int i = 0; i < point; ++i)
+            *o++ = digits[i];
+        *o++ = '.';
+        for (int i = point; i < count; ++i)
+            *o++ = digits[i];
+    }
+    return int(o - out);
+}
+
+std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz &def)
+{
+    std::vector<uint8_t> numeric(static_cast<size_t>(std::max(grid.Cols(), 0)), 0);
+    for (int c = 1; c < grid.Cols(); ++c) {
+        const auto col = def.ColInfo(static_cast<int>(grid.colData(c)));
+        if (!col)
+            continue;
+        const QString &t = col->FldType;
+        numeric[static_cast<size_t>(c)] =
+            t == QLatin1String("NUMBER") || t == QLatin1String("INTEGER") || t == QLatin1String("CURRENCY");
+    }
+    return numeric;
+}
+
+TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
+                               TextEncoding encoding, const std::vector<uint8_t> &numericCols)
+{
+    TextExportResult result;
+    if (QFile::exists(path)) {
+        QFile old(path);
+        if (!old.remove()) {
+            result.error = old.errorString();
+            return result;
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+
+    std::vector<int> cols;
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (!grid.colHidden(c))
+            cols.push_back(c);
+    const bool csv = kind == TextFileKind::Csv;
+    const char separator = csv ? ',' : '\t';
+    auto numeric = [&](int c) {
+        return static_cast<size_t>(c) < numericCols.size() && numericCols[static_cast<size_t>(c)] != 0;
+    };
+
+    TextSink out(file, encoding);
+    if (encoding == TextEncoding::Utf8)
+        out.ascii("\xEF\xBB\xBF", 3);
+    QString formatted; // a lazily formatted cell's text
+    char number[400];
+    auto shown = [&](QStringView text) {
+        if (csv)
+            out.byte('"');
+        out.text(text, csv);
+        if (csv)
+            out.byte('"');
+    };
+    for (int r = 0; r < grid.Rows() && !cols.empty(); ++r) {
+        if (r > 0 && (grid.isTotalRow(r) || !grid.rowVisible(r)))
+            continue;
+        for (int c : cols) {
+            const double value = r > 0 && numeric(c) ? grid.value(r, c) : std::nan("");
+            if (std::isfinite(value)) {
+                out.ascii(number, size_t(plainDecimal(value, number)));
+            } else {
+                QStringView text = grid.textView(r, c);
+                if (text.isEmpty() && grid.hasValue(r, c)) {
+                    formatted = grid.TextMatrix(r, c);
+                    text = formatted;
+                }
+                if (r > 0 && numeric(c)) {
+                    if (!isBlank(text)) {
+                        const auto parsed = ParseNumberText(text.toString());
+                        if (parsed) {
+                            const QByteArray plain = parsed->toPlainText().toLatin1();
+                            out.ascii(plain.constData(), size_t(plain.size()));
+                        } else {
+                            shown(text);
+                        }
+                    }
+                } else {
+                    shown(text);
+                }
+            }
+            out.byte(separator);
+        }
+        out.unput();
+        out.ascii("\r\n", 2);
+        ++result.lines;
+        if (!out.ok())
+            break;
+    }
+    if (!out.flush() || !file.commit()) {
+        result.error = file.errorString();
+        file.cancelWriting();
+        return result;
+    }
+    result.replaced = out.replaced();
+    result.ok = true;
+    return result;
+}
+
+} // namespace orvalis

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "report/ExportKinds.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace orvalis
+{
+
+class ClsDatAnz;
+class GridTable;
+
+enum class TextFileKind { Tab, Csv };
+
+struct TextExportResult {
+    bool ok = false;
+    QString error;       // the system's description on failure
+    qint64 replaced = 0; // characters the code page could not hold, written as "?"
+    qint64 lines = 0;    // lines written, the header's included
+};
+
+// Per grid column (index = grid column): 1 for the columns whose definition
+// column has FldType "NUMBER", "INTEGER" or "CURRENCY", written as numbers.
+std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz &def);
+
+// Writes the grid as a tab-separated text or CSV file: the header row, then
+// every data row that is shown (hidden, collapsed and total rows left out),
+// the grid columns 1 to the last that are shown, CR LF after each line.
+// Every line break inside a cell becomes "_". A tab file writes each cell
+// as shown followed by a tab; a CSV file encloses each cell in double
+// quotes with inner quotes doubled, followed by ",". The line's last
+// separator is dropped; with no column shown nothing is written.
+//
+// In data rows a cell of a numeric column is written, unquoted, from the
+// number behind it in plain decimal (15 significant digits, no grouping),
+// not from its rounded display text; an empty cell stays empty; a cell
+// with text but no number is read as a number from its text, and written
+// as shown when it is none.
+//
+// CP932 files hold what the code page can and "?" for each other character
+// (counted in `replaced`); UTF-8 files start with a byte-order mark. An
+// existing file is deleted first (failing when it cannot be); the new one
+// is streamed through a buffer and appears only when complete.
+TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
+                               TextEncoding encoding, const std::vector<uint8_t> &numericCols);
+
+// The number in plain decimal form: 15 significant digits, no exponent, no
+// grouping, no trailing zeros ("1234.4", "-0.000125", "0"). Appends to out
+// (at least 350 bytes of room) and returns the bytes written.
+int plainDecimal(double value, char *out);
+
+} // namespace orvalis
