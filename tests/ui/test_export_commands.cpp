@@ -18,7 +18,7 @@
 #include "shell/AppObjects.h"
 #include "shell/MdlIniOpr.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/frmOptions.h"
 
 #include <QBuffer>
@@ -73,21 +73,6 @@ QAction *action(QMenu *menu, const char *name)
 {
     return menu->findChild<QAction *>(QLatin1String(name));
 }
-
-// Records every message box while it lives and answers it with OK.
-struct MessageCapture {
-    QList<MsgBoxRequest> messages;
-    MessageCapture()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest &request) {
-            messages.append(request);
-            return QMessageBox::Ok;
-        });
-    }
-    ~MessageCapture() { setMsgBoxHandler({}); }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
-};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -362,7 +347,7 @@ private slots:
         target = m_home.filePath(QStringLiteral("missing/folder/out.csv"));
         kind = ExportKind::Csv;
         c->saveToFile();
-        const MsgBoxRequest failed = messages.messages.last();
+        const MessageRequest failed = messages.messages.last();
         QCOMPARE(failed.icon, QMessageBox::Warning);
         QVERIFY(failed.text.startsWith(
             QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n")));
@@ -385,13 +370,13 @@ private slots:
             return ExportFileChoice{true, first ? m_home.filePath(QStringLiteral("big.xlsx")) : names.last(),
                                     first ? ExportKind::Xlsx : ExportKind::Csv};
         });
-        QList<MsgBoxRequest> seen;
-        setMsgBoxHandler([&](const MsgBoxRequest &request) {
+        QList<MessageRequest> seen;
+        setMessageHandler([&](const MessageRequest &request) {
             seen << request;
             return QMessageBox::Ok;
         });
         w->DataCommands->saveToFile();
-        setMsgBoxHandler({});
+        setMessageHandler({});
         QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("big.xlsx"))));
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0).icon, QMessageBox::Warning);

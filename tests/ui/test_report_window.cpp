@@ -24,7 +24,7 @@
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/frmRunning.h"
 
 #include <QComboBox>
@@ -126,19 +126,6 @@ void chooseMenuItem(const QString &caption)
         menu->close();
     });
 }
-
-// Records every message box while it lives and answers it with OK.
-struct MessageCapture {
-    QList<MsgBoxRequest> messages;
-    MessageCapture()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest &request) {
-            messages.append(request);
-            return QMessageBox::Ok;
-        });
-    }
-    ~MessageCapture() { setMsgBoxHandler({}); }
-};
 
 } // namespace
 

@@ -18,7 +18,7 @@
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
 #include "shell/ClsAnzini.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,9 +140,9 @@ void RptDataCommands::copyRows(bool tickedOnly)
         clipboard->clear();
         clipboard->setText(gridCopyText(m_window.grid(), tickedOnly));
     }
-    MsgBox(&m_window, QMessageBox::Information, m_window.caption(),
-           tr("クリップボードへ表内容をコピーしました。") + QLatin1Char('\n') +
-               tr("他のアプリケーションへ貼り付けすることができます。"));
+    showMessage(&m_window, QMessageBox::Information, m_window.caption(),
+                tr("クリップボードへ表内容をコピーしました。") + QLatin1Char('\n') +
+                    tr("他のアプリケーションへ貼り付けすることができます。"));
 }
 
 void RptDataCommands::copyCell(int row, int col)
@@ -229,9 +229,8 @@ void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
         // Never a cut workbook: the refusal offers the whole table as CSV,
         // through the save dialog again (it asks before overwriting).
         const QString offer = sheet.error + QLatin1Char('\n') + tr("ＣＳＶファイルへ保存しますか？");
-        if (MsgBox(MsgBoxRequest{&m_window, QMessageBox::Warning, m_window.caption(), offer,
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel}) !=
-            QMessageBox::Ok)
+        if (showMessage(&m_window, QMessageBox::Warning, m_window.caption(), offer,
+                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
             return;
         QList<ExportFilter> csv;
         for (const ExportFilter &f : exportFilters())
@@ -248,15 +247,15 @@ void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
     if (!sheet.message.isEmpty()) {
         // The sheet writer words its own messages (a workbook refuses more
         // rows than a sheet holds and points to CSV).
-        MsgBox(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-               sheet.message);
+        showMessage(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+                    sheet.message);
         return;
     }
     if (ok)
-        MsgBox(&m_window, QMessageBox::Information, m_window.caption(),
-               exportSavedMessage(choice.path, replaced));
+        showMessage(&m_window, QMessageBox::Information, m_window.caption(),
+                    exportSavedMessage(choice.path, replaced));
     else
-        MsgBox(&m_window, QMessageBox::Warning, m_window.caption(), exportFailedMessage(error));
+        showMessage(&m_window, QMessageBox::Warning, m_window.caption(), exportFailedMessage(error));
 }
 
 // ------------------------------------------------------------------ data files

@@ -2,7 +2,7 @@
 
 #include "definition/ClsDatAnz.h"
 #include "shell/ClsAnzini.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
 
 #include <QButtonGroup>
@@ -170,8 +170,8 @@ bool RptSettingsTab::checkMaxRecs()
             TxtMaxRecs->setText(QStringLiteral("0"));
         return true;
     }
-    MsgBox(this, QMessageBox::Warning, window()->windowTitle(),
-           tr("読込件数制限は、0 から %1 までの数値で入力してください。").arg(kMaxRecsLimit));
+    showMessage(this, QMessageBox::Warning, window()->windowTitle(),
+                tr("読込件数制限は、0 から %1 までの数値で入力してください。").arg(kMaxRecsLimit));
     TxtMaxRecs->setText(TxtMaxRecs->property("tag").toString());
     TxtMaxRecs->setFocus();
     TxtMaxRecs->selectAll();

@@ -19,7 +19,7 @@
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/frmOptions.h"
 
@@ -205,8 +205,8 @@ void frmRpt::buildMenus()
     connect(manual, &QAction::triggered, this, [this] {
         const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
         if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
-            MsgBox(this, QMessageBox::Warning, caption(),
-                   tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
+            showMessage(this, QMessageBox::Warning, caption(),
+                        tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
     });
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
@@ -231,9 +231,9 @@ QString frmRpt::caption() const
 
 void frmRpt::showAbout()
 {
-    MsgBox(this, QMessageBox::Information, tr("バージョン情報"),
-           appVersionText() + QLatin1Char('\n') +
-               tr("データベースのレポートを作成、実行、分析するツールです。"));
+    showMessage(this, QMessageBox::Information, tr("バージョン情報"),
+                appVersionText() + QLatin1Char('\n') +
+                    tr("データベースのレポートを作成、実行、分析するツールです。"));
 }
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
@@ -274,9 +274,10 @@ void frmRpt::resizeEvent(QResizeEvent *event)
 
 void frmRpt::showLoadError(const QString &detail)
 {
-    MsgBox(this, QMessageBox::Critical, caption(),
-           tr("定義情報が正しくありません。") + QLatin1Char('\n') + tr("処理を続行することができません。") +
-               (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
+    showMessage(this, QMessageBox::Critical, caption(),
+                tr("定義情報が正しくありません。") + QLatin1Char('\n') +
+                    tr("処理を続行することができません。") +
+                    (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
 }
 
 void frmRpt::FirstActivation()

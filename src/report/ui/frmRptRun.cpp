@@ -12,7 +12,7 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "shell/ui/MDIMain.h"
-#include "shell/ui/MsgBox.h"
+#include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
 #include "shell/ui/frmRunning.h"
 
@@ -74,7 +74,7 @@ void frmRpt::ShowCounts()
 void frmRpt::showRunError(const DbError &error)
 {
     const RunErrorText text = RunErrorMessage(error);
-    MsgBox(this, text.warning ? QMessageBox::Warning : QMessageBox::Critical, caption(), text.message);
+    showMessage(this, text.warning ? QMessageBox::Warning : QMessageBox::Critical, caption(), text.message);
 }
 
 void frmRpt::afterFill()
@@ -91,12 +91,12 @@ void frmRpt::CmdShowClick()
 {
     focusSink();
     if (!m_session.DbConnected()) {
-        MsgBox(this, QMessageBox::Warning, caption(), tr("データベースへ接続してください。"));
+        showMessage(this, QMessageBox::Warning, caption(), tr("データベースへ接続してください。"));
         return;
     }
     CondPanel->StoreValues();
     if (const int missing = MissingRequiredCondition(*m_def)) {
-        MsgBox(this, QMessageBox::Warning, caption(), RequiredConditionMessage(*m_def, missing));
+        showMessage(this, QMessageBox::Warning, caption(), RequiredConditionMessage(*m_def, missing));
         m_loading = true;
         TabMain->setCurrentIndex(TabConditions);
         m_loading = false;
@@ -181,9 +181,9 @@ void frmRpt::CmdPageClick(int index)
 {
     focusSink();
     if (!m_run->isOpen()) {
-        MsgBox(this, QMessageBox::NoIcon, caption(),
-               tr("データ接続していません。") + QLatin1Char('\n') +
-                   tr("[検索開始ボタン]を押し、再読込みする必要があります。"));
+        showMessage(this, QMessageBox::NoIcon, caption(),
+                    tr("データ接続していません。") + QLatin1Char('\n') +
+                        tr("[検索開始ボタン]を押し、再読込みする必要があります。"));
         for (QPushButton *b : PageBar->CmdPage)
             b->setEnabled(false);
         return;

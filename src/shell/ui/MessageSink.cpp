@@ -1,12 +1,18 @@
 #include "MessageSink.h"
 
-#include "MsgBox.h"
-
 namespace orvalis
 {
 
 namespace
 {
+QMessageBox::StandardButton showBox(const MessageRequest &request)
+{
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 MessageHandler &currentHandler()
 {
     static MessageHandler handler;
@@ -14,27 +20,19 @@ MessageHandler &currentHandler()
 }
 } // namespace
 
-// One sink for every window: this facade hands its messages to MsgBox, so a
-// handler set here or there answers all of them.
 QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton)
 {
-    return MsgBox(MsgBoxRequest{parent, icon, title, text, buttons, defaultButton});
+    const MessageRequest request{parent, icon, title, text, buttons, defaultButton};
+    const MessageHandler &handler = currentHandler();
+    return handler ? handler(request) : showBox(request);
 }
 
 MessageHandler setMessageHandler(MessageHandler handler)
 {
     MessageHandler previous = std::move(currentHandler());
     currentHandler() = std::move(handler);
-    if (currentHandler()) {
-        setMsgBoxHandler([](const MsgBoxRequest &r) {
-            return currentHandler()(
-                MessageRequest{r.owner, r.icon, r.title, r.text, r.buttons, r.defaultButton});
-        });
-    } else {
-        setMsgBoxHandler({});
-    }
     return previous;
 }
 
