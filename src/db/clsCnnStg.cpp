@@ -75,8 +75,8 @@ bool clsCnnStg::SaveIni()
     bool ok = true;
     m_passwordInFile = false;
     const QString file = iniFile();
-    if (QFile::exists(file) && !QFile::remove(file))
-        ok = false;
+    // The whole list is written at once, so a failure keeps the old file.
+    QList<std::pair<QString, QString>> entries;
     QSet<QString> kept;
     int written = 0;
     for (int i = 1; i <= ListCount(); ++i) {
@@ -98,9 +98,15 @@ bool clsCnnStg::SaveIni()
         const QString scrambled = ScrambleText(AngouMode::Scramble, stored);
         if (scrambled.isEmpty() && !stored.isEmpty())
             ok = false;
-        ok = WriteIniValue(kSection, QStringLiteral("CnnNam") + nn, m_names.at(i), file) && ok;
-        ok = WriteIniValue(kSection, QStringLiteral("CnnStr") + nn, scrambled, file) && ok;
-        ok = WriteIniValue(kSection, QStringLiteral("CnnKnd") + nn, m_kinds.at(i), file) && ok;
+        entries.append({QStringLiteral("CnnNam") + nn, m_names.at(i)});
+        entries.append({QStringLiteral("CnnStr") + nn, scrambled});
+        entries.append({QStringLiteral("CnnKnd") + nn, m_kinds.at(i)});
+    }
+    if (entries.isEmpty()) {
+        if (QFile::exists(file) && !QFile::remove(file))
+            ok = false;
+    } else if (!WriteIniSection(kSection, entries, file)) {
+        return false;
     }
     // Keyring entries of deleted connections or of strings that lost their
     // password go with them.

@@ -131,4 +131,15 @@ bool WriteIniValue(const QString &section, const QString &key, const QString &va
                                /*ownerOnly=*/true);
 }
 
+bool WriteIniSection(const QString &section, const QList<std::pair<QString, QString>> &entries,
+                     const QString &file)
+{
+    if (section.isEmpty())
+        return false;
+    QString text = QLatin1Char('[') + section + QStringLiteral("]\n");
+    for (const auto &[key, value] : entries)
+        text += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    return writeFileAtomically(file, text.toUtf8(), /*ownerOnly=*/true);
+}
+
 } // namespace orvalis

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace orvalis
 {
@@ -16,5 +19,10 @@ QString ReadIniValue(const QString &section, const QString &key, const QString &
 
 // Sets [section] key = value, creating the file, section or key as needed.
 bool WriteIniValue(const QString &section, const QString &key, const QString &value, const QString &file);
+
+// Replaces the whole file with one section holding these keys and values, in
+// one atomic write (a reader sees the old or the new list, never half of it).
+bool WriteIniSection(const QString &section, const QList<std::pair<QString, QString>> &entries,
+                     const QString &file);
 
 } // namespace orvalis

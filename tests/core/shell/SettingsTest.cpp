@@ -197,3 +197,22 @@ TEST(Manual, InstalledIntoHomeWhenMissingOrOlder)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("%PDF-user"));
 }
+
+TEST(IniFile, SectionWriteReplacesTheWholeFileAtOnce)
+{
+    const QString dir = test::freshFolder(QStringLiteral("ini-section"));
+    const QString file = dir + QStringLiteral("/c.ini");
+    WriteIniValue(QStringLiteral("Old"), QStringLiteral("Gone"), QStringLiteral("1"), file);
+    ASSERT_TRUE(WriteIniSection(QStringLiteral("CnnSettings"),
+                                {{QStringLiteral("CnnNam01"), QStringLiteral("本社")},
+                                 {QStringLiteral("CnnStr01"), QStringLiteral("#a=b;c")}},
+                                file));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("cnnsettings"), QStringLiteral("CNNNAM01"), {}, file),
+              QStringLiteral("本社"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("CnnSettings"), QStringLiteral("CnnStr01"), {}, file),
+              QStringLiteral("#a=b;c"));
+    EXPECT_EQ(ReadIniValue(QStringLiteral("Old"), QStringLiteral("Gone"), QStringLiteral("none"), file),
+              QStringLiteral("none"));
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0);
+    EXPECT_FALSE(WriteIniSection(QStringLiteral("S"), {}, dir + QStringLiteral("/missing/c.ini")));
+}
