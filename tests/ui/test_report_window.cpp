@@ -236,6 +236,39 @@ private slots:
         QVERIFY(!w->CmdShow->isEnabled());
     }
 
+    void functionKeysActLikeTheirEnabledButtons()
+    {
+        ClsDatAnz def = tableDefinition(1);
+        frmRpt *w = open(def, QStringLiteral("fkeys"));
+        m_main->activateWindow();
+        QApplication::setActiveWindow(m_main.get());
+        QStringList shown;
+        const auto pressAndRecord = [&](Qt::Key key) {
+            // A toolbar menu is modal while it is open: note it and close it.
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                if (QWidget *popup = QApplication::activePopupWidget()) {
+                    shown << popup->objectName();
+                    popup->close();
+                }
+            });
+            poll.start();
+            QTest::keyClick(m_main.get(), key);
+            QTest::qWait(50);
+        };
+        w->Tbar->menu(QStringLiteral("TOOL"))->setObjectName(QStringLiteral("TOOL"));
+        w->Tbar->menu(QStringLiteral("FILE"))->setObjectName(QStringLiteral("FILE"));
+        pressAndRecord(Qt::Key_F7);
+        pressAndRecord(Qt::Key_F1);
+        // F2 (print) does nothing while its button is disabled: no rows yet.
+        QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
+        pressAndRecord(Qt::Key_F2);
+        QCOMPARE(shown, (QStringList{QStringLiteral("TOOL"), QStringLiteral("FILE")}));
+        QVERIFY(!QApplication::activeModalWidget());
+        closeAll();
+    }
+
     void fileMenuOpensAnotherDefinitionAndModeOptionSwitches()
     {
         ClsDatAnz first = tableDefinition(1);
