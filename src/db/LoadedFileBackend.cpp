@@ -17,21 +17,6 @@ namespace
 {
 std::atomic<int> g_counter{0};
 
-class InterruptCanceller : public DbCanceller
-{
-public:
-    explicit InterruptCanceller(sqlite3 *db) : m_db(db) {}
-
-protected:
-    void onCancel() override
-    {
-        if (m_db)
-            sqlite3_interrupt(m_db);
-    }
-
-private:
-    sqlite3 *m_db;
-};
 } // namespace
 
 LoadedFileBackend::LoadedFileBackend(QString source, Loader loader)
@@ -81,7 +66,7 @@ bool LoadedFileBackend::open(const QString &name, QSqlDatabase &db, DbError &err
 
 std::unique_ptr<DbCanceller> LoadedFileBackend::makeCanceller(const QSqlDatabase &db) const
 {
-    return std::make_unique<InterruptCanceller>(sqliteHandle(db));
+    return makeSqliteCanceller(db);
 }
 
 } // namespace orvalis

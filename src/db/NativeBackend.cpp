@@ -116,6 +116,11 @@ private:
 };
 } // namespace
 
+std::unique_ptr<DbCanceller> makeSqliteCanceller(const QSqlDatabase &db)
+{
+    return std::make_unique<SqliteCanceller>(sqliteHandle(db));
+}
+
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     return db.driver() ? handleOf<sqlite3 *>(db.driver()->handle(), "sqlite3*") : nullptr;
@@ -222,7 +227,7 @@ std::unique_ptr<DbCanceller> NativeBackend::makeCanceller(const QSqlDatabase &db
 {
     const QString driver = m_target.driver;
     if (driver == QLatin1String("QSQLITE"))
-        return std::make_unique<SqliteCanceller>(sqliteHandle(db));
+        return makeSqliteCanceller(db);
     if (driver == QLatin1String("QPSQL"))
         return std::make_unique<PostgresCanceller>(handleOf<PGconn *>(db.driver()->handle(), "pg_conn*"));
     if (driver == QLatin1String("QODBC"))

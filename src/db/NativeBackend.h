@@ -53,4 +53,7 @@ QString odbcDbmsName(const QSqlDatabase &db);
 // The SQLite handle of an open QSQLITE connection, or null.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
+// Stops a statement on a SQLite connection (any thread) through its interrupt.
+std::unique_ptr<DbCanceller> makeSqliteCanceller(const QSqlDatabase &db);
+
 } // namespace orvalis
