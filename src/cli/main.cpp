@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +34,9 @@ bool paintsPages(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Past a file size limit a write fails (and the user is told) instead of
+    // the process being ended with a half-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::unique_ptr<QCoreApplication> application;
     if (paintsPages(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

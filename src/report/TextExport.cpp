@@ -5,8 +5,7 @@
 #include "report/Cp932Table.h"
 #include "report/GridTable.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "shell/SafeFileWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,7 +22,7 @@ namespace
 class TextSink
 {
 public:
-    TextSink(QSaveFile &file, TextEncoding encoding)
+    TextSink(SafeFileWriter &file, TextEncoding encoding)
         : m_file(file), m_utf8(encoding == TextEncoding::Utf8), m_table(Cp932Table::instance())
     {
         m_buf.resize(kBufferSize);
@@ -113,7 +112,7 @@ public:
     bool flush()
     {
         if (m_used > 0 && m_ok) {
-            if (m_file.write(m_buf.data(), qint64(m_used)) != qint64(m_used))
+            if (!m_file.write(m_buf.data(), qint64(m_used)))
                 m_ok = false;
         }
         m_used = 0;
@@ -133,7 +132,7 @@ private:
         return m_buf.data() + m_used;
     }
 
-    QSaveFile &m_file;
+    SafeFileWriter &m_file;
     bool m_utf8;
     const Cp932Table &m_table;
     std::vector<char> m_buf;
@@ -155,22 +154,27 @@ int plainDecimal(double value, char *out)
         out[0] = '0';
         return 1;
     }
-    // "-d.dddddddddddddde+XX": 15 significant digits, then placed by hand.
+    // The digits the screen shows the number by (FifteenDigitsSuffice),
+    // placed by hand.
     char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const auto res = FifteenDigitsSuffice(value)
+                         ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14)
+                         : std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const char *p = sci;
     char *o = out;
     if (*p == '-') {
         *o++ = '-';
         ++p;
     }
-    char digits[16];
+    char digits[24];
     int count = 0;
     digits[count++] = *p++;
     if (*p == '.')
         ++p;
-    while (p < res.ptr && *p != 'e')
+    while (p < res.ptr && *p != 'e' && count < int(sizeof digits))
         digits[count++] = *p++;
+    while (p < res.ptr && *p != 'e')
+        ++p;
     int exponent = 0;
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
     while (count > 1 && digits[count - 1] == '0')
@@ -216,23 +220,20 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
                                TextEncoding encoding, const std::vector<uint8_t> &numericCols)
 {
     TextExportResult result;
-    if (QFile::exists(path)) {
-        QFile old(path);
-        if (!old.remove()) {
-            result.error = old.errorString();
-            return result;
-        }
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-
     std::vector<int> cols;
     for (int c = 1; c < grid.Cols(); ++c)
         if (!grid.colHidden(c))
             cols.push_back(c);
+    if (cols.empty()) {
+        result.error = QStringLiteral("出力する列がありません。");
+        return result;
+    }
+    // The old file stays until the new one is complete.
+    SafeFileWriter file(path);
+    if (!file.open()) {
+        result.error = file.error();
+        return result;
+    }
     const bool csv = kind == TextFileKind::Csv;
     const char separator = csv ? ',' : '\t';
     auto numeric = [&](int c) {
@@ -251,7 +252,7 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
         if (csv)
             out.byte('"');
     };
-    for (int r = 0; r < grid.Rows() && !cols.empty(); ++r) {
+    for (int r = 0; r < grid.Rows(); ++r) {
         if (r > 0 && (grid.isTotalRow(r) || !grid.rowVisible(r)))
             continue;
         for (int c : cols) {
@@ -274,6 +275,8 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
                             shown(text);
                         }
                     }
+                } else if (r > 0 && text == u" ") {
+                    shown({}); // the grid's blank for an empty value
                 } else {
                     shown(text);
                 }
@@ -286,9 +289,13 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
         if (!out.ok())
             break;
     }
+    if (out.ok() && result.lines < 2) {
+        // Never a file of headings alone reported as saved.
+        result.error = QStringLiteral("出力するデータがありません。");
+        return result;
+    }
     if (!out.flush() || !file.commit()) {
-        result.error = file.errorString();
-        file.cancelWriting();
+        result.error = file.error();
         return result;
     }
     result.replaced = out.replaced();

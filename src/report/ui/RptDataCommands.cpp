@@ -3,6 +3,7 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
+#include "report/ExportFile.h"
 #include "report/ExportKinds.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
@@ -187,48 +188,26 @@ bool RptDataCommands::saveTextFile(const QString &kind, const QString &fileName,
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
 {
     ClsDatAnz &def = m_window.definition();
-    const GridTable &grid = m_window.grid();
-    bool ok = false;
-    QString error;
-    qint64 replaced = 0;
-    SheetWriteResult sheet;
+    if (choice.kind == ExportKind::None)
+        return;
+    ExportRequest request;
+    request.kind = choice.kind;
+    request.path = choice.path;
+    request.grid = &m_window.grid();
+    request.def = &def;
+    request.title = def.Title;
+    request.loadedFiles = m_loaded.printList();
+    request.encoding = textEncodingFromSetting(m_settings.TxtOutCode);
+    request.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+    ExportOutcome outcome;
     {
         BusyCursor busy;
-        switch (choice.kind) {
-        case ExportKind::Txt:
-        case ExportKind::Csv: {
-            const TextExportResult r = writeTextFile(
-                grid, choice.path, choice.kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-                textEncodingFromSetting(m_settings.TxtOutCode), numericExportColumns(grid, def));
-            ok = r.ok;
-            error = r.error;
-            replaced = r.replaced;
-            break;
-        }
-        case ExportKind::Orvd:
-            ok = grid.save(choice.path, &error);
-            break;
-        case ExportKind::Xlsx:
-        case ExportKind::Pdf: {
-            // Laid out as the print preview lays the grid out.
-            SheetSource source;
-            source.mode = QStringLiteral("LIST");
-            source.title = def.Title;
-            source.def = &def;
-            source.grid = &grid;
-            source.loadedFiles = m_loaded.printList();
-            source.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
-            sheet = WriteSheetFile(source, choice.path, exportKindCode(choice.kind));
-            break;
-        }
-        case ExportKind::None:
-            return;
-        }
+        outcome = writeExportFile(request);
     }
-    if (sheet.tooManyRows) {
+    if (outcome.tooManyRows) {
         // Never a cut workbook: the refusal offers the whole table as CSV,
         // through the save dialog again (it asks before overwriting).
-        const QString offer = sheet.error + QLatin1Char('\n') + tr("ＣＳＶファイルへ保存しますか？");
+        const QString offer = outcome.error + QLatin1Char('\n') + tr("ＣＳＶファイルへ保存しますか？");
         if (showMessage(&m_window, QMessageBox::Warning, m_window.caption(), offer,
                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
             return;
@@ -244,18 +223,8 @@ void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
             writeChosenFile(again);
         return;
     }
-    if (!sheet.message.isEmpty()) {
-        // The sheet writer words its own messages (a workbook refuses more
-        // rows than a sheet holds and points to CSV).
-        showMessage(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                    sheet.message);
-        return;
-    }
-    if (ok)
-        showMessage(&m_window, QMessageBox::Information, m_window.caption(),
-                    exportSavedMessage(choice.path, replaced));
-    else
-        showMessage(&m_window, QMessageBox::Warning, m_window.caption(), exportFailedMessage(error));
+    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+                outcome.message(choice.path));
 }
 
 // ------------------------------------------------------------------ data files

@@ -1,5 +1,7 @@
 #include "report/ui/RptDataDialogs.h"
 
+#include "shell/ui/MessageSink.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,18 +63,38 @@ ExportFileChoice chooseExportFile(QWidget *owner, const QString &title, const QS
     if (!names.isEmpty())
         dialog.selectNameFilter(names.constFirst());
     dialog.selectFile(fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const qsizetype index = names.indexOf(dialog.selectedNameFilter());
-    if (index < 0)
-        return {};
-    ExportFileChoice choice;
-    choice.ok = true;
-    choice.kind = filters.at(index).kind;
-    choice.path = dialog.selectedFiles().constFirst();
-    if (QFileInfo(choice.path).suffix().isEmpty())
-        choice.path += filters.at(index).pattern.mid(1); // "*.csv" -> ".csv"
-    return choice;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        const qsizetype index = names.indexOf(dialog.selectedNameFilter());
+        if (index < 0)
+            return {};
+        ExportFileChoice choice;
+        choice.ok = true;
+        choice.kind = filters.at(index).kind;
+        choice.path = withFilterExtension(dialog.selectedFiles().constFirst(), filters.at(index));
+        // The dialog asked about the name as typed; a name that got its
+        // extension from the filter is asked about here.
+        if (choice.path == dialog.selectedFiles().constFirst() || !QFileInfo::exists(choice.path) ||
+            confirmReplace(owner, title, choice.path))
+            return choice;
+        dialog.selectFile(QFileInfo(choice.path).fileName());
+    }
+}
+
+QString withFilterExtension(const QString &path, const ExportFilter &filter)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + filter.pattern.mid(1); // "*.csv" -> ".csv"
+}
+
+bool confirmReplace(QWidget *owner, const QString &title, const QString &path)
+{
+    return showMessage(
+               owner, QMessageBox::Question, title,
+               QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(QFileInfo(path).fileName()),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void setDataFilesChooser(DataFilesChooser chooser)
