@@ -339,8 +339,8 @@ void frmXlsRpt::print()
 
 void frmXlsRpt::save()
 {
-    const ExportFileChoice choice =
-        chooseExportFile(this, tr("ファイルへ保存"), piSaveFolder, piPrnTitle, availableExportFilters());
+    const ExportFileChoice choice = chooseExportFileToWrite(this, tr("ファイルへ保存"), piSaveFolder,
+                                                            piPrnTitle, availableExportFilters());
     if (choice.ok && !choice.path.isEmpty())
         saveAs(exportKindCode(choice.kind), choice.path);
 }

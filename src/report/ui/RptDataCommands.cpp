@@ -2,7 +2,6 @@
 
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
-#include "print/SheetWriter.h"
 #include "report/ExportFile.h"
 #include "report/ExportKinds.h"
 #include "report/GridTable.h"
@@ -10,7 +9,6 @@
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
 #include "report/RowTicks.h"
-#include "report/TextExport.h"
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "report/ui/RptDataDialogs.h"
@@ -27,6 +25,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -164,36 +163,67 @@ void RptDataCommands::copyCell(int row, int col)
 
 void RptDataCommands::saveToFile()
 {
+    // Search mode shows one page: the file gets every row of the query or
+    // that page, as the user says, never the page without saying so.
+    bool allRows = false;
+    ReportRun &run = m_window.run();
+    if (run.mode() == ReportMode::Search && run.pageCount() > 1 && !m_loaded.hasFileData()) {
+        const QLocale c(QLocale::English);
+        const auto answer =
+            showMessage(&m_window, QMessageBox::Question, m_window.caption(),
+                        tr("表示中のページは全 %1 件のうち %2 ページ目です。")
+                                .arg(c.toString(run.totalCount()))
+                                .arg(run.currentPage()) +
+                            QLatin1Char('\n') + tr("検索結果の全ての行をファイルへ保存しますか？") +
+                            QStringLiteral("\n\n") + tr("[はい] 全ての行　[いいえ] 表示中のページのみ"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        allRows = answer == QMessageBox::Yes;
+    }
     const ExportFileChoice choice =
-        chooseExportFile(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
-                         titleAsFileName(m_window.definition().Title), availableExportFilters());
-    if (choice.ok && !choice.path.isEmpty())
+        chooseExportFileToWrite(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
+                                titleAsFileName(m_window.definition().Title), availableExportFilters());
+    if (!choice.ok || choice.path.isEmpty())
+        return;
+    if (!allRows) {
         writeChosenFile(choice);
-}
-
-bool RptDataCommands::saveTextFile(const QString &kind, const QString &fileName, QString *error)
-{
-    const ExportKind k = exportKindFromCode(kind);
-    if (k != ExportKind::Txt && k != ExportKind::Csv)
-        return false;
-    const GridTable &grid = m_window.grid();
-    const TextExportResult r = writeTextFile(
-        grid, fileName, k == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-        textEncodingFromSetting(m_settings.TxtOutCode), numericExportColumns(grid, m_window.definition()));
-    if (!r.ok && error)
-        *error = r.error;
-    return r.ok;
+        return;
+    }
+    // Every row of the query, read again into a grid of its own.
+    ClsDatAnz def = m_window.definition().Clone();
+    def.RecsPerPage = 0;
+    GridTable all;
+    ReportRun whole;
+    whole.setKeepRows(false);
+    whole.setReadLimit(0);
+    bool ok = false;
+    {
+        BusyCursor busy;
+        ok = SetupGridColumns(all, def) && whole.start(m_session.connection(), def, all) &&
+             whole.waitForDone();
+    }
+    if (!ok) {
+        showMessage(&m_window, QMessageBox::Warning, m_window.caption(),
+                    exportFailedMessage(RunErrorMessage(whole.lastError()).message));
+        return;
+    }
+    writeGridFile(choice, all, def);
 }
 
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
 {
-    ClsDatAnz &def = m_window.definition();
+    writeGridFile(choice, m_window.grid(), m_window.definition());
+}
+
+void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTable &grid, ClsDatAnz &def)
+{
     if (choice.kind == ExportKind::None)
         return;
     ExportRequest request;
     request.kind = choice.kind;
     request.path = choice.path;
-    request.grid = &m_window.grid();
+    request.grid = &grid;
     request.def = &def;
     request.title = def.Title;
     request.loadedFiles = m_loaded.printList();
@@ -217,10 +247,10 @@ void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
                 csv.append(f);
         const QFileInfo info(choice.path);
         const ExportFileChoice again =
-            chooseExportFile(&m_window, tr("ファイルへ保存"), info.absolutePath(),
-                             info.completeBaseName() + QStringLiteral(".csv"), csv);
+            chooseExportFileToWrite(&m_window, tr("ファイルへ保存"), info.absolutePath(),
+                                    info.completeBaseName() + QStringLiteral(".csv"), csv);
         if (again.ok && !again.path.isEmpty())
-            writeChosenFile(again);
+            writeGridFile(again, grid, def);
         return;
     }
     showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),

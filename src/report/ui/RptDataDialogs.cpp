@@ -63,22 +63,30 @@ ExportFileChoice chooseExportFile(QWidget *owner, const QString &title, const QS
     if (!names.isEmpty())
         dialog.selectNameFilter(names.constFirst());
     dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const qsizetype index = names.indexOf(dialog.selectedNameFilter());
+    if (index < 0)
+        return {};
+    ExportFileChoice choice;
+    choice.ok = true;
+    choice.kind = filters.at(index).kind;
+    choice.path = withFilterExtension(dialog.selectedFiles().constFirst(), filters.at(index));
+    choice.extensionAdded = choice.path != dialog.selectedFiles().constFirst();
+    return choice;
+}
+
+ExportFileChoice chooseExportFileToWrite(QWidget *owner, const QString &title, const QString &folder,
+                                         const QString &fileName, const QList<ExportFilter> &filters)
+{
+    QString startFolder = folder, startName = fileName;
     for (;;) {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return {};
-        const qsizetype index = names.indexOf(dialog.selectedNameFilter());
-        if (index < 0)
-            return {};
-        ExportFileChoice choice;
-        choice.ok = true;
-        choice.kind = filters.at(index).kind;
-        choice.path = withFilterExtension(dialog.selectedFiles().constFirst(), filters.at(index));
-        // The dialog asked about the name as typed; a name that got its
-        // extension from the filter is asked about here.
-        if (choice.path == dialog.selectedFiles().constFirst() || !QFileInfo::exists(choice.path) ||
-            confirmReplace(owner, title, choice.path))
+        const ExportFileChoice choice = chooseExportFile(owner, title, startFolder, startName, filters);
+        if (!choice.ok || choice.path.isEmpty() || !choice.extensionAdded ||
+            !QFileInfo::exists(choice.path) || confirmReplace(owner, title, choice.path))
             return choice;
-        dialog.selectFile(QFileInfo(choice.path).fileName());
+        startFolder = QFileInfo(choice.path).absolutePath();
+        startName = QFileInfo(choice.path).fileName();
     }
 }
 
