@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Overwriting an export in every format never loses a file: killed with
-# SIGKILL while it writes, or stopped by a file size limit (a full disk), the
+# SIGKILL while it writes, stopped by a file size limit or by a full disk
+# (a small tmpfs, where the test may mount one), the
 # old file stays whole (or the new one is complete), its mode stays, and no
 # temporary file is left; the failure is named in Japanese and the exit code
 # is not 0. An export of no rows fails instead of writing headings alone.
@@ -9,7 +10,8 @@ cli="$ORVALIS_BIN_DIR/orvalis-cli"
 here="$(cd "$(dirname "$0")" && pwd)"
 reader="$here/../core/print/read_xlsx.py"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+disk="$work/disk"
+trap 'umount "$disk" 2> /dev/null || true; rm -rf "$work"' EXIT
 export ORVALIS_HOME="$work/home"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -48,6 +50,14 @@ complete() { # file ext: a whole file of its kind
   esac
 }
 
+mkdir "$disk"
+have_disk=0
+if mount -t tmpfs -o size=128k tmpfs "$disk" 2> /dev/null; then
+  have_disk=1
+else
+  echo "note: no tmpfs could be mounted; the full disk is shown by the file size limit alone"
+fi
+
 for ext in csv txt orvd xlsx pdf; do
   # Full disk: a file size limit far below the export's size.
   setup full "$ext"
@@ -61,6 +71,22 @@ for ext in csv txt orvd xlsx pdf; do
   grep -q "ファイルサイズの上限" "$work/err.txt" || fail "$ext: the cause is not named: $(cat "$work/err.txt")"
   [ "$(cat "$work/full/out.$ext")" = "$old_content" ] || fail "$ext: old file lost on a full disk"
   check_left full "$ext" "$ext full disk"
+
+  # A full disk: a 128 KiB file system holding the old file.
+  if [ "$have_disk" = 1 ]; then
+    rm -f "$disk"/* "$disk"/.[!.]* 2> /dev/null || true
+    printf '%s' "$old_content" > "$disk/out.$ext"
+    chmod 0640 "$disk/out.$ext"
+    set +e
+    "$cli" run "$work/list.azd" --db "$conn" --max 20000 --out "$disk/out.$ext" > /dev/null 2> "$work/err.txt"
+    code=$?
+    set -e
+    [ "$code" -ne 0 ] || fail "$ext: a write to a full disk exited 0"
+    grep -q "ディスクの空き容量が足りません。" "$work/err.txt" || fail "$ext: the full disk is not named: $(cat "$work/err.txt")"
+    [ "$(cat "$disk/out.$ext")" = "$old_content" ] || fail "$ext: old file lost on a full disk"
+    [ "$(ls -A "$disk")" = "out.$ext" ] || fail "$ext: left on the full disk: $(ls -A "$disk" | tr '\n' ' ')"
+    [ "$(stat -c %a "$disk/out.$ext")" = "640" ] || fail "$ext: mode changed on a full disk"
+  fi
 
   # SIGKILL while the file is written: killed as soon as the process holds
   # a file open in the target's folder.
