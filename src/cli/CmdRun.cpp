@@ -200,8 +200,6 @@ int run(const QStringList &args, CliIo &io)
     // A search-mode export writes every row of the query, not the first
     // page, unless a page is asked for.
     const bool allRows = !a.out.isEmpty() && !a.pageGiven && reportModeOf(def.Mode) == ReportMode::Search;
-    if (allRows)
-        def.RecsPerPage = 0;
     if (!ApplyCondArgs(def, a.conds, &error)) {
         io.err << "orvalis-cli run: " << error << '\n';
         return ExitBadArguments;
@@ -234,6 +232,19 @@ int run(const QStringList &args, CliIo &io)
         return ExitDbError;
     }
 
+    const ExportKind kind = exportKindForPath(a.out);
+    ExportRequest request;
+    request.kind = kind;
+    request.path = a.out;
+    request.title = def.Title;
+    request.encoding = a.encoding == QLatin1String("utf-8") ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    if (allRows && kind != ExportKind::None) {
+        const ExportOutcome written = exportQueryRows(connection, def, request, std::max<qint64>(a.max, 0));
+        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message(a.out)
+               << '\n';
+        return written.ok ? ExitOk : ExitFailed;
+    }
+
     GridTable grid;
     if (!SetupGridColumns(grid, def)) {
         io.err << "orvalis-cli run: 定義情報が正しくありません。\n";
@@ -243,8 +254,6 @@ int run(const QStringList &args, CliIo &io)
     report.setKeepRows(false);
     if (a.max >= 0)
         report.setReadLimit(a.max);
-    else if (allRows)
-        report.setReadLimit(0);
     if (!report.start(connection, def, grid) || !report.waitForDone()) {
         io.err << "orvalis-cli run: " << RunErrorMessage(report.lastError()).message << '\n';
         return ExitDbError;
@@ -266,15 +275,9 @@ int run(const QStringList &args, CliIo &io)
         io.err << "  " << counts.pageLabel;
     io.err << '\n';
 
-    const ExportKind kind = exportKindForPath(a.out);
     if (kind != ExportKind::None) {
-        ExportRequest request;
-        request.kind = kind;
-        request.path = a.out;
         request.grid = &grid;
         request.def = &def;
-        request.title = def.Title;
-        request.encoding = a.encoding == QLatin1String("utf-8") ? TextEncoding::Utf8 : TextEncoding::Cp932;
         const ExportOutcome written = writeExportFile(request);
         io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message(a.out)
                << '\n';

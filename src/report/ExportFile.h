@@ -9,6 +9,7 @@ namespace orvalis
 {
 
 class ClsDatAnz;
+class DbConnection;
 class GridTable;
 
 // One export of a grid to a file, the same for the save dialog, the print
@@ -38,5 +39,15 @@ struct ExportOutcome {
 
 // Writes the file; an existing one is replaced only by a complete new one.
 ExportOutcome writeExportFile(const ExportRequest &request);
+
+// Every row of the definition's query (read in one pass, no page, no read
+// limit) written to the request's file. Text and CSV files take the rows
+// batch by batch as the database gives them, each batch dropped once
+// written, so memory stays that of one batch whatever the row count; the
+// other kinds are laid out from a grid of all rows. The request's grid and
+// definition are not used; readLimit 0 reads every row. Runs the event loop
+// until done.
+ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &def, ExportRequest request,
+                              qint64 readLimit = 0);
 
 } // namespace orvalis

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace orvalis
 {
@@ -216,49 +217,41 @@ std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz
     return numeric;
 }
 
-TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
-                               TextEncoding encoding, const std::vector<uint8_t> &numericCols)
-{
-    TextExportResult result;
+struct TextFileWriter::State {
+    SafeFileWriter file;
+    TextFileKind kind;
+    TextEncoding encoding;
+    std::vector<uint8_t> numericCols;
     std::vector<int> cols;
-    for (int c = 1; c < grid.Cols(); ++c)
-        if (!grid.colHidden(c))
-            cols.push_back(c);
-    if (cols.empty()) {
-        result.error = QStringLiteral("出力する列がありません。");
-        return result;
-    }
-    // The old file stays until the new one is complete.
-    SafeFileWriter file(path);
-    if (!file.open()) {
-        result.error = file.error();
-        return result;
-    }
-    const bool csv = kind == TextFileKind::Csv;
-    const char separator = csv ? ',' : '\t';
-    auto numeric = [&](int c) {
-        return static_cast<size_t>(c) < numericCols.size() && numericCols[static_cast<size_t>(c)] != 0;
-    };
-
-    TextSink out(file, encoding);
-    if (encoding == TextEncoding::Utf8)
-        out.ascii("\xEF\xBB\xBF", 3);
+    std::optional<TextSink> out;
+    TextExportResult result;
     QString formatted; // a lazily formatted cell's text
     char number[400];
-    auto shown = [&](QStringView text) {
+
+    State(const QString &path, TextFileKind k, TextEncoding e, std::vector<uint8_t> numeric)
+        : file(path), kind(k), encoding(e), numericCols(std::move(numeric))
+    {
+    }
+    bool numeric(int c) const
+    {
+        return static_cast<size_t>(c) < numericCols.size() && numericCols[static_cast<size_t>(c)] != 0;
+    }
+    void shown(QStringView text)
+    {
+        const bool csv = kind == TextFileKind::Csv;
         if (csv)
-            out.byte('"');
-        out.text(text, csv);
+            out->byte('"');
+        out->text(text, csv);
         if (csv)
-            out.byte('"');
-    };
-    for (int r = 0; r < grid.Rows(); ++r) {
-        if (r > 0 && (grid.isTotalRow(r) || !grid.rowVisible(r)))
-            continue;
+            out->byte('"');
+    }
+    void line(const GridTable &grid, int r)
+    {
+        const char separator = kind == TextFileKind::Csv ? ',' : '\t';
         for (int c : cols) {
             const double value = r > 0 && numeric(c) ? grid.value(r, c) : std::nan("");
             if (std::isfinite(value)) {
-                out.ascii(number, size_t(plainDecimal(value, number)));
+                out->ascii(number, size_t(plainDecimal(value, number)));
             } else {
                 QStringView text = grid.textView(r, c);
                 if (text.isEmpty() && grid.hasValue(r, c)) {
@@ -270,7 +263,7 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
                         const auto parsed = ParseNumberText(text.toString());
                         if (parsed) {
                             const QByteArray plain = parsed->toPlainText().toLatin1();
-                            out.ascii(plain.constData(), size_t(plain.size()));
+                            out->ascii(plain.constData(), size_t(plain.size()));
                         } else {
                             shown(text);
                         }
@@ -281,26 +274,85 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
                     shown(text);
                 }
             }
-            out.byte(separator);
+            out->byte(separator);
         }
-        out.unput();
-        out.ascii("\r\n", 2);
+        out->unput();
+        out->ascii("\r\n", 2);
         ++result.lines;
-        if (!out.ok())
-            break;
     }
-    if (out.ok() && result.lines < 2) {
+};
+
+TextFileWriter::TextFileWriter(const QString &path, TextFileKind kind, TextEncoding encoding,
+                               std::vector<uint8_t> numericCols)
+    : m(std::make_unique<State>(path, kind, encoding, std::move(numericCols)))
+{
+}
+
+TextFileWriter::~TextFileWriter() = default;
+
+bool TextFileWriter::begin(const GridTable &grid)
+{
+    m->cols.clear();
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (!grid.colHidden(c))
+            m->cols.push_back(c);
+    if (m->cols.empty()) {
+        m->result.error = QStringLiteral("出力する列がありません。");
+        return false;
+    }
+    // The old file stays until the new one is complete.
+    if (!m->file.open()) {
+        m->result.error = m->file.error();
+        return false;
+    }
+    m->out.emplace(m->file, m->encoding);
+    if (m->encoding == TextEncoding::Utf8)
+        m->out->ascii("\xEF\xBB\xBF", 3);
+    m->line(grid, 0);
+    return m->out->ok();
+}
+
+bool TextFileWriter::writeRows(const GridTable &grid, int first)
+{
+    if (!m->out || !m->out->ok())
+        return false;
+    for (int r = std::max(1, first); r < grid.Rows(); ++r) {
+        if (grid.isTotalRow(r) || !grid.rowVisible(r))
+            continue;
+        m->line(grid, r);
+        if (!m->out->ok())
+            return false;
+    }
+    return true;
+}
+
+TextExportResult TextFileWriter::finish()
+{
+    TextExportResult &result = m->result;
+    if (!m->out)
+        return result;
+    if (m->out->ok() && result.lines < 2) {
         // Never a file of headings alone reported as saved.
         result.error = QStringLiteral("出力するデータがありません。");
+        m->file.discard();
         return result;
     }
-    if (!out.flush() || !file.commit()) {
-        result.error = file.error();
+    if (!m->out->flush() || !m->file.commit()) {
+        result.error = m->file.error();
         return result;
     }
-    result.replaced = out.replaced();
+    result.replaced = m->out->replaced();
     result.ok = true;
     return result;
+}
+
+TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
+                               TextEncoding encoding, const std::vector<uint8_t> &numericCols)
+{
+    TextFileWriter writer(path, kind, encoding, numericCols);
+    if (writer.begin(grid))
+        writer.writeRows(grid, 1);
+    return writer.finish();
 }
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvalis
@@ -49,6 +50,29 @@ std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz
 // in Japanese).
 TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
                                TextEncoding encoding, const std::vector<uint8_t> &numericCols);
+
+// The same file written in parts, for rows that arrive in batches (every
+// row of a search streamed from the database): begin() with a grid whose
+// header row and columns the file takes, writeRows() for each batch (rows
+// from `first` on; the caller may empty the grid afterwards), finish()
+// replaces the target. A failure in any step shows in finish().
+class TextFileWriter
+{
+public:
+    TextFileWriter(const QString &path, TextFileKind kind, TextEncoding encoding,
+                   std::vector<uint8_t> numericCols);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter &) = delete;
+    TextFileWriter &operator=(const TextFileWriter &) = delete;
+
+    bool begin(const GridTable &grid);
+    bool writeRows(const GridTable &grid, int first);
+    TextExportResult finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // The number in plain decimal form with the digits of DecimalFromDouble
 // (every digit of 1234567890123456, 0.3 for 0.1 + 0.2), no exponent, no

@@ -190,25 +190,21 @@ void RptDataCommands::saveToFile()
         writeChosenFile(choice);
         return;
     }
-    // Every row of the query, read again into a grid of its own.
-    ClsDatAnz def = m_window.definition().Clone();
-    def.RecsPerPage = 0;
-    GridTable all;
-    ReportRun whole;
-    whole.setKeepRows(false);
-    whole.setReadLimit(0);
-    bool ok = false;
+    // Every row of the query, read again and streamed to the file.
+    ClsDatAnz &def = m_window.definition();
+    ExportRequest request;
+    request.kind = choice.kind;
+    request.path = choice.path;
+    request.title = def.Title;
+    request.encoding = textEncodingFromSetting(m_settings.TxtOutCode);
+    request.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+    ExportOutcome outcome;
     {
         BusyCursor busy;
-        ok = SetupGridColumns(all, def) && whole.start(m_session.connection(), def, all) &&
-             whole.waitForDone();
+        outcome = exportQueryRows(m_session.connection(), def, request);
     }
-    if (!ok) {
-        showMessage(&m_window, QMessageBox::Warning, m_window.caption(),
-                    exportFailedMessage(RunErrorMessage(whole.lastError()).message));
-        return;
-    }
-    writeGridFile(choice, all, def);
+    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+                outcome.message(choice.path));
 }
 
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
