@@ -2,6 +2,7 @@
 
 #include "design/DefinitionEdit.h"
 #include "design/DesignLists.h"
+#include "design/ui/DesignMenu.h"
 #include "design/ui/FrmSiki.h"
 #include "design/ui/FrmSikiName.h"
 #include "formula/MdlCalc.h"
@@ -397,7 +398,7 @@ void FrmCols::showRowMenu(int row, const QPoint &globalPos)
     QMenu menu(QStringLiteral("行処理"), this);
     menu.setObjectName(QStringLiteral("MnuRow"));
     QAction *remove = menu.addAction(QStringLiteral("削除する(&D)"));
-    if (menu.exec(globalPos) == remove)
+    if (execMenu(menu, globalPos) == remove)
         deleteRow(row);
 }
 
@@ -407,7 +408,7 @@ void FrmCols::showColumnMenu(const QPoint &globalPos)
     menu.setObjectName(QStringLiteral("MnuCol"));
     QAction *on = menu.addAction(QStringLiteral("すべて表示ONにする(&Y)"));
     QAction *off = menu.addAction(QStringLiteral("すべて表示OFFにする(&N)"));
-    const QAction *chosen = menu.exec(globalPos);
+    const QAction *chosen = execMenu(menu, globalPos);
     if (chosen == on)
         setAllShown(true);
     else if (chosen == off)

@@ -423,8 +423,8 @@ void FrmSels::redo()
 
 void FrmSels::CmdOKClick()
 {
-    if (FGrid->state() == QAbstractItemView::EditingState)
-        FGrid->setCurrentCell(-1, -1);
+    // A value still being edited counts.
+    FGrid->setCurrentCell(-1, -1);
     m_sheet.applyTo(m_edit.working());
     m_edit.markWorkingChanged();
     poCmdOK = true;

@@ -2,6 +2,7 @@
 
 #include "db/DbConnection.h"
 #include "design/ListValues.h"
+#include "design/ui/DesignMenu.h"
 #include "shell/ui/MessageSink.h"
 
 #include <QApplication>
@@ -149,8 +150,8 @@ void FrmSelsListVal::CmdDataClick()
 
 void FrmSelsListVal::CmdOKClick()
 {
-    if (FGrid->state() == QAbstractItemView::EditingState)
-        FGrid->setCurrentCell(-1, -1);
+    // A value still being edited counts.
+    FGrid->setCurrentCell(-1, -1);
     poListVal = JoinListRows(rowTexts());
     poCmdOK = true;
     accept();
@@ -176,7 +177,7 @@ void FrmSelsListVal::showRowMenu(int row, const QPoint &globalPos)
     QMenu menu(this);
     QAction *insert = menu.addAction(QStringLiteral("行挿入(&I)"));
     QAction *remove = menu.addAction(QStringLiteral("行削除(&D)"));
-    const QAction *chosen = menu.exec(globalPos);
+    const QAction *chosen = execMenu(menu, globalPos);
     if (chosen == insert)
         insertRow(row);
     else if (chosen == remove)

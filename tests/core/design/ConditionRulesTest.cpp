@@ -203,3 +203,38 @@ TEST(ListValues, ReadFromPostgres)
     expectListValues(connection);
     q.exec(QStringLiteral("DROP TABLE 区分表"));
 }
+
+namespace
+{
+QString myString(const test::ServerInfo &my, const QString &database)
+{
+    return QStringLiteral("Provider=MSDASQL.1;User ID=%1;Persist Security Info=True;Password=%2;"
+                          "Driver={MySQL ODBC 3.51 Driver};Server=%3;Port=%4;Database=%5;Uid=%1;Pwd=%2")
+        .arg(my.user, my.password, my.host)
+        .arg(my.port)
+        .arg(database);
+}
+} // namespace
+
+TEST(ListValues, ReadFromMariaDb)
+{
+    const test::ServerInfo my = test::mariadbServer();
+    if (!my.available())
+        GTEST_SKIP() << "MariaDB test server not started (ORVALIS_TEST_MY_* unset)";
+    {
+        DbConnection admin(myString(my, QStringLiteral("mysql")));
+        ASSERT_TRUE(OpenConnection(admin)) << admin.lastError().description.toStdString();
+        QSqlQuery q(admin.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS 一覧試験 CHARACTER SET utf8mb4")));
+    }
+    DbConnection connection(myString(my, QStringLiteral("一覧試験")));
+    ASSERT_TRUE(OpenConnection(connection)) << connection.lastError().description.toStdString();
+    QSqlQuery q(connection.database());
+    for (const char *sql :
+         {"DROP TABLE IF EXISTS 区分表", "CREATE TABLE 区分表 (名称 VARCHAR(40))",
+          "INSERT INTO 区分表 VALUES (NULL), (CONCAT('A', CHAR(9), 'B')), (CONCAT('A', CHAR(10), 'C'))",
+          "INSERT INTO 区分表 SELECT CONCAT('V', LPAD(seq, 4, '0')) FROM seq_1_to_1200",
+          "INSERT INTO 区分表 SELECT 名称 FROM 区分表"})
+        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+    expectListValues(connection);
+}
