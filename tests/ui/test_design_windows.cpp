@@ -660,6 +660,14 @@ private slots:
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), gridLines(w->grid()));
+        // Loaded again, the definition shows exactly what was saved.
+        QFile file(defFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.contains(QStringLiteral("税込").toUtf8()));
+        cli.start(test::binDir() + QStringLiteral("/orvalis-cli"), {QStringLiteral("show"), defFile});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.readAllStandardOutput(), written);
         main.mdiArea()->closeAllSubWindows();
     }
 };
