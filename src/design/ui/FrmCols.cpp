@@ -2,7 +2,7 @@
 
 #include "design/DefinitionEdit.h"
 #include "design/DesignLists.h"
-#include "design/ui/DesignMenu.h"
+#include "design/ui/DesignUi.h"
 #include "design/ui/FrmSiki.h"
 #include "design/ui/FrmSikiName.h"
 #include "formula/MdlCalc.h"
@@ -129,8 +129,7 @@ FrmCols::FrmCols(DefinitionEdit &edit, double charWidth, QWidget *parent)
          QStringLiteral("配置"), QStringLiteral("表示"), QStringLiteral("属性"), QStringLiteral("式文字列")});
     for (const int hidden : {ColNo, ColTbl, ColSrc, ColType, ColFormula})
         FGrid->setColumnHidden(hidden, true);
-    const QFontMetrics fm(font());
-    const int unit = fm.horizontalAdvance(QLatin1Char('Z'));
+    const int unit = charUnitPixels(this);
     const struct {
         int col, chars;
     } widths[] = {{ColHandle, 3},  {ColName, 21}, {ColDigits, 9},
@@ -138,6 +137,7 @@ FrmCols::FrmCols(DefinitionEdit &edit, double charWidth, QWidget *parent)
     for (const auto &w : widths)
         FGrid->setColumnWidth(w.col, w.chars * unit);
     FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 8);
     FGrid->setItemDelegate(new ColsDelegate(FGrid));
     FGrid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);

@@ -3,6 +3,7 @@
 #include "definition/ClsDatAnz.h"
 #include "design/DefinitionEdit.h"
 #include "design/DesignLists.h"
+#include "design/ui/DesignUi.h"
 #include "design/ui/FrmSelsListVal.h"
 #include "design/ui/UCols.h"
 #include "query/SelKind.h"
@@ -178,7 +179,7 @@ FrmSels::FrmSels(DefinitionEdit &edit, DbConnection *connection, QWidget *parent
          QStringLiteral("検索ｳｨﾝﾄﾞｳ"), QStringLiteral("必須"), QStringLiteral("非表示")});
     for (const int hidden : {ColNo, ColSelect, ColTbl, ColSrc})
         FGrid->setColumnHidden(hidden, true);
-    const int unit = QFontMetrics(font()).horizontalAdvance(QLatin1Char('Z'));
+    const int unit = charUnitPixels(this);
     const struct {
         int col, chars;
     } widths[] = {{ColName, 18}, {ColFormat, 24}, {ColKind, 9},     {ColValue1, 16}, {ColValue2, 16},
@@ -189,6 +190,7 @@ FrmSels::FrmSels(DefinitionEdit &edit, DbConnection *connection, QWidget *parent
         tableWidth += w.chars * unit;
     }
     FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 8);
     FGrid->setItemDelegate(new SelsDelegate([this](int row) { return typeOf(row); }, FGrid));
     FGrid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);

@@ -2,7 +2,7 @@
 
 #include "db/DbConnection.h"
 #include "design/ListValues.h"
-#include "design/ui/DesignMenu.h"
+#include "design/ui/DesignUi.h"
 #include "shell/ui/MessageSink.h"
 
 #include <QApplication>
@@ -40,10 +40,11 @@ FrmSelsListVal::FrmSelsListVal(QWidget *parent) : QDialog(parent)
     FGrid = new ListTable(0, 2, this);
     FGrid->setObjectName(QStringLiteral("FGrid"));
     FGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("リスト値")});
-    const int unit = QFontMetrics(font()).horizontalAdvance(QLatin1Char('Z'));
+    const int unit = charUnitPixels(this);
     FGrid->setColumnWidth(0, 5 * unit);
     FGrid->setColumnWidth(1, 20 * unit);
     FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 8);
     FGrid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                            QAbstractItemView::AnyKeyPressed);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "report/ui/GridFont.h"
+
 #include <QMenu>
+#include <QWidget>
 
 namespace orvalis
 {
@@ -13,6 +16,13 @@ inline const QAction *execMenu(QMenu &menu, const QPoint &globalPos)
     QObject::connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction *action) { chosen = action; });
     menu.exec(globalPos);
     return chosen;
+}
+
+// The character unit of the report grid in pixels of the widget's screen:
+// the widths of the design tables' columns are given in it.
+inline int charUnitPixels(const QWidget *widget)
+{
+    return std::max(1, qRound(CharWidth() * widget->logicalDpiX() / 1440.0));
 }
 
 } // namespace orvalis
