@@ -180,6 +180,20 @@ private slots:
         editCell(g, 1, FrmCols::ColDigits, QStringLiteral("12"));
         QCOMPARE(dlg.sheet().rows.at(1).digits, 12);
 
+        // Enter moves on from "項目名" to "表示桁数"; letters cannot be typed there.
+        g->setCurrentCell(2, FrmCols::ColName);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(g->currentColumn(), int(FrmCols::ColDigits));
+        auto *digits = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(digits);
+        QTest::keyClicks(digits, QStringLiteral("x9"));
+        QCOMPARE(digits->text(), QStringLiteral("9"));
+        QTest::keyClick(digits, Qt::Key_Return);
+        QTRY_COMPARE(g->currentColumn(), int(FrmCols::ColFormat));
+        QCOMPARE(dlg.sheet().rows.at(2).digits, 9);
+        g->setCurrentCell(-1, -1);
+
         // Empty and duplicate names (any letter case) are refused.
         editCell(g, 0, FrmCols::ColName, QStringLiteral(" "));
         editCell(g, 0, FrmCols::ColName, QStringLiteral("単価"));

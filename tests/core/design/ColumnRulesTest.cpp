@@ -124,6 +124,7 @@ TEST(ColumnRules, OkWritesAddedFormulaAndDeletesWithConditionsAndSorts)
     ClsDatAnzSel sel;
     sel.TblName = T;
     sel.SrcName = QStringLiteral("c"); // keys compare without regard to case
+    sel.DspName = QStringLiteral("C");
     def.AddSelInfo(0, sel);
     def.AddSelInfo2(0, sel);
     ClsDatAnzSrt srt;
@@ -142,8 +143,29 @@ TEST(ColumnRules, OkWritesAddedFormulaAndDeletesWithConditionsAndSorts)
     EXPECT_EQ(sheet.rows.at(added).digits, 10);
     EXPECT_EQ(sheet.rows.at(added).align, 2);
 
+    // Saved analyses that use C are named too (by source and table name).
+    ClsCross cross;
+    cross.CrsLstNam = QStringLiteral("区分別");
+    cross.GrpNam(1) = QStringLiteral("C");
+    cross.GrpTbl(1) = T;
+    def.AddCrsInfo(0, cross);
+    ClsRanking rank;
+    rank.RankLstNam = QStringLiteral("上位");
+    rank.ValCntMax = 2;
+    rank.Inz();
+    rank.ValNam(2) = QStringLiteral("C");
+    rank.ValNamTbl(2) = T;
+    def.AddRnkInfo(0, rank);
+    ClsRanking unrelated;
+    unrelated.RankLstNam = QStringLiteral("別");
+    unrelated.RankFldNam = QStringLiteral("D");
+    unrelated.RankFldNamTbl = T;
+    def.AddRnkInfo(0, unrelated);
+
     const QStringList users = sheet.usersOf(2, def);
-    EXPECT_EQ(users.size(), 3) << users.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(users, (QStringList{"検索条件: C（OKで削除されます）", "非表示の検索条件: C",
+                                  "並び替え（OKで削除されます）", "クロス集計: 区分別", "ランキング: 上位"}));
+    EXPECT_EQ(sheet.usersOf(0, def), (QStringList{"式項目: 合計", "式項目: 差"}));
     sheet.rows[2].deleted = true; // C
     sheet.rows[3].digits = 0;     // D: width 0
     sheet.rows[4].shown = false;  // E
