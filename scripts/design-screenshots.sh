@@ -31,7 +31,7 @@ run='xdotool key Escape; sleep 1; xdotool key alt+i; sleep 6'
 columns='xdotool mousemove 283 66 click 1; sleep 1; xdotool mousemove 69 209 click 1; sleep 2'
 [ -n "${1:-}" ] || shoot docs/design-columns.png "$home/Demo/商品別粗利.azd" "商品別粗利" "$run; $columns"
 [ -n "${1:-}" ] || shoot docs/design-formula.png "$home/Demo/商品別粗利.azd" "商品別粗利" "$run; $columns
-    xdotool mousemove 400 387 click 1; sleep 0.5; xdotool mousemove 483 705 click 1; sleep 2"
+    xdotool mousemove 502 379 click 1; sleep 0.5; xdotool mousemove 552 697 click 1; sleep 2"
 shoot "${1:-docs/design-conditions.png}" "$home/Demo/前年の支店別売上.azd" "前年の支店別売上" "$run
     xdotool mousemove 93 93 click 3; sleep 1; xdotool key e; sleep 2
     xdotool mousemove 994 322 click 1; sleep 2; xdotool mousemove 769 310 click 1; sleep 2"

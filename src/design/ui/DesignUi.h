@@ -3,6 +3,7 @@
 #include "report/ui/GridFont.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QWidget>
 
 namespace orvalis
@@ -23,6 +24,19 @@ inline const QAction *execMenu(QMenu &menu, const QPoint &globalPos)
 inline int charUnitPixels(const QWidget *widget)
 {
     return std::max(1, qRound(CharWidth() * widget->logicalDpiX() / 1440.0));
+}
+
+// Centres a window on its screen, `twipsUp` (1/1440 inch) above the middle.
+inline void placeAboveCentre(QWidget *window, int twipsUp)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int up = qRound(twipsUp * window->logicalDpiY() / 1440.0);
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(QPoint(area.center().x(), area.center().y() - up));
+    window->move(frame.topLeft());
 }
 
 } // namespace orvalis

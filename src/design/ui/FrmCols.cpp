@@ -415,6 +415,13 @@ void FrmCols::showColumnMenu(const QPoint &globalPos)
         setAllShown(false);
 }
 
+void FrmCols::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (std::exchange(m_firstShow, false))
+        placeAboveCentre(this, 300);
+}
+
 void FrmCols::undo()
 {
     m_edit.undo();

@@ -67,6 +67,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Opens a little above the middle of the screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fill();
@@ -81,6 +83,7 @@ private:
     double m_cw;
     ColumnSheet m_sheet;
     bool m_filling = false;
+    bool m_firstShow = true;
     int m_dragRow = -1;
 };
 

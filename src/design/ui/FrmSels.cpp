@@ -411,6 +411,13 @@ void FrmSels::editListValues(int row)
     change(QStringLiteral("リスト値"), [row, list](ConditionSheet &s) { s.rows[row].listValue = list; });
 }
 
+void FrmSels::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (std::exchange(m_firstShow, false))
+        placeAboveCentre(this, 300);
+}
+
 void FrmSels::undo()
 {
     m_edit.undo();

@@ -69,6 +69,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Opens a little above the middle of the screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fill();
@@ -82,6 +84,7 @@ private:
     ConditionSheet m_sheet;
     int m_chosenColumn = 0; // definition column index chosen in the list
     bool m_filling = false;
+    bool m_firstShow = true;
     int m_pressRow = -1;
     QPoint m_pressPos;
 };
