@@ -146,16 +146,24 @@ QStringList installedOdbcDrivers()
     return names;
 }
 
-QString odbcDbmsName(const QSqlDatabase &db)
+namespace
+{
+QString odbcInfo(const QSqlDatabase &db, SQLUSMALLINT what)
 {
     SQLHANDLE dbc = db.driver() ? handleOf<SQLHANDLE>(db.driver()->handle(), "void*") : nullptr;
     if (!dbc)
         return {};
     SQLCHAR name[256] = {0};
     SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)))
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, what, name, sizeof name, &len)))
         return {};
     return QString::fromUtf8(reinterpret_cast<const char *>(name));
+}
+} // namespace
+
+QString odbcDbmsName(const QSqlDatabase &db)
+{
+    return odbcInfo(db, SQL_DBMS_NAME);
 }
 
 bool NativeBackend::prepare(DbError &error)
@@ -204,6 +212,10 @@ void NativeBackend::connected(const QSqlDatabase &db)
 {
     if (m_target.driver != QLatin1String("QODBC"))
         return;
+    // A DSN names its database in the system's ODBC settings, not in the
+    // string: the connection knows it.
+    if (m_target.defaultDatabase.isEmpty())
+        m_target.defaultDatabase = odbcInfo(db, SQL_DATABASE_NAME);
     const QString name = odbcDbmsName(db);
     if (name.isEmpty())
         return;

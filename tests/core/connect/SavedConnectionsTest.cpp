@@ -9,9 +9,16 @@
 #include "shell/MdlIniOpr.h"
 
 #include <QCoreApplication>
+#if __has_include(<QDBusConnection>)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#define ORVALIS_TEST_DBUS 1
+#endif
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +40,87 @@ QString storedString(const clsCnnStg &store, const char *key)
 {
     return ScrambleText(AngouMode::Unscramble, rawValue(store, key));
 }
+
+#ifdef ORVALIS_TEST_DBUS
+// A Secret Service daemon started and stopped by the test itself, inside
+// the test's own D-Bus session, unlocked with a throw-away password.
+class KeyringDaemon
+{
+public:
+    ~KeyringDaemon() { stop(); }
+    bool start()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The session bus cannot start the service on its own (the parent
+        // hid the service files), but the daemon needs the system's data.
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                 QStringLiteral("--components=secrets")});
+        if (!m_process.waitForStarted())
+            return false;
+        m_process.write("test");
+        m_process.closeWriteChannel();
+        return waitForService(true);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(20000);
+        waitForService(false);
+    }
+
+private:
+    static bool waitForService(bool present)
+    {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        for (int i = 0; i < 200; ++i) {
+            if (bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value() == present)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    QProcess m_process;
+};
+#endif
+
+// Runs this test program again inside its own D-Bus session (a keyring
+// daemon may then be started in it); true when the child's tests passed.
+void runInKeyringSession(const char *childFilter, const char *childFlag, int expectedPassed)
+{
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (runner.isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    const QString home = test::freshFolder(QStringLiteral("keyring-session-home"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(childFlag), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    // No service files: a stopped keyring stays stopped.
+    QDir().mkpath(home + QStringLiteral("/no-data-dirs"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/no-data-dirs"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(runner, {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("--gtest_filter=") + QLatin1String(childFilter)});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] %1 test").arg(expectedPassed)))
+        << output.toStdString();
+}
 } // namespace
+
+QString longConnectionString(const QString &file, int length);
 
 TEST(SavedConnections, MissingFileGivesEmptyList)
 {
@@ -154,7 +241,7 @@ TEST(SavedConnections, KeyringKeepsPasswordsOutOfTheFile)
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 3 tests"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 4 tests"))) << output.toStdString();
 }
 
 TEST(KeyringChild, PasswordsGoToTheKeyringAndComeBack)
@@ -231,6 +318,103 @@ TEST(KeyringChild, DefaultConnectionPasswordGoesToTheKeyring)
     again.setSecretStore(keyring.get());
     again.Load(true);
     EXPECT_EQ(again.DefCnnStrings, kMySql);
+}
+
+TEST(KeyringChild, TwoThousandCharacterStringsComeBackThroughTheKeyring)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString home = test::freshFolder(QStringLiteral("keyring-long"));
+    const QString text = longConnectionString(home + QStringLiteral("/none.db"), 2000);
+    {
+        ClsAnzini settings(home);
+        settings.setSecretStore(keyring.get());
+        ASSERT_TRUE(settings.SaveDefCnnStrings(text, true));
+        clsCnnStg saved(home, keyring.get());
+        saved.CnnLstSet(1, QStringLiteral("OTHERS"), QStringLiteral("長い"), text);
+        ASSERT_TRUE(saved.SaveIni());
+        EXPECT_FALSE(saved.passwordStoredInFile());
+    }
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.DefCnnStrings, text);
+    clsCnnStg saved(home, keyring.get());
+    ASSERT_EQ(saved.LoadIni(), 1);
+    EXPECT_EQ(saved.CnnStr(1), text);
+    EXPECT_EQ(saved.unreadSecretCount(), 0);
+}
+
+// The keyring is there when the connections are saved, gone when they are
+// loaded and saved again (one deleted, one added), and back afterwards:
+// no password is lost and the deleted entry takes no other's.
+TEST(SavedConnections, KeyringThatGoesAwayCostsNoPassword)
+{
+    if (qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs in the parent only";
+    runInKeyringSession("KeyringLossChild.*", "ORVALIS_KEYRING_LOSS_CHILD", 1);
+}
+
+TEST(KeyringLossChild, PasswordsSurviveSavesWithoutTheKeyring)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+    const QString home = test::freshFolder(QStringLiteral("keyring-loss"));
+    const QString a = kMySql;
+    const QString b = QStringLiteral("Provider=PostgreSQL;Data Source=db2;User ID=u;Password=zwei-2");
+    const QString def = QStringLiteral("Provider=PostgreSQL;Data Source=db3;User ID=u;Password=drei-3");
+#ifndef ORVALIS_TEST_DBUS
+    GTEST_SKIP() << "built without D-Bus";
+#else
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    {
+        auto keyring = makeSystemKeyring();
+        ASSERT_TRUE(keyring->available());
+        clsCnnStg saved(home, keyring.get());
+        saved.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("A"), a);
+        saved.CnnLstSet(2, QStringLiteral("POSTGRES"), QStringLiteral("B"), b);
+        ASSERT_TRUE(saved.SaveIni());
+        ClsAnzini settings(home);
+        settings.setSecretStore(keyring.get());
+        ASSERT_TRUE(settings.SaveDefCnnStrings(def, true));
+        EXPECT_FALSE(settings.defaultPasswordInFile());
+    }
+    daemon.stop();
+    {
+        auto gone = makeSystemKeyring();
+        ASSERT_FALSE(gone->available());
+        clsCnnStg saved(home, gone.get());
+        ASSERT_EQ(saved.LoadIni(), 2);
+        EXPECT_EQ(saved.unreadSecretCount(), 2);
+        EXPECT_FALSE(saved.CnnStr(1).contains(QLatin1String("tiger")));
+        saved.CnnLstSet(2, {}, {}, {});
+        saved.CnnLstSet(3, QStringLiteral("CSV"), QStringLiteral("C"), QStringLiteral("Data Source=/c"));
+        ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
+        ClsAnzini settings(home);
+        settings.setSecretStore(gone.get());
+        settings.Load(true);
+        EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
+        settings.PmsRptCrt = QStringLiteral("0");
+        ASSERT_TRUE(settings.SaveOptions());
+    }
+    ASSERT_TRUE(daemon.start());
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    clsCnnStg saved(home, keyring.get());
+    ASSERT_EQ(saved.LoadIni(), 2);
+    EXPECT_EQ(saved.CnnNam(1), QStringLiteral("A"));
+    EXPECT_EQ(saved.CnnStr(1), a);
+    EXPECT_EQ(saved.CnnStr(2), QStringLiteral("Data Source=/c"));
+    EXPECT_EQ(saved.unreadSecretCount(), 0);
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::Ok);
+    EXPECT_EQ(settings.DefCnnStrings, def);
+#endif
 }
 
 TEST(SavedConnections, DefaultConnectionWithoutKeyringStaysWholeInTheFile)
