@@ -2,6 +2,7 @@
 
 #include "definition/DefFolder.h"
 
+#include "ConnectionString.h"
 #include "DbKind.h"
 #include "DemoDatabase.h"
 
@@ -44,6 +45,17 @@ std::pair<QString, QString> DbSession::dbInfoTexts(const DbConnection &c)
 {
     const QString provider = c.provider().toUpper();
     const QString source = c.property(QStringLiteral("Data Source"));
+    // An ODBC data source name says little; the database it leads to is
+    // asked from the open connection.
+    const ConnectionString cs(c.connectionString());
+    const QString dsn =
+        cs.contains(QStringLiteral("DSN")) ? cs.value(QStringLiteral("DSN"))
+        : provider.contains(QLatin1String("MSDASQL")) && !cs.contains(QStringLiteral("Driver")) ? source
+                                                                                                : QString();
+    if (!dsn.isEmpty() && (provider.isEmpty() || provider.contains(QLatin1String("MSDASQL")))) {
+        const QString db = c.defaultDatabase();
+        return {db.isEmpty() ? dsn : db, dsn};
+    }
     if (provider.contains(QLatin1String("SQLOLE")) || provider.contains(QLatin1String("POSTGRESQL")))
         return {c.property(QStringLiteral("Initial Catalog")) + QLatin1Char('/') + source, {}};
     if (c.kind() != DbKindCode::Excel && !source.isEmpty())

@@ -51,17 +51,19 @@ public:
     bool start()
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The session bus cannot start the service on its own (the parent
-        // hid the service files), but the daemon needs the system's data.
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
-        m_process.setProcessEnvironment(env);
+        // The unlock password comes on standard input, read to its end.
+        const QString password =
+            test::freshFolder(QStringLiteral("keyring-password")) + QStringLiteral("/pw");
+        QFile f(password);
+        if (!f.open(QIODevice::WriteOnly) || f.write("test") != 4)
+            return false;
+        f.close();
+        m_process.setStandardInputFile(password);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                                  QStringLiteral("--components=secrets")});
         if (!m_process.waitForStarted())
             return false;
-        m_process.write("test");
-        m_process.closeWriteChannel();
         return waitForService(true);
     }
     void stop()
@@ -88,9 +90,10 @@ private:
 };
 #endif
 
-// Runs this test program again inside its own D-Bus session (a keyring
-// daemon may then be started in it); true when the child's tests passed.
-void runInKeyringSession(const char *childFilter, const char *childFlag, int expectedPassed)
+// Runs this test program again inside its own D-Bus session, once per
+// filter, one after the other (a keyring daemon may be started in it); the
+// runs share the folder $ORVALIS_KEYRING_SESSION_HOME.
+void runInKeyringSession(const QStringList &childFilters, const char *childFlag)
 {
     const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
@@ -103,20 +106,36 @@ void runInKeyringSession(const char *childFilter, const char *childFlag, int exp
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    // No service files: a stopped keyring stays stopped.
-    QDir().mkpath(home + QStringLiteral("/no-data-dirs"));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/no-data-dirs"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // A session bus that starts no services itself: a stopped keyring stays
+    // stopped.
+    const QString config = home + QStringLiteral("/session.conf");
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+                "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                "</policy></busconfig>\n");
+    }
     QProcess child;
-    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(runner, {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                         QStringLiteral("--gtest_filter=") + QLatin1String(childFilter)});
+    env.insert(QStringLiteral("ORVALIS_KEYRING_SESSION_HOME"), home + QStringLiteral("/shared"));
+    child.setProcessEnvironment(env);
+    const QString script =
+        QStringLiteral("self=$1; shift; for f; do \"$self\" --gtest_filter=\"$f\" || exit 1; done");
+    child.start(runner, QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                    QCoreApplication::applicationFilePath()} +
+                            childFilters);
     ASSERT_TRUE(child.waitForFinished(180000));
     const QString output = QString::fromUtf8(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] %1 test").arg(expectedPassed)))
+    EXPECT_EQ(output.count(QStringLiteral("[  PASSED  ] 1 test.")), childFilters.size())
         << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("SKIPPED"))) << output.toStdString();
 }
 } // namespace
 
@@ -354,66 +373,86 @@ TEST(SavedConnections, KeyringThatGoesAwayCostsNoPassword)
 {
     if (qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
         GTEST_SKIP() << "runs in the parent only";
-    runInKeyringSession("KeyringLossChild.*", "ORVALIS_KEYRING_LOSS_CHILD", 1);
+    // A program run that saves while the keyring is away, then a later run
+    // with the keyring back.
+    runInKeyringSession({QStringLiteral("KeyringLossChild.SavedWhileTheKeyringIsAway"),
+                         QStringLiteral("KeyringLossChild.EverythingIsThereWhenItIsBack")},
+                        "ORVALIS_KEYRING_LOSS_CHILD");
 }
 
-TEST(KeyringLossChild, PasswordsSurviveSavesWithoutTheKeyring)
+namespace
+{
+const QString kLossB = QStringLiteral("Provider=PostgreSQL;Data Source=db2;User ID=u;Password=zwei-2");
+const QString kLossDefault = QStringLiteral("Provider=PostgreSQL;Data Source=db3;User ID=u;Password=drei-3");
+} // namespace
+
+TEST(KeyringLossChild, SavedWhileTheKeyringIsAway)
 {
     if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
         GTEST_SKIP() << "runs inside the keyring session only";
-    const QString home = test::freshFolder(QStringLiteral("keyring-loss"));
-    const QString a = kMySql;
-    const QString b = QStringLiteral("Provider=PostgreSQL;Data Source=db2;User ID=u;Password=zwei-2");
-    const QString def = QStringLiteral("Provider=PostgreSQL;Data Source=db3;User ID=u;Password=drei-3");
 #ifndef ORVALIS_TEST_DBUS
     GTEST_SKIP() << "built without D-Bus";
 #else
+    const QString home = qEnvironmentVariable("ORVALIS_KEYRING_SESSION_HOME");
+    ASSERT_TRUE(QDir().mkpath(home));
     KeyringDaemon daemon;
     ASSERT_TRUE(daemon.start());
     {
         auto keyring = makeSystemKeyring();
         ASSERT_TRUE(keyring->available());
         clsCnnStg saved(home, keyring.get());
-        saved.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("A"), a);
-        saved.CnnLstSet(2, QStringLiteral("POSTGRES"), QStringLiteral("B"), b);
+        saved.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("A"), kMySql);
+        saved.CnnLstSet(2, QStringLiteral("POSTGRES"), QStringLiteral("B"), kLossB);
         ASSERT_TRUE(saved.SaveIni());
         ClsAnzini settings(home);
         settings.setSecretStore(keyring.get());
-        ASSERT_TRUE(settings.SaveDefCnnStrings(def, true));
+        ASSERT_TRUE(settings.SaveDefCnnStrings(kLossDefault, true));
         EXPECT_FALSE(settings.defaultPasswordInFile());
     }
     daemon.stop();
-    {
-        auto gone = makeSystemKeyring();
-        ASSERT_FALSE(gone->available());
-        clsCnnStg saved(home, gone.get());
-        ASSERT_EQ(saved.LoadIni(), 2);
-        EXPECT_EQ(saved.unreadSecretCount(), 2);
-        EXPECT_FALSE(saved.CnnStr(1).contains(QLatin1String("tiger")));
-        saved.CnnLstSet(2, {}, {}, {});
-        saved.CnnLstSet(3, QStringLiteral("CSV"), QStringLiteral("C"), QStringLiteral("Data Source=/c"));
-        ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
-        ClsAnzini settings(home);
-        settings.setSecretStore(gone.get());
-        settings.Load(true);
-        EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
-        settings.PmsRptCrt = QStringLiteral("0");
-        ASSERT_TRUE(settings.SaveOptions());
-    }
+    auto gone = makeSystemKeyring();
+    ASSERT_FALSE(gone->available());
+    clsCnnStg saved(home, gone.get());
+    ASSERT_EQ(saved.LoadIni(), 2);
+    EXPECT_EQ(saved.unreadSecretCount(), 2);
+    EXPECT_FALSE(saved.CnnStr(1).contains(QLatin1String("tiger")));
+    // One deleted, one added; the remaining entry's password must survive.
+    saved.CnnLstSet(2, {}, {}, {});
+    saved.CnnLstSet(3, QStringLiteral("CSV"), QStringLiteral("C"), QStringLiteral("Data Source=/c"));
+    ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
+    ClsAnzini settings(home);
+    settings.setSecretStore(gone.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
+    settings.PmsRptCrt = QStringLiteral("0");
+    ASSERT_TRUE(settings.SaveOptions());
+#endif
+}
+
+TEST(KeyringLossChild, EverythingIsThereWhenItIsBack)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+#ifndef ORVALIS_TEST_DBUS
+    GTEST_SKIP() << "built without D-Bus";
+#else
+    const QString home = qEnvironmentVariable("ORVALIS_KEYRING_SESSION_HOME");
+    KeyringDaemon daemon;
     ASSERT_TRUE(daemon.start());
     auto keyring = makeSystemKeyring();
     ASSERT_TRUE(keyring->available());
     clsCnnStg saved(home, keyring.get());
     ASSERT_EQ(saved.LoadIni(), 2);
     EXPECT_EQ(saved.CnnNam(1), QStringLiteral("A"));
-    EXPECT_EQ(saved.CnnStr(1), a);
+    EXPECT_EQ(saved.CnnStr(1), kMySql);
     EXPECT_EQ(saved.CnnStr(2), QStringLiteral("Data Source=/c"));
     EXPECT_EQ(saved.unreadSecretCount(), 0);
     ClsAnzini settings(home);
     settings.setSecretStore(keyring.get());
     settings.Load(true);
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::Ok);
-    EXPECT_EQ(settings.DefCnnStrings, def);
+    EXPECT_EQ(settings.DefCnnStrings, kLossDefault);
+    EXPECT_EQ(settings.PmsRptCrt, QStringLiteral("0"));
 #endif
 }
 

@@ -7,6 +7,9 @@
 #include "TestEnvironment.h"
 #include "db/DbKind.h"
 #include "db/DbSchema.h"
+#include "db/DbSession.h"
+
+#include <QFile>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -233,4 +236,34 @@ TEST(Servers, AFailedLogInNeverShowsThePassword)
     EXPECT_TRUE(c.lastError().isError());
     EXPECT_FALSE(c.lastError().description.isEmpty());
     EXPECT_FALSE(c.lastError().description.contains(secret)) << c.lastError().description.toStdString();
+}
+
+// A data source name hides the database: the status bar asks the open
+// connection for it.
+TEST(Servers, OdbcDataSourceNameShowsTheDatabaseOfTheConnection)
+{
+    const test::ServerInfo pg = test::postgresServer();
+    if (!pg.available())
+        GTEST_SKIP() << "no PostgreSQL test server (run through ./test.sh)";
+    const QString ini = test::freshFolder(QStringLiteral("odbc-dsn")) + QStringLiteral("/odbc.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[orvalis_test_dsn]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\n"
+                               "Database=postgres\n")
+                    .arg(pg.host)
+                    .arg(pg.port)
+                    .toUtf8());
+    }
+    qputenv("ODBCINI", ini.toLocal8Bit());
+    for (const QString &text :
+         {QStringLiteral("DSN=orvalis_test_dsn;Uid=%1;Pwd=%2"),
+          QStringLiteral("Provider=MSDASQL.1;Data Source=orvalis_test_dsn;User ID=%1;Password=%2")}) {
+        DbConnection c(text.arg(pg.user, pg.password));
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        const auto [shown, tip] = DbSession::dbInfoTexts(c);
+        EXPECT_EQ(shown, QStringLiteral("postgres"));
+        EXPECT_EQ(tip, QStringLiteral("orvalis_test_dsn"));
+    }
+    qunsetenv("ODBCINI");
 }
