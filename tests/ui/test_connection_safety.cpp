@@ -9,6 +9,7 @@
 #include "db/ui/frmCnnDB.h"
 #include "menu/ui/frmMnu.h"
 #include "shell/AppObjects.h"
+#include "shell/AutoConnectRule.h"
 #include "shell/MdlIniOpr.h"
 #include "shell/ui/AutoConnect.h"
 #include "shell/ui/MDIMain.h"
@@ -393,14 +394,20 @@ private slots:
 
     // ---- start-up ---------------------------------------------------------
 
+    void unreadableDefaultIsReportedThenTheWizard_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("damaged default") << QByteArray("[CNN]\nDEFCNNSTRINGS=$damaged\n");
+        QTest::newRow("settings file not UTF-8") << QByteArray("[CNN]\nDEFCNNSTRINGS=#x\xff\n");
+    }
     void unreadableDefaultIsReportedThenTheWizard()
     {
-        QVERIFY(WriteIniValue(QStringLiteral("CNN"), QStringLiteral("DEFCNNSTRINGS"),
-                              QStringLiteral("$damaged"), iniFile()));
+        QFETCH(QByteArray, file);
+        writeBytes(iniFile(), file);
         AppObjects app;
         app.settings.Load(false);
         app.dbAcc.DefCnnStrings = app.settings.DefCnnStrings;
-        QCOMPARE(app.settings.defaultConnectionState(), DefaultConnectionState::Unreadable);
+        QVERIFY(!DemoIsTheDefault(app.settings, app.dbAcc.DefCnnStrings));
         MDIMain main(app);
         DbSession session;
         MainWindowDbStatus status(&main, &session);
@@ -419,7 +426,11 @@ private slots:
         QVERIFY(events.at(0).startsWith(QLatin1String("message:")));
         QVERIFY(events.at(0).contains(QDir::toNativeSeparators(iniFile())));
         QCOMPARE(events.mid(1), (QStringList{QStringLiteral("wizard"), QStringLiteral("open")}));
-        QVERIFY(!session.DbConnected()); // not the demo database
+        QVERIFY(!session.DbConnected());             // not the demo database
+        if (!app.settings.fileProblem().isEmpty()) { // and the file stays as it is
+            QVERIFY(!app.settings.SaveFormPos(1, 2, 3, 4));
+            QCOMPARE(bytesOf(iniFile()), file);
+        }
     }
 
     void statusBarShowsNoPasswordAfterConnecting()

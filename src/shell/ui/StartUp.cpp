@@ -10,6 +10,7 @@
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
+#include "shell/AutoConnectRule.h"
 #include "shell/ManualPdf.h"
 #include "shell/PlatformTranslations.h"
 
@@ -51,8 +52,7 @@ int runDesktop(QApplication &app)
     // The demo database is the embedded default connection until the user
     // chooses another one; a default that is configured but cannot be read
     // is reported at the first activation instead.
-    if (objects.settings.defaultConnectionState() == DefaultConnectionState::None &&
-        objects.dbAcc.DefCnnStrings.isEmpty() && ensureDemoDatabase())
+    if (DemoIsTheDefault(objects.settings, objects.dbAcc.DefCnnStrings) && ensureDemoDatabase())
         objects.dbAcc.DefCnnStrings = DemoConnectionString();
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 

@@ -2,6 +2,7 @@
 // passwords go (keyring references or the owner-only file).
 #include "TestEnvironment.h"
 #include "db/ConnectionSecrets.h"
+#include "db/DbConnection.h"
 #include "db/MdlAngou.h"
 #include "db/SecretStore.h"
 #include "db/clsCnnStg.h"
@@ -140,6 +141,7 @@ void runInKeyringSession(const QStringList &childFilters, const char *childFlag)
 } // namespace
 
 QString longConnectionString(const QString &file, int length);
+QString sqliteFile(const QString &path);
 
 TEST(SavedConnections, MissingFileGivesEmptyList)
 {
@@ -346,7 +348,7 @@ TEST(KeyringChild, TwoThousandCharacterStringsComeBackThroughTheKeyring)
     auto keyring = makeSystemKeyring();
     ASSERT_TRUE(keyring->available());
     const QString home = test::freshFolder(QStringLiteral("keyring-long"));
-    const QString text = longConnectionString(home + QStringLiteral("/none.db"), 2000);
+    const QString text = longConnectionString(sqliteFile(home + QStringLiteral("/a.db")), 2000);
     {
         ClsAnzini settings(home);
         settings.setSecretStore(keyring.get());
@@ -364,6 +366,8 @@ TEST(KeyringChild, TwoThousandCharacterStringsComeBackThroughTheKeyring)
     ASSERT_EQ(saved.LoadIni(), 1);
     EXPECT_EQ(saved.CnnStr(1), text);
     EXPECT_EQ(saved.unreadSecretCount(), 0);
+    DbConnection connection(saved.CnnStr(1));
+    EXPECT_TRUE(connection.open()) << connection.lastError().description.toStdString();
 }
 
 // The keyring is there when the connections are saved, gone when they are

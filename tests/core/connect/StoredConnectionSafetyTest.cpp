@@ -31,6 +31,9 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+} // namespace
+
+// A SQLite file with one table (shared with the keyring tests).
 QString sqliteFile(const QString &path)
 {
     {
@@ -42,7 +45,6 @@ QString sqliteFile(const QString &path)
     QSqlDatabase::removeDatabase(QStringLiteral("mk"));
     return path;
 }
-} // namespace
 
 // A connection string of `length` characters whose password makes up the
 // bulk, so that the keyring path moves most of it out of the file.

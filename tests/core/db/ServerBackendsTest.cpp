@@ -9,8 +9,6 @@
 #include "db/DbSchema.h"
 #include "db/DbSession.h"
 
-#include <QFile>
-
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -238,32 +236,28 @@ TEST(Servers, AFailedLogInNeverShowsThePassword)
     EXPECT_FALSE(c.lastError().description.contains(secret)) << c.lastError().description.toStdString();
 }
 
-// A data source name hides the database: the status bar asks the open
-// connection for it.
-TEST(Servers, OdbcDataSourceNameShowsTheDatabaseOfTheConnection)
+// An ODBC string need not name its database (a data source name or the
+// server's default does): the status bar asks the open connection for it.
+TEST(Servers, OdbcConnectionShowsTheDatabaseOfTheConnection)
 {
     const test::ServerInfo pg = test::postgresServer();
     if (!pg.available())
         GTEST_SKIP() << "no PostgreSQL test server (run through ./test.sh)";
-    const QString ini = test::freshFolder(QStringLiteral("odbc-dsn")) + QStringLiteral("/odbc.ini");
+    // Without "Database=", PostgreSQL connects to the database named like
+    // the user.
     {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[orvalis_test_dsn]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\n"
-                               "Database=postgres\n")
-                    .arg(pg.host)
-                    .arg(pg.port)
-                    .toUtf8());
+        DbConnection admin(pgString(pg, false));
+        ASSERT_TRUE(admin.open()) << admin.lastError().description.toStdString();
+        QSqlQuery q(admin.database());
+        q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(pg.user));
+        if (!q.next())
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(pg.user)))
+                << q.lastError().text().toStdString();
     }
-    qputenv("ODBCINI", ini.toLocal8Bit());
-    for (const QString &text :
-         {QStringLiteral("DSN=orvalis_test_dsn;Uid=%1;Pwd=%2"),
-          QStringLiteral("Provider=MSDASQL.1;Data Source=orvalis_test_dsn;User ID=%1;Password=%2")}) {
-        DbConnection c(text.arg(pg.user, pg.password));
-        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
-        const auto [shown, tip] = DbSession::dbInfoTexts(c);
-        EXPECT_EQ(shown, QStringLiteral("postgres"));
-        EXPECT_EQ(tip, QStringLiteral("orvalis_test_dsn"));
-    }
-    qunsetenv("ODBCINI");
+    DbConnection c(QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Uid=%3;Pwd=%4;")
+                       .arg(pg.host)
+                       .arg(pg.port)
+                       .arg(pg.user, pg.password));
+    ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+    EXPECT_EQ(DbSession::dbInfoTexts(c).first, pg.user);
 }
