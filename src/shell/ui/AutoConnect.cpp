@@ -5,6 +5,7 @@
 #include "db/DbConnection.h"
 #include "db/DbSession.h"
 #include "db/ui/DataLinkDialog.h"
+#include "db/ui/MainWindowDbStatus.h"
 #include "db/ui/frmCnnDB.h"
 #include "shell/AppObjects.h"
 #include "shell/AutoConnectRule.h"
@@ -28,11 +29,7 @@ std::optional<QString> runConnectionWizard(QWidget *owner, AppObjects &app, DbSe
 
 bool runDataLink(QWidget *owner, DbConnection &connection)
 {
-    const std::optional<QString> text = DataLinkDialog::edit(owner, connection.connectionString());
-    if (!text)
-        return false;
-    connection.setConnectionString(*text);
-    return true;
+    return editConnectionString(owner, connection);
 }
 
 AutoConnect::AutoConnect(MDIMain &main, DbSession &session, OpenReportWindow openReportWindow)
