@@ -13,6 +13,9 @@
 #if __has_include(<QDBusConnection>)
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #define ORVALIS_TEST_DBUS 1
 #endif
 #include <QDir>
@@ -380,6 +383,7 @@ TEST(SavedConnections, KeyringThatGoesAwayCostsNoPassword)
     // A program run that saves while the keyring is away, then a later run
     // with the keyring back.
     runInKeyringSession({QStringLiteral("KeyringLossChild.SavedWhileTheKeyringIsAway"),
+                         QStringLiteral("KeyringLossChild.SavedWhileTheKeyringIsLocked"),
                          QStringLiteral("KeyringLossChild.EverythingIsThereWhenItIsBack")},
                         "ORVALIS_KEYRING_LOSS_CHILD");
 }
@@ -430,6 +434,42 @@ TEST(KeyringLossChild, SavedWhileTheKeyringIsAway)
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
     settings.PmsRptCrt = QStringLiteral("0");
     ASSERT_TRUE(settings.SaveOptions());
+#endif
+}
+
+// The keyring answers but is locked (and no one can unlock it here): the
+// passwords cannot be read, and a save keeps their references.
+TEST(KeyringLossChild, SavedWhileTheKeyringIsLocked)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+#ifndef ORVALIS_TEST_DBUS
+    GTEST_SKIP() << "built without D-Bus";
+#else
+    const QString home = qEnvironmentVariable("ORVALIS_KEYRING_SESSION_HOME");
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+    QDBusInterface service(QStringLiteral("org.freedesktop.secrets"),
+                           QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage locked =
+        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(
+                                                 "/org/freedesktop/secrets/collection/login")}));
+    ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString before = rawValue(clsCnnStg(home), "CnnStr01");
+    clsCnnStg saved(home, keyring.get());
+    ASSERT_EQ(saved.LoadIni(), 2);
+    EXPECT_EQ(saved.unreadSecretCount(), 1);
+    EXPECT_FALSE(saved.CnnStr(1).contains(QLatin1String("tiger")));
+    ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
+    EXPECT_EQ(rawValue(saved, "CnnStr01"), before);
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
 #endif
 }
 
