@@ -242,6 +242,33 @@ private slots:
         QVERIFY(reread.CnnStr(1).contains(QLatin1String(";Port=3307;")));
     }
 
+    // Pictures of the MySQL page and the masked finish page, for looking at
+    // by eye: written only when ORVALIS_SHOT_DIR names a folder.
+    void shotsOfThePortFieldAndTheMaskedSummary()
+    {
+        const QString folder = qEnvironmentVariable("ORVALIS_SHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVALIS_SHOT_DIR not set");
+        AppObjects app;
+        app.settings.Load(false);
+        frmCnnDB w(app, nullptr);
+        w.show();
+        child<QRadioButton>(w, "OptKind_MYSQL")->setChecked(true);
+        w.cmdNext();
+        child<QLineEdit>(w, "TxtSvr4")->setText(QStringLiteral("db.example"));
+        child<QLineEdit>(w, "TxtPort4")->setText(QStringLiteral("3307"));
+        child<QLineEdit>(w, "TxtPwd4")->setText(kSecret);
+        QVERIFY(w.grab().save(folder + QStringLiteral("/wizard-mysql-port.png")));
+        w.cmdBack();
+        w.setDataLinkHook([](QWidget *, const QString &) {
+            return std::optional<QString>(QStringLiteral("Driver={PostgreSQL Unicode};Server=h;Uid=u;Pwd=") +
+                                          kSecret);
+        });
+        child<QRadioButton>(w, "OptKind_OTHERS")->setChecked(true);
+        w.cmdNext();
+        QVERIFY(w.grab().save(folder + QStringLiteral("/wizard-other-masked.png")));
+    }
+
     // ---- failures are said, stored data stays --------------------------------
 
     void wizardSaveAndDeleteFailuresAreShown()
