@@ -159,6 +159,13 @@ bool ClsAnzini::SaveDefCnnStrings(const QString &connectionString, bool autoConn
     // so that a text that never round-trips cannot hold the program.
     // With a keyring the password goes there; one entry per application home.
     const QString key = QStringLiteral("DefCnnStrings:") + m_home;
+    // What the file refers to now, put back should the file not be written.
+    const bool keyring = m_secrets && m_secrets->available();
+    const std::optional<QString> previousSecret = keyring ? m_secrets->read(key) : std::nullopt;
+    const auto restoreSecret = [&] {
+        if (keyring && previousSecret)
+            m_secrets->write(key, *previousSecret);
+    };
     const QString stored =
         protectConnectionString(connectionString, key, m_secrets, &m_defaultPasswordInFile);
     QString scrambled;
@@ -168,14 +175,17 @@ bool ClsAnzini::SaveDefCnnStrings(const QString &connectionString, bool autoConn
         roundTrips = ScrambleText(AngouMode::Unscramble, scrambled) == stored;
     }
     if (!roundTrips) {
+        restoreSecret();
         if (error)
             *error = QStringLiteral("接続文字列を保存できる形に変換できませんでした。");
         return false;
     }
     if (!write({entry("CNN", "DEFCNNSTRINGS", scrambled),
                 entry("ACT", "DBCNAUTO", autoConnect ? QStringLiteral("1") : QStringLiteral("0"))},
-               error))
+               error)) {
+        restoreSecret();
         return false;
+    }
     // The old keyring entry goes only once the file no longer refers to it.
     if (stored == connectionString && m_secrets && m_secrets->available())
         m_secrets->remove(key);
