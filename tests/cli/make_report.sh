@@ -40,7 +40,7 @@ TABLE=売上伝票 INNER JOIN 得意先 ON 売上伝票.[得意先コード] = �
 AZV
 "$cli" make-report "$conn" "$work/def/伝票.AZV" --title 伝票一覧 --folder "$work/def" --fields 伝票番号,支店名,得意先名 > /dev/null \
   || fail "make-report from an external view"
-"$cli" run "$work/def/伝票一覧.AZD" --db "$conn" --mode 2 > "$work/view.tsv" 2> /dev/null || fail "run the view report"
+"$cli" run "$work/def/伝票一覧.AZD" --db "$conn" --mode analysis --max 0 > "$work/view.tsv" 2> /dev/null || fail "run the view report"
 sqlite3 -separator $'\t' "$db" "SELECT h.伝票番号, b.支店名, c.得意先名 FROM 売上伝票 h JOIN 得意先 c
   ON c.得意先コード = h.得意先コード LEFT JOIN 支店 b ON b.支店コード = h.支店コード" | sort > "$work/expected.tsv"
 tail -n +2 "$work/view.tsv" | sort > "$work/got.tsv"
