@@ -13,6 +13,7 @@
 #include "design/ui/FrmTblLinks.h"
 #include "menu/ui/frmMnu.h"
 #include "report/GridTable.h"
+#include "report/ui/RptDataCommands.h"
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -37,6 +39,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <xlsxwriter.h>
 
 using namespace orvalis;
 
@@ -462,6 +466,43 @@ private slots:
         menu.show();
         QTest::qWait(10);
         QVERIFY(menu.action(QStringLiteral("TbarNew"))->isEnabled());
+    }
+
+    void droppedWorkbookOpensTheWizardOnItsSheets()
+    {
+        const QString book = m_home.filePath(QStringLiteral("売上帳.xlsx"));
+        lxw_workbook *wb = workbook_new(book.toLocal8Bit().constData());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "売上");
+        worksheet_write_string(ws, 0, 0, "品名", nullptr);
+        worksheet_write_string(ws, 0, 1, "数量", nullptr);
+        worksheet_write_string(ws, 1, 0, "りんご", nullptr);
+        worksheet_write_number(ws, 1, 1, 3, nullptr);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+        MessageCapture messages;
+        frmRpt *w = openWindow();
+        QStringList listed;
+        bool onlyTables = false;
+        onModal<FrmTables>([&](FrmTables *d) {
+            for (int r = 0; r < d->LstTables->rowCount(); ++r)
+                if (!d->LstTables->isRowHidden(r))
+                    listed << d->LstTables->item(r, 1)->text();
+            onlyTables = !d->OptKind[1]->isEnabled() && !d->OptKind[2]->isEnabled() &&
+                         !d->OptKind[3]->isEnabled() && !d->FraView->isEnabled();
+            d->selectSource(QStringLiteral("TABLE"), QStringLiteral("売上$"));
+            d->CmdNextClick();
+            d->CmdNextClick();
+            d->CmdFinishClick();
+        });
+        w->DataCommands->dropFiles({book});
+        QVERIFY(m_session->DbConnected());
+        QCOMPARE(texts(messages.messages), QStringList());
+        QCOMPARE(listed, QStringList{QStringLiteral("売上$")});
+        QVERIFY(onlyTables);
+        QCOMPARE(m_main->windowTitle(), QStringLiteral("売上")); // the sheet name without "$"
+        QCOMPARE(w->definition().ColCount(), 2);
+        QCOMPARE(texts(messages.messages), QStringList());
+        connectSqlite();
     }
 
     void saveFailureRestoresTheWindow()

@@ -302,7 +302,6 @@ ReportMenuChoice runReportMenu(AppObjects &app, DbSession &session, QWidget *own
         if (picker)
             menu.setFolderPicker(picker);
         menu.piFolder = session.DemoMode() ? app.settings.DemFilePath : app.settings.DefFilePath;
-        menu.piNewReportAvailable = true;
         menu.exec();
         if (menu.poMode == QLatin1String("DEMO")) {
             session.DemoConnection();

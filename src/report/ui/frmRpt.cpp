@@ -49,6 +49,8 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setWidget(buildContent());
     buildMenus();
     DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
+    // A dropped workbook, once connected, is a new report's source.
+    connect(DataCommands, &RptDataCommands::workbookConnected, this, [this] { newReport(); });
     Tbar->installFunctionKeys(this);
 }
 

@@ -124,9 +124,7 @@ TEST(JoinServers, Sqlite)
 {
     const QString file = test::freshFolder(QStringLiteral("join")) + QStringLiteral("/j.db");
     QFile(file).open(QIODevice::WriteOnly); // an empty database
-    checkJoin({QStringLiteral("Provider=SQLite;Data Source=") + file,
-               {},
-               {}});
+    checkJoin({QStringLiteral("Provider=SQLite;Data Source=") + file, {}, {}});
 }
 
 TEST(JoinServers, PostgreSQL)
