@@ -11,6 +11,7 @@
 #include "design/ui/FrmSave.h"
 #include "design/ui/FrmTables.h"
 #include "design/ui/FrmTblLinks.h"
+#include "design/ui/UTbl.h"
 #include "menu/ui/frmMnu.h"
 #include "report/GridTable.h"
 #include "report/ui/RptDataCommands.h"
@@ -559,7 +560,7 @@ private slots:
         };
         MessageCapture messages;
         FrmTables wizard(c, defFolder(), m_home.path(), 137.0, 0);
-        wizard.resize(760, 520);
+        wizard.resize(900, 520);
         wizard.show();
         QTest::qWait(50);
         QVERIFY(wizard.selectSource(QStringLiteral("TABLE"), QStringLiteral("得意先")));
@@ -588,6 +589,10 @@ private slots:
             links.setFieldTicked(QStringLiteral("売上伝票"), QString::fromUtf8(f), true);
         links.setFieldTicked(QStringLiteral("得意先"), QStringLiteral("得意先名"), true);
         links.setFieldTicked(QStringLiteral("支店"), QStringLiteral("支店名"), true);
+        // Spread out as a user would drag them, so every line shows.
+        links.box(QStringLiteral("得意先"))->move(260, 20);
+        links.box(QStringLiteral("支店"))->move(260, 200);
+        links.update();
         save(&links, "join-designer.png");
         links.hide();
 

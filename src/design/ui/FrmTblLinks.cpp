@@ -161,6 +161,7 @@ FrmTblLinks::FrmTblLinks(FrmTables &pParForm, const QString &pLViewNm, const QSt
     QAction *save = bar->addAction(tr("定義の保存"));
     save->setObjectName(QStringLiteral("CmdSave"));
     QAction *add = bar->addAction(tr("テーブルの追加..."));
+    add->setIconText(add->text()); // a tool button drops "..." otherwise
     add->setObjectName(QStringLiteral("CmdAdd"));
     CmdUsedOnly = bar->addAction(tr("使用項目のみ表示"));
     CmdUsedOnly->setObjectName(QStringLiteral("CmdUsedOnly"));
@@ -175,7 +176,8 @@ FrmTblLinks::FrmTblLinks(FrmTables &pParForm, const QString &pLViewNm, const QSt
     auto *scroll = new QScrollArea(this);
     Canvas = new LinkCanvas(*this, scroll);
     scroll->setWidget(Canvas);
-    scroll->setWidgetResizable(false);
+    // The area fills the view and grows with the boxes.
+    scroll->setWidgetResizable(true);
 
     FGridLinks = new QTableWidget(0, 4, this);
     FGridLinks->setObjectName(QStringLiteral("FGridLinks"));
@@ -276,7 +278,7 @@ void FrmTblLinks::rebuildBoxes()
     QRect bounds(0, 0, 600, 300);
     for (UTbl *b : std::as_const(m_boxes))
         bounds = bounds.united(b->geometry().adjusted(0, 0, 20, 20));
-    Canvas->resize(bounds.size());
+    Canvas->setMinimumSize(bounds.size());
     if (CmdUsedOnly && CmdUsedOnly->isChecked())
         setUsedOnly(true);
     m_filling = false;
@@ -324,8 +326,8 @@ void FrmTblLinks::addTables(const QStringList &names)
             continue;
         }
         m_boxes.append(createBox(m_tbls.tables.constLast(), int(m_tbls.tables.size())));
-        Canvas->resize(Canvas->size().expandedTo(QSize(m_boxes.constLast()->geometry().right() + 20,
-                                                       m_boxes.constLast()->geometry().bottom() + 20)));
+        Canvas->setMinimumSize(Canvas->minimumSize().expandedTo(QSize(
+            m_boxes.constLast()->geometry().right() + 20, m_boxes.constLast()->geometry().bottom() + 20)));
         changed();
     }
 }
@@ -371,7 +373,7 @@ bool FrmTblLinks::linkFields(const QString &fromTable, const QString &fromField,
     m_tbls.AddLnk(link);
     if (UTbl *b = box(toTable)) {
         const int row = m_tbls.Tbl(toTable)->fieldIndex(toField);
-        b->List->setCurrentCell(row, 1);
+        b->List->setCurrentCell(row, 0);
     }
     refillLinkGrid();
     changed();

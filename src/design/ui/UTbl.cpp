@@ -36,6 +36,8 @@ UTbl::UTbl(const ClsTblFlds &table, QWidget *parent) : QFrame(parent), m_title(t
     List->verticalHeader()->hide();
     List->setColumnWidth(0, 22);
     List->horizontalHeader()->setStretchLastSection(true);
+    List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     List->verticalHeader()->setDefaultSectionSize(List->fontMetrics().height() + 2);
     List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
