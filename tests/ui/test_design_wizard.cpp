@@ -253,6 +253,34 @@ private slots:
         QCOMPARE(w->fields().at(0).field, QStringLiteral("得意先"));
     }
 
+    void enterMovesFromNameToLengthToTheNextName()
+    {
+        auto w = wizard();
+        QVERIFY(w->selectSource(QStringLiteral("TABLE"), QStringLiteral("得意先")));
+        w->CmdNextClick();
+        w->activateWindow();
+        w->FGrid->setFocus();
+        w->FGrid->setCurrentCell(0, 3); // the editor opens at once
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("コード"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(w->FGrid->currentColumn(), 4);
+        QCOMPARE(w->fields().at(0).dspName, QStringLiteral("コード"));
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(w->FGrid->currentRow(), 1);
+        QCOMPARE(w->FGrid->currentColumn(), 3);
+        // The last row's length keeps the current cell.
+        w->FGrid->setCurrentCell(1, 4);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(w->FGrid->currentRow(), 1);
+        QCOMPARE(w->FGrid->currentColumn(), 4);
+    }
+
     void finishChecksTheTitleAndWritesAWorkFile()
     {
         auto w = wizard();

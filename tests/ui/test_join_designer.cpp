@@ -191,6 +191,25 @@ private slots:
         QCOMPARE(def.SqlCmd, QStringLiteral("売上.[番号],売上.[金額],得意先.[名前],支店.[支店名]"));
     }
 
+    void aNewViewAsksForTablesAtOnce()
+    {
+        auto w = wizard();
+        FrmTblLinks d(*w, QString(), m_db->kind(), m_defFolder);
+        int asked = 0;
+        d.pickTables = [&asked](QList<ClsTblListItem> &) {
+            // One batch with the same table twice, then "閉じる".
+            return ++asked == 1 ? QStringList{QStringLiteral("支店"), QStringLiteral("支店")} : QStringList();
+        };
+        d.show();
+        QTRY_COMPARE(asked, 2);
+        QCOMPARE(d.pTbls().tables.size(), 2);
+        QCOMPARE(d.pTbls().tables.at(1).TblName, QStringLiteral("支店_2"));
+        QCOMPARE(d.pTbls().tables.at(1).TblSrcName, QStringLiteral("支店"));
+        QVERIFY(d.box(QStringLiteral("支店_2")));
+        MessageCapture discard(QMessageBox::Ok);
+        d.reject();
+    }
+
     void aTableThatVanishedIsReportedAndTheRestKept()
     {
         auto w = wizard();

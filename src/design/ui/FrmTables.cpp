@@ -181,6 +181,12 @@ QWidget *FrmTables::buildFieldPage()
                            QAbstractItemView::DoubleClicked);
     FGrid->viewport()->installEventFilter(this);
     FGrid->installEventFilter(this);
+    // Enter inside an editor ends the edit and moves on, as Tab would not.
+    connect(FGrid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QMetaObject::invokeMethod(this, &FrmTables::moveAfterEnter, Qt::QueuedConnection);
+            });
     connect(FGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (m_filling)
             return;
@@ -607,21 +613,28 @@ bool FrmTables::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == FGrid && event->type() == QEvent::KeyPress) {
         auto *e = static_cast<QKeyEvent *>(event);
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && FGrid->currentColumn() >= 3) {
-            const int r = FGrid->currentRow();
-            const int c = FGrid->currentColumn();
-            if (c == 3) {
-                FGrid->setCurrentCell(r, 4);
-            } else {
-                int next = r + 1;
-                while (next < FGrid->rowCount() && FGrid->isRowHidden(next))
-                    ++next;
-                if (next < FGrid->rowCount())
-                    FGrid->setCurrentCell(next, 3);
-            }
+            moveAfterEnter();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FrmTables::moveAfterEnter()
+{
+    // From the name to the length of the row, from the length to the name
+    // of the next shown row; the last row's length stays.
+    const int r = FGrid->currentRow();
+    const int c = FGrid->currentColumn();
+    if (c == 3) {
+        FGrid->setCurrentCell(r, 4);
+    } else if (c == 4) {
+        int next = r + 1;
+        while (next < FGrid->rowCount() && FGrid->isRowHidden(next))
+            ++next;
+        if (next < FGrid->rowCount())
+            FGrid->setCurrentCell(next, 3);
+    }
 }
 
 void FrmTables::CmdFinishClick()

@@ -107,6 +107,7 @@ private:
     void fillGrid();
     void refreshRow(int row);
     void applyFilterToRows();
+    void moveAfterEnter();
     void editView(bool create);
     void importView();
     void sourceMenu(const QPoint &pos);

@@ -463,7 +463,7 @@ void FrmTblLinks::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (m_firstShow) {
         m_firstShow = false;
-        if (m_tbls.tables.size() <= 1 && !pickTables)
+        if (m_tbls.tables.size() <= 1)
             QMetaObject::invokeMethod(this, &FrmTblLinks::CmdAddClick, Qt::QueuedConnection);
     }
 }
