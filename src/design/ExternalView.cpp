@@ -1,5 +1,6 @@
 #include "design/ExternalView.h"
 
+#include "design/NewReport.h"
 #include "shell/MdlIniOpr.h"
 
 #include <QFileInfo>
@@ -366,7 +367,7 @@ void ParseExternalView(const ExternalViewFile &file, const ColumnLister &lister,
         }
     }
 
-    for (const QString &item : file.selectList.split(QLatin1Char(','))) {
+    for (const QString &item : SplitSelectList(file.selectList)) {
         const QRegularExpressionMatch as = asWord.match(item);
         const auto [table, field] = fieldRef(as.hasMatch() ? item.left(as.capturedStart()) : item);
         if (ClsTblFlds *t = view.Tbl(table)) {

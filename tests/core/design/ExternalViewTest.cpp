@@ -292,6 +292,24 @@ TEST(ExternalView, LongSelectListIsReadWhole)
     EXPECT_EQ(back.tables.at(0).Fields.at(399).FldFlag, -1);
 }
 
+TEST(ExternalView, CommaInAFieldNameSurvivesTheFile)
+{
+    const auto columns = cols({{"単価,税込", 5}, {"品名", 202}});
+    ClsTbls v;
+    v.AddTbl(QStringLiteral("商品"), columns);
+    tick(v, QStringLiteral("商品"), QStringLiteral("単価,税込"));
+    tick(v, QStringLiteral("商品"), QStringLiteral("品名"));
+    const QString path = QDir(test::freshFolder(QStringLiteral("comma"))).filePath(QStringLiteral("C.AZV"));
+    QString error;
+    ASSERT_TRUE(WriteExternalView(path, v, QStringLiteral("SQLITE"), &error)) << error.toStdString();
+    ClsTbls back;
+    ParseExternalView(ReadExternalViewFile(path), catalog({{QStringLiteral("商品"), columns}}), back,
+                      nullptr);
+    ASSERT_EQ(back.tables.size(), 1);
+    EXPECT_EQ(back.tables.at(0).Fields.at(0).FldFlag, -1);
+    EXPECT_EQ(back.tables.at(0).Fields.at(1).FldFlag, -1);
+}
+
 TEST(ExternalView, WriteFailureIsReported)
 {
     ClsTbls v = ordersAndCustomers();
