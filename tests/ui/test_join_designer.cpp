@@ -16,6 +16,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -226,6 +228,50 @@ private slots:
         QCOMPARE(d->pTbls().tables.size(), 1);
         QVERIFY(d->pTbls().links.isEmpty());
         QCOMPARE(d->box(QStringLiteral("売上"))->List->item(0, 0)->checkState(), Qt::Checked);
+    }
+
+    void viewsAreRenamedAndDeletedFromTheList()
+    {
+        for (const char *name : {"甲", "乙"})
+            QVERIFY(
+                WriteIniValue(QStringLiteral("QRY"), QStringLiteral("TABLE"), QStringLiteral("売上"),
+                              QDir(m_defFolder).filePath(QString::fromUtf8(name) + QStringLiteral(".AZV"))));
+        auto w = wizard();
+        QVERIFY(w->selectSource(QStringLiteral("LOCALVIEW"), QStringLiteral("甲")));
+        const int row = w->LstTables->currentRow();
+        MessageCapture messages(QMessageBox::Cancel);
+        QVERIFY(!w->renameViewTo(row, QStringLiteral("乙")));
+        QVERIFY(!w->renameViewTo(row, QStringLiteral("../外")));
+        QCOMPARE(messages.messages.size(), 2);
+        QCOMPARE(
+            messages.messages.at(0).text,
+            QStringLiteral(
+                "同名の外部ビューが存在します。\n名前を変えるかまたは、同名ファイルを削除してください。"));
+        QCOMPARE(messages.messages.at(0).title, QStringLiteral("名前の変更"));
+
+        // Typed into the cell's editor, as the menu opens it.
+        w->renameView(row);
+        auto *editor = qobject_cast<QLineEdit *>(w->LstTables->viewport()->focusWidget());
+        if (!editor)
+            editor = w->LstTables->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("丙"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(w->LstTables->item(row, 1)->text(), QStringLiteral("丙"));
+        QVERIFY(QFileInfo::exists(QDir(m_defFolder).filePath(QStringLiteral("丙.AZV"))));
+        QVERIFY(!QFileInfo::exists(QDir(m_defFolder).filePath(QStringLiteral("甲.AZV"))));
+
+        messages.messages.clear();
+        w->deleteView(row); // Cancel keeps it
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages.at(0).text, QStringLiteral("外部ビュー: 丙 を削除しますか？"));
+        QCOMPARE(messages.messages.at(0).defaultButton, QMessageBox::Cancel);
+        QVERIFY(QFileInfo::exists(QDir(m_defFolder).filePath(QStringLiteral("丙.AZV"))));
+        messages.answer = QMessageBox::Ok;
+        w->deleteView(row);
+        QVERIFY(!QFileInfo::exists(QDir(m_defFolder).filePath(QStringLiteral("丙.AZV"))));
+        QVERIFY(!w->selectSource(QStringLiteral("LOCALVIEW"), QStringLiteral("丙")));
+        QFile::remove(QDir(m_defFolder).filePath(QStringLiteral("乙.AZV")));
     }
 
     void editWithoutAChosenViewIsRefused()

@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +133,7 @@ QWidget *FrmTables::buildSourcePage()
     LstTables->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LstTables, &QTableWidget::cellDoubleClicked, this, [this] { CmdNextClick(); });
     connect(LstTables, &QTableWidget::customContextMenuRequested, this, &FrmTables::sourceMenu);
+    connect(LstTables->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, &FrmTables::endRename);
 
     FraView = new QGroupBox(tr("外部ビュー"), page);
     FraView->setObjectName(QStringLiteral("FraView"));

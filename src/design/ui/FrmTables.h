@@ -66,6 +66,11 @@ public:
     void setFilter(int filter);
     // Lists views and layouts from the folder again (after a view was saved).
     void relistFiles();
+    // The list menu's "名前の変更(&N)" (opens the name cell's editor) and
+    // "削除(&D)" for an external view's row.
+    void renameView(int row);
+    bool renameViewTo(int row, const QString &name);
+    void deleteView(int row);
 
     QTabWidget *TabSteps = nullptr;
     QLabel *LblHelp = nullptr;
@@ -111,8 +116,7 @@ private:
     void editView(bool create);
     void importView();
     void sourceMenu(const QPoint &pos);
-    void renameView(int row);
-    void deleteView(int row);
+    void endRename();
     void afterViewSaved(const QString &fileName);
     QString currentKind() const;
     QString currentName() const;
@@ -136,6 +140,8 @@ private:
     bool m_listed = false;
     bool m_filling = false;
     int m_dragRow = -1;
+    int m_renameRow = -1;
+    QString m_renameOld;
     QButtonGroup *m_options = nullptr;
 };
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
@@ -92,24 +91,56 @@ void FrmTables::sourceMenu(const QPoint &pos)
 
 void FrmTables::renameView(int row)
 {
-    const QString old = LstTables->item(row, 1)->text();
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, tr("名前の変更"), tr("新しい名前"), QLineEdit::Normal, old, &ok);
-    if (!ok || name.isEmpty() || name == old)
+    // The name cell's own editor; renameViewTo runs when the edit ends.
+    QTableWidgetItem *item = LstTables->item(row, 1);
+    m_renameRow = row;
+    m_renameOld = item->text();
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    LstTables->editItem(item);
+}
+
+void FrmTables::endRename()
+{
+    if (m_renameRow < 0)
         return;
+    QTableWidgetItem *item = LstTables->item(m_renameRow, 1);
+    const int row = m_renameRow;
+    m_renameRow = -1;
+    if (!item)
+        return;
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    const QString typed = item->text();
+    item->setText(m_renameOld); // kept unless the file moves
+    renameViewTo(row, typed);
+}
+
+bool FrmTables::renameViewTo(int row, const QString &name)
+{
+    QTableWidgetItem *item = LstTables->item(row, 1);
+    const QString old = item->text();
+    if (name.isEmpty())
+        return false;
+    if (name == old)
+        return true;
+    // The name becomes a file name: no folder separators or dots.
+    const QString refusal = CheckTitle(name);
+    if (!refusal.isEmpty()) {
+        showMessage(this, QMessageBox::Warning, tr("名前の変更"), refusal);
+        return false;
+    }
     const QString target = QDir(m_defFolder).filePath(name + QStringLiteral(".AZV"));
     if (QFileInfo::exists(target)) {
         showMessage(this, QMessageBox::Warning, tr("名前の変更"),
                     tr("同名の外部ビューが存在します。") + QLatin1Char('\n') +
                         tr("名前を変えるかまたは、同名ファイルを削除してください。"));
-        return;
+        return false;
     }
     if (!QFile::rename(QDir(m_defFolder).filePath(old + QStringLiteral(".AZV")), target)) {
         showMessage(this, QMessageBox::Warning, tr("名前の変更"), tr("名前を変更できませんでした。"));
-        return;
+        return false;
     }
-    LstTables->item(row, 1)->setText(name);
+    item->setText(name);
+    return true;
 }
 
 void FrmTables::deleteView(int row)
