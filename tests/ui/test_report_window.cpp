@@ -301,11 +301,11 @@ private slots:
         w->Settings->OptExeMode[0]->click();
         QCOMPARE(w->definition().Mode, qint16(1));
         QVERIFY(w->Settings->TxtRecsPerPage->isEnabled());
-        // Windows that come later stay disabled, never pretend.
+        // Creating and saving layouts are permitted and a database is connected.
         for (const char *name : {"MnuFileNew", "MnuFileSave"})
-            QVERIFY(!w->Tbar->menu(QStringLiteral("FILE"))
-                         ->findChild<QAction *>(QLatin1String(name))
-                         ->isEnabled());
+            QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))
+                        ->findChild<QAction *>(QLatin1String(name))
+                        ->isEnabled());
         QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
         // Reading report data files is there.
         QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))
