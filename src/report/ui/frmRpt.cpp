@@ -1,5 +1,6 @@
 #include "report/ui/frmRpt.h"
 
+#include "analysis/ui/RptAnalysisCommands.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
@@ -45,6 +46,7 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setWidget(buildContent());
     buildMenus();
     DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
+    new RptAnalysisCommands(*this, m_main.app().PrinterAvailable);
     Tbar->installFunctionKeys(this);
 }
 
@@ -282,6 +284,7 @@ void frmRpt::showLoadError(const QString &detail)
 
 void frmRpt::FirstActivation()
 {
+    emit dataReplacing();
     m_firstActivation = false;
     m_loading = true;
     m_run = std::make_unique<ReportRun>();
