@@ -170,6 +170,24 @@ int analysisGridColumn(const ClsDatAnz &def, const GridTable &grid, const QStrin
     return col->Position;
 }
 
+int analysisTextBytes(const QString &text)
+{
+    int n = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        n += (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) ? 1 : 2;
+    }
+    return n;
+}
+
+int textWidth(const GridTable &table, int col, double charUnit)
+{
+    int widest = 0;
+    for (int r = 0; r < table.Rows(); ++r)
+        widest = std::max(widest, analysisTextBytes(table.TextMatrix(r, col)));
+    return int(std::lround((widest + 1) * charUnit));
+}
+
 QString analysisCopyText(const GridTable &table)
 {
     QString text;

@@ -93,6 +93,13 @@ QString analysisColumnName(const ClsDatAnzCol &col);
 int analysisGridColumn(const ClsDatAnz &def, const GridTable &grid, const QString &table,
                        const QString &source);
 
+// The width of a text in a fixed-pitch font, in half-width characters:
+// half-width characters count 1, all others 2.
+int analysisTextBytes(const QString &text);
+// The width (1/20 point) that shows every text of a table column, header
+// included, with one character to spare; charUnit: one half-width character.
+int textWidth(const GridTable &table, int col, double charUnit);
+
 // The table as text for the clipboard: every shown row, every shown column
 // from 1 on, each cell followed by a tab, each row ending in CR LF.
 QString analysisCopyText(const GridTable &table);

@@ -25,7 +25,7 @@ QString CrossTable::notice() const
     return QObject::tr("集計できる範囲を超えた値が %1 件あり、集計から除きました。").arg(outOfRange);
 }
 
-bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s)
+bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s, double charUnit)
 {
     table = GridTable();
     title.clear();
@@ -170,6 +170,11 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
         table.setCell(totalRow, 3 + int(j), m_colTotals[j].formatted(format), m_colTotals[j].toDouble());
     table.setCell(totalRow, lastCol, m_grand.formatted(format), m_grand.toDouble());
     table.setRowColors(totalRow, kTotalBack, GridTable::kDefaultColor);
+    int common = valueWidth;
+    for (int col = 3; col <= lastCol; ++col)
+        common = std::max(common, textWidth(table, col, charUnit));
+    for (int col = 3; col <= lastCol; ++col)
+        table.setColWidth(col, common);
     return true;
 }
 

@@ -35,8 +35,10 @@ public:
     static constexpr QRgb kTotalBack = qRgb(128, 255, 255);
 
     // Builds the table; false (and error) when a column of the setting is
-    // not in the definition or the grid.
-    bool build(const GridTable &report, const ClsDatAnz &def, const ClsCross &setting);
+    // not in the definition or the grid. The value and total columns get
+    // one common width that shows their widest text (charUnit: the width of
+    // a half-width character in 1/20 point).
+    bool build(const GridTable &report, const ClsDatAnz &def, const ClsCross &setting, double charUnit = 90);
 
     GridTable table;
     // "横 縦別 値集計表".

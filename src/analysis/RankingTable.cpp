@@ -20,18 +20,6 @@ GridTable::Align alignOf(qint16 code)
                      : (code == 2 ? GridTable::Align::Right : GridTable::Align::Left);
 }
 
-// Half-width characters count 1, all others 2 (the width of a header in the
-// fixed-pitch grid font).
-int displayBytes(const QString &text)
-{
-    int n = 0;
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        n += (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) ? 1 : 2;
-    }
-    return n;
-}
-
 QString keyOf(const QString &tbl, const QString &nam)
 {
     return tbl + QLatin1Char('.') + nam;
@@ -253,7 +241,7 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
             table.setTextMatrix(0, col, header);
             table.setColKey(col, v->Key());
             table.setColWidth(
-                col, std::max<int>(v->Width, int(std::lround((displayBytes(header) + 1) * charUnit))));
+                col, std::max<int>(v->Width, int(std::lround((analysisTextBytes(header) + 1) * charUnit))));
         } else {
             table.setColHidden(col, true);
         }
@@ -315,6 +303,9 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
     table.setTextMatrix(totalRow, ColGroup, QObject::tr("【総計】"));
     writeValues(totalRow, grand, true);
     table.setRowColors(totalRow, kTotalBack, kTotalFore);
+    for (int col = ColValue1; col < ColValue1 + 3; ++col)
+        if (!table.colHidden(col))
+            table.setColWidth(col, std::max(table.colWidth(col), textWidth(table, col, charUnit)));
     return true;
 }
 

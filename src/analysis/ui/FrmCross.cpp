@@ -1,6 +1,7 @@
 #include "analysis/ui/FrmCross.h"
 
 #include "print/ui/frmXlsRpt.h"
+#include "report/ui/GridFont.h"
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "shell/ui/MessageSink.h"
@@ -66,7 +67,7 @@ bool FrmCross::build()
     if (!piDatAnz || !piGrid)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_cross.build(*piGrid, *piDatAnz, piCross);
+    const bool ok = m_cross.build(*piGrid, *piDatAnz, piCross, CharWidth());
     // The build replaced the table: the model listens to the new one.
     m_cross.table.setListener(m_model);
     m_model->gridReset();
