@@ -40,6 +40,8 @@ bool parseAnalysisArgs(const QStringList &args, AnalysisArgs &a, bool chart, QSt
                 *error = QStringLiteral("--chart must name a .png or .svg file");
                 return false;
             }
+        } else if (arg == QLatin1String("--in-database")) {
+            a.inDatabase = true;
         } else {
             *error = QStringLiteral("unknown option: ") + arg;
             return false;

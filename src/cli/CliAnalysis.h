@@ -15,6 +15,7 @@ struct AnalysisArgs {
     QString name;
     QString out;
     QString chart; // rank only
+    bool inDatabase = false;
 };
 
 // Reads the arguments of an analysis command; chart: whether --chart is

@@ -3,6 +3,8 @@
 // by the --out file's extension).
 #include "CliAnalysis.h"
 
+#include "analysis/InDatabase.h"
+
 #include "analysis/CrossTable.h"
 #include "definition/ClsCross.h"
 
@@ -12,7 +14,7 @@ namespace
 {
 
 const QString kUsage =
-    QStringLiteral("cross ") + kReportRunUsage + QStringLiteral(" --name NAME [--out FILE]");
+    QStringLiteral("cross ") + kReportRunUsage + QStringLiteral(" --name NAME [--in-database] [--out FILE]");
 
 int cross(const QStringList &args, CliIo &io)
 {
@@ -33,9 +35,19 @@ int cross(const QStringList &args, CliIo &io)
     if (index == 0)
         return ExitBadArguments;
     const ClsCross setting = *ctx.def.CrsInfo(index);
-    if (const int code = runPreparedReport(command, a.run, ctx, io))
-        return code;
-    io.err << ctx.run.counts().countLabel << '\n';
+    if (a.inDatabase) {
+        // The groups come from the database; the table is built over them.
+        const GroupedRead read = readCrossGroups(*ctx.connection, ctx.def, setting, ctx.grid);
+        if (!read.ok) {
+            io.err << "orvalis-cli cross: " << (read.refused ? QStringLiteral("--in-database: ") : QString())
+                   << read.message << '\n';
+            return read.refused ? ExitBadArguments : ExitDbError;
+        }
+    } else {
+        if (const int code = runPreparedReport(command, a.run, ctx, io))
+            return code;
+        io.err << ctx.run.counts().countLabel << '\n';
+    }
 
     CrossTable table;
     if (!table.build(ctx.grid, ctx.def, setting)) {

@@ -4,6 +4,8 @@
 // --chart writes the bar graph as a picture or SVG file.
 #include "CliAnalysis.h"
 
+#include "analysis/InDatabase.h"
+
 #include "analysis/RankingChart.h"
 #include "analysis/RankingTable.h"
 #include "definition/ClsRanking.h"
@@ -18,8 +20,9 @@ namespace orvalis::cli
 namespace
 {
 
-const QString kUsage = QStringLiteral("rank ") + kReportRunUsage +
-                       QStringLiteral(" --name NAME [--out FILE] [--chart FILE.png|FILE.svg]");
+const QString kUsage =
+    QStringLiteral("rank ") + kReportRunUsage +
+    QStringLiteral(" --name NAME [--in-database] [--out FILE] [--chart FILE.png|FILE.svg]");
 
 bool writeChart(const QString &file, const RankingChartData &data, CliIo &io)
 {
@@ -58,9 +61,19 @@ int rank(const QStringList &args, CliIo &io)
     if (index == 0)
         return ExitBadArguments;
     const ClsRanking setting = *ctx.def.RnkInfo(index);
-    if (const int code = runPreparedReport(command, a.run, ctx, io))
-        return code;
-    io.err << ctx.run.counts().countLabel << '\n';
+    if (a.inDatabase) {
+        // The groups come from the database; the table is built over them.
+        const GroupedRead read = readRankingGroups(*ctx.connection, ctx.def, setting, ctx.grid);
+        if (!read.ok) {
+            io.err << "orvalis-cli rank: " << (read.refused ? QStringLiteral("--in-database: ") : QString())
+                   << read.message << '\n';
+            return read.refused ? ExitBadArguments : ExitDbError;
+        }
+    } else {
+        if (const int code = runPreparedReport(command, a.run, ctx, io))
+            return code;
+        io.err << ctx.run.counts().countLabel << '\n';
+    }
 
     RankingTable table;
     if (!table.build(ctx.grid, ctx.def, setting)) {

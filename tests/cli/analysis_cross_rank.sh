@@ -89,4 +89,13 @@ done
 if command -v unzip > /dev/null; then
   unzip -l "$work/rank.xlsx" | grep -q 'xl/media/' || fail "rank workbook without the chart picture"
 fi
+# --- --in-database: the same cross table from GROUP BY; refusals exit 2 -----------
+"$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --in-database > "$work/cross-db.tsv" 2> "$work/err.txt" \
+  || { cat "$work/err.txt"; fail "cross --in-database"; }
+cmp -s "$work/cross.tsv" "$work/cross-db.tsv" || { diff "$work/cross.tsv" "$work/cross-db.tsv" | head; fail "in-database differs"; }
+code=0
+"$cli" rank "$def" "${run[@]}" --name 得意先売上ベスト10 --in-database > "$work/out.tsv" 2> "$work/err.txt" || code=$?
+[ "$code" -eq 2 ] || fail "ranking with a display-with column pushed down: exit $code"
+grep -q 'in-database' "$work/err.txt" || fail "no reason given: $(cat "$work/err.txt")"
+[ ! -s "$work/out.tsv" ] || fail "a refused push-down printed a table"
 echo OK
