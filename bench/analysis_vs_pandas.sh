@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
 ours=$(build/bin/bench_analysis_tables --benchmark_format=csv 2>/dev/null | grep '^"BM_')
-theirs=$(python3 bench/analysis_pandas.py)
+theirs=$(/usr/bin/python3 bench/analysis_pandas.py) # Debian's python3-pandas
 echo "$ours" | cut -d, -f1,3,5
 echo "$theirs"
 ms() { echo "$ours" | grep "$1" | cut -d, -f3; }

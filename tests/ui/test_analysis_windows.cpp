@@ -16,6 +16,7 @@
 #include "definition/DefBuilder.h"
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
+#include "report/ui/GridView.h"
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
@@ -215,6 +216,15 @@ private slots:
                     if (!t.colHidden(c))
                         cells << t.TextMatrix(r, c);
                 shown << cells.join(QLatin1Char('|'));
+            }
+            {
+                // A value column resized: "Yes" gives every value column its width.
+                MessageCapture yes(QMessageBox::Yes);
+                emit result.FGrid->columnResized(4, 2345);
+                QCOMPARE(yes.messages.size(), 1);
+                QCOMPARE(yes.messages.first().text, QStringLiteral("同項目の列幅も変更しますか？"));
+                for (int c = 3; c < t.Cols(); ++c)
+                    QCOMPARE(t.colWidth(c), 2345);
             }
             MessageCapture messages;
             result.copyTable();

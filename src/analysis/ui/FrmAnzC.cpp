@@ -234,6 +234,7 @@ void FrmAnzC::runTable()
     result.piCross = m_cross;
     result.piGrid = piGrid;
     result.piPrinterAvailable = piPrinterAvailable;
+    result.piStatus = piStatus;
     showResult(result);
 }
 

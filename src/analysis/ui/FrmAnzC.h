@@ -17,6 +17,7 @@ class AnzChooser;
 class ClsDatAnz;
 class FrmCross;
 class GridTable;
+class StatusPanels;
 
 // "クロス集計" settings: the vertical and horizontal group columns, their
 // display-with columns and the summed column, the saved settings of the
@@ -34,6 +35,7 @@ public:
     ClsDatAnz *piDatAnz = nullptr;
     const GridTable *piGrid = nullptr;
     bool piPrinterAvailable = false;
+    StatusPanels *piStatus = nullptr;
     AnalysisNameAsker askName = askAnalysisName;
     // Shows the result window; exec() by default (tests replace it).
     std::function<void(FrmCross &)> showResult;

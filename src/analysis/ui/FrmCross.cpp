@@ -5,6 +5,7 @@
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/StatusPanels.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +42,8 @@ FrmCross::FrmCross(QWidget *parent) : QDialog(parent)
     m_model = new GridModel(&m_cross.table, this);
     FGrid->setGridModel(m_model);
     layout->addWidget(FGrid, 1);
+    connect(FGrid, &GridView::columnResized, this, &FrmCross::columnResized);
+    connect(FGrid, &GridView::rowResized, this, &FrmCross::rowResized);
     layout->setContentsMargins(GridView::twipsToPixels(60, logicalDpiX()), 0,
                                GridView::twipsToPixels(60, logicalDpiX()), 4);
     setMinimumWidth(GridView::twipsToPixels(3000, logicalDpiX()));
@@ -67,10 +70,14 @@ bool FrmCross::build()
     if (!piDatAnz || !piGrid)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (piStatus)
+        piStatus->setMessage(tr("データ集計中..."));
     const bool ok = m_cross.build(*piGrid, *piDatAnz, piCross, CharWidth());
     // The build replaced the table: the model listens to the new one.
     m_cross.table.setListener(m_model);
     m_model->gridReset();
+    if (piStatus)
+        piStatus->setMessage(QString());
     QApplication::restoreOverrideCursor();
     if (!ok) {
         showMessage(this, QMessageBox::Critical, windowTitle(),
@@ -82,6 +89,28 @@ bool FrmCross::build()
     LblNotice->setText(m_cross.notice());
     LblNotice->setVisible(!m_cross.notice().isEmpty());
     return true;
+}
+
+// A value or total column resized by the user: the others may follow.
+void FrmCross::columnResized(int col, int width)
+{
+    GridTable &t = m_cross.table;
+    t.setColWidth(col, width);
+    if (col < 3)
+        return;
+    const QMessageBox::StandardButton answer =
+        showMessage(this, QMessageBox::Question, windowTitle(), tr("同項目の列幅も変更しますか？"),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    for (int c = 3; c < t.Cols(); ++c)
+        t.setColWidth(c, width);
+}
+
+// A row resized by the user: every row takes that height.
+void FrmCross::rowResized(int, int height)
+{
+    m_cross.table.setAllRowHeights(height);
 }
 
 void FrmCross::copyTable()

@@ -14,6 +14,7 @@ namespace orvalis
 class ClsDatAnz;
 class GridModel;
 class GridView;
+class StatusPanels;
 
 // "クロス集計" result window: builds the cross table of piCross over piGrid
 // on its first showing and shows it under a title strip; "PRINT" opens the
@@ -31,6 +32,8 @@ public:
     ClsCross piCross;
     const GridTable *piGrid = nullptr;
     bool piPrinterAvailable = false;
+    // The main window's status panels ("データ集計中..." while building).
+    StatusPanels *piStatus = nullptr;
 
     // Builds the table (once; again after piCross changed).
     bool build();
@@ -48,6 +51,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void columnResized(int col, int width);
+    void rowResized(int row, int height);
+
     CrossTable m_cross;
     GridModel *m_model = nullptr;
     bool m_built = false;

@@ -6,6 +6,7 @@
 #include "analysis/ui/FrmGraph.h"
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
+#include "shell/ui/MDIMain.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -40,6 +41,8 @@ FrmAnzC *RptAnalysisCommands::openCross()
     dialog->piDatAnz = &m_window.definition();
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
+    if (auto *main = qobject_cast<MDIMain *>(m_window.window()))
+        dialog->piStatus = main->statusPanels();
     dialog->show();
     return dialog;
 }
