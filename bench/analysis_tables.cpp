@@ -47,8 +47,8 @@ struct Rows {
             months << QStringLiteral("%1-%2").arg(2023 + m / 12).arg(m % 12 + 1, 2, 10, QLatin1Char('0'));
         for (int c = 0; c < 600; ++c)
             customers << QStringLiteral("得意先%1").arg(c, 3, 10, QLatin1Char('0'));
-        for (int i = 0; i < n; ++i) {
-            const int r = i + 1;
+        for (qint64 i = 0; i < n; ++i) {
+            const int r = int(i) + 1;
             grid.setTextMatrix(r, 1, branches[(i * 7) % 50]);
             grid.setTextMatrix(r, 2, months[(i * 13) % 24]);
             grid.setTextMatrix(r, 3, customers[(i * 7919) % 600]);

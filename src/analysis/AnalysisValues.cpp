@@ -82,8 +82,14 @@ int KeyIndex::intern(QStringView text)
 int KeyIndex::indexOf(int row)
 {
     const QStringView view = m_grid.textView(row, m_col);
-    if (!view.isEmpty())
-        return intern(view);
+    if (!view.isEmpty()) {
+        const auto known = m_byAddress.find(view.data());
+        if (known != m_byAddress.end() && m_texts[size_t(known->second)].size() == view.size())
+            return known->second;
+        const int index = intern(view);
+        m_byAddress[view.data()] = index;
+        return index;
+    }
     const double v = m_grid.value(row, m_col);
     if (std::isnan(v))
         return intern(view);

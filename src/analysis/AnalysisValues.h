@@ -72,6 +72,9 @@ private:
     int m_col;
     std::deque<QString> m_texts; // stable addresses: the map's views point here
     std::unordered_map<QStringView, int, ViewHash> m_byText;
+    // The grid interns its texts: a text's storage identifies it while the
+    // grid is unchanged, so most rows are found by address alone.
+    std::unordered_map<const QChar *, int> m_byAddress;
     std::unordered_map<double, int> m_byValue;
 };
 
