@@ -1,8 +1,6 @@
 #include "CliReportRun.h"
 
-#include "db/DemoDatabase.h"
 #include "report/ReportCounts.h"
-#include "shell/ClsAnzini.h"
 #include "shell/SafeFileWriter.h"
 
 #include <cstdio>
@@ -22,6 +20,11 @@ bool readNumber(const QString &text, qint64 low, qint64 high, qint64 &value)
 
 int parseReportRunOption(const QStringList &args, int &i, ReportRunArgs &a, QString *error)
 {
+    qsizetype at = i;
+    const bool connection = takeConnectionOption(args, at, a.connection, *error);
+    i = int(at);
+    if (connection)
+        return error->isEmpty() ? 1 : -1;
     const QString &arg = args.at(i);
     const auto next = [&](QString &value) {
         if (i + 1 >= args.size()) {
@@ -32,13 +35,7 @@ int parseReportRunOption(const QStringList &args, int &i, ReportRunArgs &a, QStr
         return true;
     };
     QString v;
-    if (arg == QLatin1String("--demo")) {
-        a.demo = true;
-    } else if (arg == QLatin1String("--db")) {
-        if (!next(a.connection))
-            return -1;
-        a.hasDb = true;
-    } else if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
+    if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
         CondArg cond;
         if (!next(v) || !ParseCondArg(arg == QLatin1String("--op"), v, cond, error))
             return -1;
@@ -85,10 +82,6 @@ bool checkReportRunArgs(const ReportRunArgs &a, QString *error)
         *error = QStringLiteral("no definition given");
         return false;
     }
-    if (a.demo && a.hasDb) {
-        *error = QStringLiteral("--db and --demo exclude each other");
-        return false;
-    }
     return true;
 }
 
@@ -114,20 +107,9 @@ int prepareReportRun(const QString &command, const ReportRunArgs &a, ReportRunCo
         return ExitBadArguments;
     }
 
-    QString connectionString = a.connection;
-    if (a.demo) {
-        if (!ensureDemoDatabase(&error)) {
-            io.err << prefix << error << '\n';
-            return ExitDbError;
-        }
-        connectionString = DemoConnectionString();
-    } else if (!a.hasDb) {
-        ClsAnzini settings;
-        settings.Load(true);
-        connectionString = settings.DefCnnStrings;
-    }
-    if (connectionString.isEmpty()) {
-        io.err << prefix << RunErrorMessage(DbError::noConnection()).message << '\n';
+    QString connectionString;
+    if (!resolveConnection(a.connection, connectionString, error)) {
+        io.err << prefix << RunErrorMessage(DbError::noConnection()).message << ' ' << error << '\n';
         return ExitDbError;
     }
     ctx.connection = std::make_unique<DbConnection>(connectionString);

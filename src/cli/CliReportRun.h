@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "CliCondArgs.h"
+#include "CliConnection.h"
 
 #include "db/DbConnection.h"
 #include "definition/ClsDatAnz.h"
@@ -16,16 +17,15 @@ namespace orvalis::cli
 // The options every command that runs a report shares with `run`.
 struct ReportRunArgs {
     QString definition;
-    QString connection;
-    bool demo = false;
-    bool hasDb = false;
+    ConnectionSource connection;
     QList<CondArg> conds;
     int mode = 0; // 0: as the definition says; 1 search, 2 analysis
     qint64 perPage = -1, max = -1;
 };
 
 inline const QString kReportRunUsage =
-    QStringLiteral("DEFINITION [--db CONNECTION-STRING | --demo] [--cond NAME=VALUE]... "
+    QStringLiteral("DEFINITION [--db-env VAR | --db-file FILE | --connection NAME | --demo | --db STRING] "
+                   "[--cond NAME=VALUE]... "
                    "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
                    "[--per-page N] [--max N]");
 
@@ -33,7 +33,7 @@ inline const QString kReportRunUsage =
 // one, 0 when args[i] is no run option (the command reads it), -1 with
 // *error set when it was one but wrong. A bare word is the definition.
 int parseReportRunOption(const QStringList &args, int &i, ReportRunArgs &a, QString *error);
-// After the loop: the definition given, --db and --demo not both.
+// After the loop: the definition given.
 bool checkReportRunArgs(const ReportRunArgs &a, QString *error);
 
 // A connected report run: the definition loaded with the arguments applied,
