@@ -87,7 +87,9 @@ done
 "$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --out "$work/cross.xlsx" 2> "$work/err.txt" \
   || { cat "$work/err.txt"; fail "cross --out xlsx"; }
 if command -v unzip > /dev/null; then
-  unzip -l "$work/rank.xlsx" | grep -q 'xl/media/' || fail "rank workbook without the chart picture"
+  # The listing first: grep -q would end the pipe early (pipefail).
+  listing=$(unzip -l "$work/rank.xlsx")
+  grep -q 'xl/media/' <<< "$listing" || fail "rank workbook without the chart picture"
 fi
 # --- --in-database: the same cross table from GROUP BY; refusals exit 2 -----------
 "$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --in-database > "$work/cross-db.tsv" 2> "$work/err.txt" \
