@@ -17,7 +17,7 @@ psqlc=(psql -X -q -h "$ORVALIS_TEST_PG_HOST" -p "$ORVALIS_TEST_PG_PORT" -U "$ORV
 conn="Provider=PostgreSQL;Data Source=$ORVALIS_TEST_PG_HOST:$ORVALIS_TEST_PG_PORT;Initial Catalog=postgres;User ID=$ORVALIS_TEST_PG_USER;Password=$ORVALIS_TEST_PG_PASSWORD"
 
 make_table() { # $1: table, $2: rows
-  "${psqlc[@]}" -c "DROP TABLE IF EXISTS $1" -c "CREATE UNLOGGED TABLE $1 AS SELECT
+  "${psqlc[@]}" -c "SET client_min_messages = warning" -c "DROP TABLE IF EXISTS $1" -c "CREATE UNLOGGED TABLE $1 AS SELECT
       '支店' || lpad((i % 50)::text, 2, '0') AS branch,
       to_char(DATE '2023-01-01' + ((i * 13) % 24) * INTERVAL '1 month', 'YYYY-MM') AS month,
       ((i * 37) % 100000) / 100.0 AS amount
