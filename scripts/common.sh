@@ -14,7 +14,7 @@ ORVALIS_PACKAGES=(
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox
-  python3-openpyxl python3-xlsxwriter
+  python3-openpyxl python3-xlsxwriter python3-pandas
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-bin
 )
 

@@ -23,12 +23,16 @@ int printUsage(QTextStream &stream)
 }
 } // namespace
 
-// PDF pages are painted with fonts, which needs a GUI application object;
-// everything else runs on the lighter core one.
+// PDF pages and chart pictures are painted with fonts, which needs a GUI
+// application object; everything else runs on the lighter core one.
 bool paintsPages(int argc, char **argv)
 {
+    const bool rank = argc > 1 && qstrcmp(argv[1], "rank") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--out") == 0 && QByteArray(argv[i + 1]).toLower().endsWith(".pdf"))
+        const QByteArray value = QByteArray(argv[i + 1]).toLower();
+        if (qstrcmp(argv[i], "--out") == 0 && (value.endsWith(".pdf") || (rank && value.endsWith(".xlsx"))))
+            return true;
+        if (qstrcmp(argv[i], "--chart") == 0)
             return true;
     }
     return false;

@@ -1,6 +1,8 @@
 #include "DemoDefinitions.h"
 
+#include "definition/ClsCross.h"
 #include "definition/ClsDatAnz.h"
+#include "definition/ClsRanking.h"
 #include "definition/DefBuilder.h"
 #include "shell/SafeFileWriter.h"
 
@@ -46,6 +48,44 @@ void sumOf(ClsDatAnz &def, const QString &key)
         col->ToTalFlg = 1;
 }
 
+// A saved cross table (branch by month) and ranking (customers by amount).
+void addDemoAnalyses(ClsDatAnz &def)
+{
+    ClsCross cross;
+    cross.CrsLstNam = QStringLiteral("支店別月別売上");
+    cross.GrpNam(0) = QStringLiteral("支店名");
+    cross.GrpTbl(0) = kList;
+    cross.GrpNam(1) = QStringLiteral("売上年月");
+    cross.GrpTbl(1) = kList;
+    cross.ValNam = QStringLiteral("金額");
+    cross.ValTbl = kList;
+    cross.ValFmtStr = QStringLiteral("#,###");
+    def.AddCrsInfo(0, cross);
+
+    ClsRanking rank;
+    rank.RankLstNam = QStringLiteral("得意先売上ベスト10");
+    rank.GrpCntMax = 1;
+    rank.DspCntMax = 2;
+    rank.ValCntMax = 3;
+    rank.Inz();
+    rank.GrpNam(1) = QStringLiteral("得意先名");
+    rank.GrpNamTbl(1) = kList;
+    rank.DspNam(1) = QStringLiteral("支店名");
+    rank.DspNamTbl(1) = kList;
+    rank.ValNam(1) = QStringLiteral("金額");
+    rank.ValNamTbl(1) = kList;
+    rank.ValFmtStr(1) = QStringLiteral("#,###");
+    rank.ValNam(2) = QStringLiteral("数量");
+    rank.ValNamTbl(2) = kList;
+    rank.ValFmtStr(2) = QStringLiteral("####");
+    rank.RankFldNam = QStringLiteral("金額");
+    rank.RankFldNamTbl = kList;
+    rank.RankValTyp = 0;
+    rank.RankCnt = 10;
+    rank.RankOthers = true;
+    def.AddRnkInfo(0, rank);
+}
+
 ClsDatAnz salesSearch()
 {
     ClsDatAnz def;
@@ -88,6 +128,7 @@ ClsDatAnz branchCustomerAnalysis()
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("支店名"), 1, true, true));
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("得意先名"), 1, true, true));
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("売上年月"), 1, false, false));
+    addDemoAnalyses(def);
     return def;
 }
 

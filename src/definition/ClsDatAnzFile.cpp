@@ -309,6 +309,7 @@ bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
                       rnk->RankFldNamTbl = r.text(QStringLiteral("RANKFLDNAMTBL"));
                       rnk->RankOthers = r.on(QStringLiteral("RANKOTHERS"), QStringLiteral("1"));
                       rnk->RankValTyp = r.int16(QStringLiteral("RANKVALTYP"), QString());
+                      rnk->NormaliseSlots();
                       m_rnks.add(0, rnk);
                       return true;
                   });

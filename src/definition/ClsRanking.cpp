@@ -26,4 +26,15 @@ void ClsRanking::Inz()
     RankOthers = false;
 }
 
+void ClsRanking::NormaliseSlots()
+{
+    const auto grow = [](qint16 &count, qint16 least, auto &...lists) {
+        count = std::max(count, least);
+        (lists.resize(count), ...);
+    };
+    grow(GrpCntMax, 1, m_grpNam, m_grpNamTbl);
+    grow(DspCntMax, 2, m_dspNam, m_dspNamTbl);
+    grow(ValCntMax, 3, m_valNam, m_valNamTbl, m_valFmtStr, m_valTyp);
+}
+
 } // namespace orvalis

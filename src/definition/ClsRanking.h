@@ -30,6 +30,11 @@ public:
     // rank settings; the name and the counts stay.
     void Inz();
 
+    // Raises the counts to at least one group, two display-with and three
+    // value slots, keeping the slots already filled: settings from older or
+    // hand-edited files then hold every slot the windows use.
+    void NormaliseSlots();
+
     QString &GrpNam(int i) { return at(m_grpNam, i); }
     QString &GrpNamTbl(int i) { return at(m_grpNamTbl, i); }
     QString &DspNam(int i) { return at(m_dspNam, i); }

@@ -59,11 +59,14 @@ expect_line "SEL201_LISTVALUE${tab}A\\tB"
 expect_line "RNK01_VALTYP01${tab}4"
 expect_line "RNK01_RANKOTHERS${tab}0"
 expect_line "RNK01_RANKVALTYP${tab}0"
+# A ranking with fewer slots than the windows use is raised to 1, 2 and 3.
+expect_line "RNK01_DSPCNTMAX${tab}2"
+expect_line "RNK01_VALCNTMAX${tab}3"
 expect_line "CRS01_DSPTBL01${tab}Orders"
 grep -q "COL02_\|Never" "$work/first.txt" && fail "the column list did not end at COL02"
 [ "$(head -c 8 "$work/first.txt")" = "//_PROJ${tab}" ] || fail "no byte-order mark, //_PROJ first"
 grep -q $'\r' "$work/first.txt" && fail "lines end with LF only"
-[ "$(grep -c '' "$work/first.txt")" -eq 119 ] || fail "unexpected row count $(grep -c '' "$work/first.txt")"
+[ "$(grep -c '' "$work/first.txt")" -eq 129 ] || fail "unexpected row count $(grep -c '' "$work/first.txt")"
 
 # Failures: reason on standard error, nothing on standard output, exit 1.
 printf 'SRT01_SRCNAME\tQty\nSRT01_SORTTYP\tup\n' > "$work/bad.azd"

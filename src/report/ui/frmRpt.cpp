@@ -1,5 +1,6 @@
 #include "report/ui/frmRpt.h"
 
+#include "analysis/ui/RptAnalysisCommands.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
@@ -50,6 +51,7 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setWidget(buildContent());
     buildMenus();
     DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
+    new RptAnalysisCommands(*this, m_main.app().PrinterAvailable);
     // A dropped workbook, once connected, is a new report's source.
     connect(DataCommands, &RptDataCommands::workbookConnected, this, [this] { newReport(); });
     Tbar->installFunctionKeys(this);
@@ -343,6 +345,7 @@ void frmRpt::showLoadError(const QString &detail)
 
 void frmRpt::FirstActivation()
 {
+    emit dataReplacing();
     m_firstActivation = false;
     m_loading = true;
     m_run = std::make_unique<ReportRun>();

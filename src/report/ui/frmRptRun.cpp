@@ -90,6 +90,7 @@ void frmRpt::afterFill()
 void frmRpt::CmdShowClick()
 {
     focusSink();
+    emit dataReplacing();
     if (!m_session.DbConnected()) {
         showMessage(this, QMessageBox::Warning, caption(), tr("データベースへ接続してください。"));
         return;
@@ -205,6 +206,7 @@ void frmRpt::CmdPageClick(int index)
 
 void frmRpt::CmdClrAllClick()
 {
+    emit dataReplacing();
     m_run->close();
     m_grid.setRows(1);
     FGrid->relayout();

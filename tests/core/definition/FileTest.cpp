@@ -187,10 +187,13 @@ TEST(DefinitionFile, MissingKeysTakeTheirDefaults)
     EXPECT_TRUE(rnk.RankOthers);
     EXPECT_FALSE(rnk.RankDescending);
     EXPECT_EQ(rnk.RankValTyp, 0);
-    EXPECT_EQ(rnk.ValCntMax, 2);
+    // Slot counts are raised to the 1, 2 and 3 slots the windows use.
+    EXPECT_EQ(rnk.ValCntMax, 3);
     EXPECT_EQ(rnk.ValNam(1), QString());
     EXPECT_EQ(rnk.ValNam(2), QStringLiteral("Qty"));
-    EXPECT_EQ(rnk.GrpCntMax, 0);
+    EXPECT_EQ(rnk.ValNam(3), QString());
+    EXPECT_EQ(rnk.GrpCntMax, 1);
+    EXPECT_EQ(rnk.GrpNam(1), QString());
 
     ASSERT_EQ(def.CrsCount(), 1);
     EXPECT_EQ(def.CrsInfo(1)->GrpNam(1), QStringLiteral("Month"));

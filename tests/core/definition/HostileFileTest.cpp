@@ -94,13 +94,15 @@ TEST(DefinitionHostile, RankingCountsBeyondTheFileFail)
     EXPECT_FALSE(def.Load(table, true, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("RNK01"))) << error.toStdString();
 
-    // Negative counts size nothing.
+    // Negative counts read nothing; the slots are then raised to 1, 2 and 3
+    // empty ones.
     ASSERT_TRUE(decodeDefTable("RNK01_RANKLSTNAME\tr\nRNK01_VALCNTMAX\t-3\nRNK01_VALNAM01\tx\n", table));
     ASSERT_TRUE(def.Load(table, true));
-    EXPECT_EQ(def.RnkInfo(1)->ValCntMax, -3);
+    EXPECT_EQ(def.RnkInfo(1)->ValCntMax, 3);
+    EXPECT_EQ(def.RnkInfo(1)->ValNam(1), QString());
     DefTable saved;
     def.PutToTable(saved, QString());
-    EXPECT_FALSE(saved.contains(QStringLiteral("RNK01_VALNAM01")));
+    EXPECT_EQ(saved.get(QStringLiteral("RNK01_VALNAM01"), QStringLiteral("missing")), QString());
 }
 
 TEST(DefinitionHostile, OddValuesLoadWithDefaultsOrClamped)

@@ -1,0 +1,181 @@
+#include "analysis/CrossTable.h"
+
+#include "definition/ClsCross.h"
+#include "definition/ClsDatAnz.h"
+#include "report/ReportFill.h"
+
+#include <QObject>
+
+namespace orvalis
+{
+
+namespace
+{
+GridTable::Align alignOf(qint16 code)
+{
+    return code == 1 ? GridTable::Align::Center
+                     : (code == 2 ? GridTable::Align::Right : GridTable::Align::Left);
+}
+} // namespace
+
+QString CrossTable::notice() const
+{
+    if (outOfRange == 0)
+        return {};
+    return QObject::tr("集計できる範囲を超えた値が %1 件あり、集計から除きました。").arg(outOfRange);
+}
+
+bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s, double charUnit)
+{
+    table = GridTable();
+    title.clear();
+    error.clear();
+    dataRows = outOfRange = 0;
+    m_rowKeys.clear();
+    m_colKeys.clear();
+    m_cells.clear();
+    m_rowTotals.clear();
+    m_colTotals.clear();
+    m_filled.clear();
+    m_grand = ExactSum();
+
+    const int a = analysisGridColumn(def, report, s.GrpTbl(0), s.GrpNam(0));
+    const int p = analysisGridColumn(def, report, s.GrpTbl(1), s.GrpNam(1));
+    const int e = analysisGridColumn(def, report, s.ValTbl, s.ValNam);
+    const int b = analysisGridColumn(def, report, s.DspTbl(0), s.DspNam(0));
+    const int c = analysisGridColumn(def, report, s.DspTbl(1), s.DspNam(1));
+    if (a < 0 || p < 0 || e < 0) {
+        error = QObject::tr("集計に使う項目がレポートにありません。");
+        return false;
+    }
+    const auto colOf = [&def](const QString &tbl, const QString &nam) {
+        return def.ColInfo(tbl + QLatin1Char('.') + nam);
+    };
+    const auto colA = colOf(s.GrpTbl(0), s.GrpNam(0));
+    const auto colP = colOf(s.GrpTbl(1), s.GrpNam(1));
+    const auto colE = colOf(s.ValTbl, s.ValNam);
+    const auto colB = b >= 0 ? colOf(s.DspTbl(0), s.DspNam(0)) : nullptr;
+    const auto colC = c >= 0 ? colOf(s.DspTbl(1), s.DspNam(1)) : nullptr;
+
+    title = analysisColumnName(colC ? *colC : *colP) + QLatin1Char(' ') +
+            analysisColumnName(colB ? *colB : *colA) + QObject::tr("別 ") + analysisColumnName(*colE) +
+            QObject::tr("集計表");
+
+    // One pass: keys of both axes, their display-with texts at first
+    // occurrence, and the sums into a sparse list by key index.
+    KeyIndex rowIndex(report, a), colIndex(report, p);
+    std::vector<QString> rowDsp, colDsp;
+    CellNumberReader numbers(report, e);
+    struct Hit {
+        int r, c;
+        qint64 v;
+    };
+    std::vector<Hit> hits;
+    hits.reserve(size_t(std::max(0, report.Rows() - 1)));
+    for (int row = 1; row < report.Rows(); ++row) {
+        if (report.isTotalRow(row))
+            continue;
+        ++dataRows;
+        const int ri = rowIndex.indexOf(row);
+        if (ri == int(rowDsp.size()))
+            rowDsp.push_back(b >= 0 ? report.TextMatrix(row, b) : QString());
+        const int ci = colIndex.indexOf(row);
+        if (ci == int(colDsp.size()))
+            colDsp.push_back(c >= 0 ? report.TextMatrix(row, c) : QString());
+        hits.push_back({ri, ci, numbers.read(row)});
+    }
+    outOfRange = numbers.outOfRange;
+
+    std::vector<QString> rowTexts(size_t(rowIndex.count())), colTexts(size_t(colIndex.count()));
+    for (int i = 0; i < rowIndex.count(); ++i)
+        rowTexts[size_t(i)] = rowIndex.text(i);
+    for (int j = 0; j < colIndex.count(); ++j)
+        colTexts[size_t(j)] = colIndex.text(j);
+    const std::vector<int> rowOrder = sortedKeyOrder(rowTexts);
+    const std::vector<int> colOrder = sortedKeyOrder(colTexts);
+    std::vector<int> rowPos(rowOrder.size()), colPos(colOrder.size());
+    for (size_t i = 0; i < rowOrder.size(); ++i)
+        rowPos[size_t(rowOrder[i])] = int(i);
+    for (size_t j = 0; j < colOrder.size(); ++j)
+        colPos[size_t(colOrder[j])] = int(j);
+
+    const size_t m = rowOrder.size(), n = colOrder.size();
+    for (size_t i = 0; i < m; ++i)
+        m_rowKeys.push_back(rowTexts[size_t(rowOrder[i])]);
+    for (size_t j = 0; j < n; ++j)
+        m_colKeys.push_back(colTexts[size_t(colOrder[j])]);
+    m_cells.assign(m * n, ExactSum());
+    m_filled.assign(m * n, 0);
+    m_rowTotals.assign(m, ExactSum());
+    m_colTotals.assign(n, ExactSum());
+    for (const Hit &h : hits) {
+        const size_t i = size_t(rowPos[size_t(h.r)]), j = size_t(colPos[size_t(h.c)]);
+        m_cells[i * n + j].add(h.v);
+        m_filled[i * n + j] = 1;
+        m_rowTotals[i].add(h.v);
+        m_colTotals[j].add(h.v);
+        m_grand.add(h.v);
+    }
+
+    // The result grid.
+    const int lastCol = 3 + int(n);
+    table.setCols(lastCol + 1);
+    table.setRows(int(m) + 2);
+    table.setFormatter(ReportCellFormat);
+    table.setColWidth(0, 0);
+    table.setColHidden(0, true);
+    table.setColWidth(1, colA->Width);
+    table.setColAlignment(1, alignOf(colA->Align));
+    table.setTextMatrix(0, 1, analysisColumnName(*colA));
+    table.setColKey(1, colA->Key());
+    if (colB) {
+        table.setColWidth(2, colB->Width);
+        table.setColAlignment(2, alignOf(colB->Align));
+        table.setTextMatrix(0, 2, analysisColumnName(*colB));
+        table.setColKey(2, colB->Key());
+    } else {
+        table.setColHidden(2, true);
+    }
+    const int valueWidth = std::max(colP->Width + (colC ? colC->Width : 0), colE->Width);
+    const QString format = colE->FormatString;
+    for (size_t j = 0; j < n; ++j) {
+        const int col = 3 + int(j);
+        const QString &key = m_colKeys[j];
+        table.setTextMatrix(0, col, colC ? key + QLatin1Char(':') + colDsp[size_t(colOrder[j])] : key);
+        table.setColKey(col, key);
+        table.setColWidth(col, valueWidth);
+    }
+    table.setTextMatrix(0, lastCol, QObject::tr("計"));
+    table.setColWidth(lastCol, valueWidth);
+    for (int col = 3; col <= lastCol; ++col)
+        table.setColAlignment(col, GridTable::Align::Right);
+
+    for (size_t i = 0; i < m; ++i) {
+        const int row = 1 + int(i);
+        table.setTextMatrix(row, 1, m_rowKeys[i]);
+        table.setRowData(row, m_rowKeys[i]);
+        if (colB)
+            table.setTextMatrix(row, 2, rowDsp[size_t(rowOrder[i])]);
+        for (size_t j = 0; j < n; ++j) {
+            if (m_filled[i * n + j]) {
+                const ExactSum &sum = m_cells[i * n + j];
+                table.setCell(row, 3 + int(j), sum.formatted(format), sum.toDouble());
+            }
+        }
+        table.setCell(row, lastCol, m_rowTotals[i].formatted(format), m_rowTotals[i].toDouble());
+    }
+    const int totalRow = int(m) + 1;
+    table.setTextMatrix(totalRow, 1, QObject::tr("計"));
+    for (size_t j = 0; j < n; ++j)
+        table.setCell(totalRow, 3 + int(j), m_colTotals[j].formatted(format), m_colTotals[j].toDouble());
+    table.setCell(totalRow, lastCol, m_grand.formatted(format), m_grand.toDouble());
+    table.setRowColors(totalRow, kTotalBack, GridTable::kDefaultColor);
+    int common = valueWidth;
+    for (int col = 3; col <= lastCol; ++col)
+        common = std::max(common, textWidth(table, col, charUnit));
+    for (int col = 3; col <= lastCol; ++col)
+        table.setColWidth(col, common);
+    return true;
+}
+
+} // namespace orvalis

@@ -1,0 +1,210 @@
+#include "analysis/InDatabase.h"
+
+#include "db/DbConnection.h"
+#include "db/DbRecordSet.h"
+#include "definition/ClsCross.h"
+#include "definition/ClsDatAnz.h"
+#include "definition/ClsRanking.h"
+#include "query/MdlSql.h"
+#include "query/ReportSql.h"
+#include "report/GridTable.h"
+#include "report/ReportFill.h"
+
+#include <QObject>
+
+namespace orvalis
+{
+
+namespace
+{
+struct Key {
+    QString tbl, nam;
+};
+
+QString keyText(const Key &k)
+{
+    return k.tbl + QLatin1Char('.') + k.nam;
+}
+
+QString fieldRef(const Key &k)
+{
+    return k.tbl + QStringLiteral(".[") + k.nam + QLatin1Char(']');
+}
+
+bool numericInDatabase(const QString &fldType)
+{
+    return fldType == QLatin1String("INTEGER") || fldType == QLatin1String("DOUBLE") ||
+           fldType == QLatin1String("CURRENCY");
+}
+
+// Why the groups and sums of these columns cannot come from the database;
+// empty when they can.
+QString refusal(const ClsDatAnz &def, const QList<Key> &groups, const QList<Key> &values, bool displayWith)
+{
+    if (displayWith)
+        return QObject::tr("一緒に表示する項目はデータベースで集計できません。");
+    for (const Key &v : values)
+        for (const Key &g : groups)
+            if (keyText(v).compare(keyText(g), Qt::CaseInsensitive) == 0)
+                return QObject::tr("グループの項目はデータベースで合計できません。");
+    for (const Key &k : groups + values) {
+        const auto col = def.ColInfo(keyText(k));
+        if (!col)
+            return QObject::tr("集計に使う項目がレポートにありません。");
+        if (col->TblName.isEmpty())
+            return QObject::tr("式の項目 %1 はデータベースで集計できません。").arg(col->DspName);
+    }
+    for (const Key &k : values) {
+        const auto col = def.ColInfo(keyText(k));
+        if (!numericInDatabase(col->FldType))
+            return QObject::tr("数値でない項目 %1 はデータベースで合計できません。").arg(col->DspName);
+    }
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const auto sel = def.SelInfo(i);
+        if (sel->TblName.isEmpty() && (!sel->CurValue1.isEmpty() || !sel->CurValue2.isEmpty()))
+            return QObject::tr("式の項目の検索条件はデータベースで集計できません。");
+    }
+    // The statement's select list must be the columns themselves, so that
+    // each group value is the value a run reads.
+    QStringList items;
+    for (int i = 1; i <= def.ColCount(); ++i) {
+        const auto col = def.ColInfo(i);
+        if (!col->TblName.isEmpty())
+            items << fieldRef({col->TblName, col->SrcName});
+    }
+    if (items.join(QLatin1Char(','))
+            .remove(QLatin1Char(' '))
+            .compare(QString(def.SqlCmd).remove(QLatin1Char(' ')), Qt::CaseInsensitive) != 0)
+        return QObject::tr("レポートの項目リストが列と一致しないため、データベースで集計できません。");
+    return {};
+}
+
+GroupedRead readGroups(const DbConnection &connection, const ClsDatAnz &def, const QList<Key> &groups,
+                       const QList<Key> &values, GridTable &grid)
+{
+    GroupedRead result;
+    QStringList select, groupBy;
+    for (const Key &k : groups) {
+        select << fieldRef(k);
+        groupBy << fieldRef(k);
+    }
+    for (const Key &k : values)
+        select << QStringLiteral("SUM(") + fieldRef(k) + QLatin1Char(')');
+    // The report's statement with the aggregate select list in place of its
+    // own and GROUP BY after its conditions.
+    const QString kind = connection.kind();
+    const QString report = BuildReportSql(def, CurrentPanelRows(def), kind);
+    const QString head =
+        ConvertSqlForDb(QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM "), kind);
+    if (def.Mode == 1 || !report.startsWith(head)) {
+        result.refused = true;
+        result.message = QObject::tr("このレポートの検索文はデータベースで集計できません。");
+        return result;
+    }
+    result.sql =
+        ConvertSqlForDb(
+            QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM "), kind) +
+        report.mid(head.size()) +
+        ConvertSqlForDb(QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", ")), kind);
+
+    // Where each fetched value goes in a row of the report's select list.
+    QList<int> slotOf;
+    int fetched = 0;
+    QHash<QString, int> selectIndex;
+    for (int i = 1; i <= def.ColCount(); ++i) {
+        const auto col = def.ColInfo(i);
+        if (!col->TblName.isEmpty())
+            selectIndex.insert(col->Key().toCaseFolded(), fetched++);
+    }
+    for (const Key &k : groups + values)
+        slotOf << selectIndex.value(keyText(k).toCaseFolded(), -1);
+
+    DbRecordStream stream(connection.database(), connection.secret());
+    if (!stream.open(result.sql)) {
+        result.error = stream.error();
+        result.message = stream.error().description;
+        return result;
+    }
+    ReportFiller filler(def);
+    filler.begin(grid);
+    DbRow row(fetched);
+    while (stream.next()) {
+        const DbRow got = stream.values();
+        for (int i = 0; i < slotOf.size() && i < got.size(); ++i)
+            if (slotOf[i] >= 0)
+                row[slotOf[i]] = got[i];
+        filler.appendRow(grid, row);
+        ++result.groups;
+    }
+    if (stream.error().isError()) {
+        result.error = stream.error();
+        result.message = stream.error().description;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+QList<Key> crossGroups(const ClsCross &s)
+{
+    return {{s.GrpTbl(0), s.GrpNam(0)}, {s.GrpTbl(1), s.GrpNam(1)}};
+}
+
+QList<Key> rankingValues(const ClsRanking &s)
+{
+    QList<Key> values;
+    for (int i = 1; i <= std::min<int>(s.ValCntMax, 3); ++i)
+        if (!s.ValNam(i).isEmpty())
+            values << Key{s.ValNamTbl(i), s.ValNam(i)};
+    return values;
+}
+} // namespace
+
+QString crossPushDownRefusal(const ClsDatAnz &def, const ClsCross &s)
+{
+    const bool displayWith = !s.DspNam(0).isEmpty() || !s.DspNam(1).isEmpty();
+    return refusal(def, crossGroups(s), {{s.ValTbl, s.ValNam}}, displayWith);
+}
+
+QString rankingPushDownRefusal(const ClsDatAnz &def, const ClsRanking &s)
+{
+    if (s.GrpCntMax < 1)
+        return QObject::tr("集計グループの項目がレポートにありません。");
+    // Without a rank column the groups keep the order in which they first
+    // occur among the rows, which the groups alone do not tell.
+    if (s.RankFldNam.isEmpty())
+        return QObject::tr("並び替えの項目のないランキングはデータベースで集計できません。");
+    bool displayWith = false;
+    for (int i = 1; i <= std::min<int>(s.DspCntMax, 2); ++i)
+        displayWith = displayWith || !s.DspNam(i).isEmpty();
+    for (int i = 1; i <= std::min<int>(s.ValCntMax, 3); ++i)
+        if (!s.ValNam(i).isEmpty() && s.ValTyp(i) != 0)
+            return QObject::tr("合計以外の集計はデータベースで求められません。");
+    return refusal(def, {{s.GrpNamTbl(1), s.GrpNam(1)}}, rankingValues(s), displayWith);
+}
+
+GroupedRead readCrossGroups(const DbConnection &connection, const ClsDatAnz &def, const ClsCross &s,
+                            GridTable &grid)
+{
+    GroupedRead result;
+    result.message = crossPushDownRefusal(def, s);
+    if (!result.message.isEmpty()) {
+        result.refused = true;
+        return result;
+    }
+    return readGroups(connection, def, crossGroups(s), {{s.ValTbl, s.ValNam}}, grid);
+}
+
+GroupedRead readRankingGroups(const DbConnection &connection, const ClsDatAnz &def, const ClsRanking &s,
+                              GridTable &grid)
+{
+    GroupedRead result;
+    result.message = rankingPushDownRefusal(def, s);
+    if (!result.message.isEmpty()) {
+        result.refused = true;
+        return result;
+    }
+    return readGroups(connection, def, {{s.GrpNamTbl(1), s.GrpNam(1)}}, rankingValues(s), grid);
+}
+
+} // namespace orvalis

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "analysis/CrossTable.h"
+#include "definition/ClsCross.h"
+
+#include <QDialog>
+
+class QLabel;
+class QToolBar;
+
+namespace orvalis
+{
+
+class ClsDatAnz;
+class GridModel;
+class GridView;
+class StatusPanels;
+
+// "クロス集計" result window: builds the cross table of piCross over piGrid
+// on its first showing and shows it under a title strip; "PRINT" opens the
+// print preview in mode "CROSS", "COPY" puts the table on the clipboard.
+// Shown modally by the settings window.
+class FrmCross : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FrmCross(QWidget *parent = nullptr);
+    ~FrmCross() override;
+
+    QString piTitle;
+    ClsDatAnz *piDatAnz = nullptr;
+    ClsCross piCross;
+    const GridTable *piGrid = nullptr;
+    bool piPrinterAvailable = false;
+    // The main window's status panels ("データ集計中..." while building).
+    StatusPanels *piStatus = nullptr;
+
+    // Builds the table (once; again after piCross changed).
+    bool build();
+    const CrossTable &cross() const { return m_cross; }
+
+    void copyTable();
+    void printTable();
+
+    QToolBar *Tbar = nullptr;
+    QLabel *LblTitle = nullptr;
+    QLabel *LblNotice = nullptr;
+    GridView *FGrid = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void columnResized(int col, int width);
+    void rowResized(int row, int height);
+
+    CrossTable m_cross;
+    GridModel *m_model = nullptr;
+    bool m_built = false;
+};
+
+} // namespace orvalis

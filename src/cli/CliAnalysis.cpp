@@ -1,0 +1,116 @@
+#include "CliAnalysis.h"
+
+#include "print/SheetWriter.h"
+#include "report/ExportKinds.h"
+#include "report/TextExport.h"
+
+#include <QFileInfo>
+
+namespace orvalis::cli
+{
+
+bool parseAnalysisArgs(const QStringList &args, AnalysisArgs &a, bool chart, QString *error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const int shared = parseReportRunOption(args, i, a.run, error);
+        if (shared < 0)
+            return false;
+        if (shared > 0)
+            continue;
+        const QString &arg = args.at(i);
+        const auto next = [&](QString &value) {
+            if (i + 1 >= args.size()) {
+                *error = arg + QStringLiteral(" needs a value");
+                return false;
+            }
+            value = args.at(++i);
+            return true;
+        };
+        if (arg == QLatin1String("--name")) {
+            if (!next(a.name))
+                return false;
+        } else if (arg == QLatin1String("--out")) {
+            if (!next(a.out))
+                return false;
+        } else if (chart && arg == QLatin1String("--chart")) {
+            if (!next(a.chart))
+                return false;
+            const QString suffix = QFileInfo(a.chart).suffix().toLower();
+            if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
+                *error = QStringLiteral("--chart must name a .png or .svg file");
+                return false;
+            }
+        } else if (arg == QLatin1String("--in-database")) {
+            a.inDatabase = true;
+        } else {
+            *error = QStringLiteral("unknown option: ") + arg;
+            return false;
+        }
+    }
+    if (!checkReportRunArgs(a.run, error))
+        return false;
+    if (a.name.isEmpty()) {
+        *error = QStringLiteral("--name is required");
+        return false;
+    }
+    const ExportKind kind = exportKindForPath(a.out);
+    if (!a.out.isEmpty() && (kind == ExportKind::None || kind == ExportKind::Orvd)) {
+        *error = QStringLiteral("--out must name a .csv, .txt, .xlsx or .pdf file");
+        return false;
+    }
+    if (kind != ExportKind::None && !exportKindAvailable(kind)) {
+        *error = QStringLiteral("this build cannot write .") + QFileInfo(a.out).suffix() +
+                 QStringLiteral(" files");
+        return false;
+    }
+    if (a.run.mode == 0)
+        a.run.mode = 2; // analysis mode reads every row
+    return true;
+}
+
+int findSavedSetting(const QString &command, const QStringList &names, const QString &name, CliIo &io)
+{
+    const int index = int(names.indexOf(name));
+    if (index >= 0)
+        return index + 1;
+    io.err << "orvalis-cli " << command << ": no saved setting \"" << name << "\"; saved: ";
+    if (names.isEmpty())
+        io.err << "(none)";
+    for (int i = 0; i < names.size(); ++i)
+        io.err << (i ? ", " : "") << '"' << names[i] << '"';
+    io.err << '\n';
+    return 0;
+}
+
+int writeAnalysisOutput(const QString &command, const QString &out, const GridTable &table, ClsDatAnz &def,
+                        const QString &mode, const QString &title, const QImage &chart, CliIo &io)
+{
+    const ExportKind kind = exportKindForPath(out);
+    if (kind == ExportKind::Txt || kind == ExportKind::Csv) {
+        const TextExportResult written =
+            writeTextFile(table, out, kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
+                          TextEncoding::Utf8, std::vector<uint8_t>(size_t(table.Cols()), 0));
+        if (!written.ok) {
+            io.err << "orvalis-cli " << command << ": " << exportFailedMessage(written.error) << '\n';
+            return ExitFailed;
+        }
+        io.err << exportSavedMessage(out, written.replaced) << '\n';
+        return ExitOk;
+    }
+    if (kind == ExportKind::Xlsx || kind == ExportKind::Pdf) {
+        SheetSource source;
+        source.mode = mode;
+        source.title = title;
+        source.def = &def;
+        source.grid = &table;
+        source.chart = chart;
+        source.chartSizeMm = QSizeF(chart.width() * 0.2, chart.height() * 0.2);
+        const SheetWriteResult written = WriteSheetFile(source, out, exportKindCode(kind));
+        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli ") + command + QStringLiteral(": "))
+               << written.message << '\n';
+        return written.ok ? ExitOk : ExitFailed;
+    }
+    return writeOutput(command, out, gridTsv(table), io) ? ExitOk : ExitFailed;
+}
+
+} // namespace orvalis::cli

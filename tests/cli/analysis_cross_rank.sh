@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# orvalis-cli cross and rank over the demo report with its saved cross table
+# and ranking: every cell, row, column and grand total equal to GROUP BY in
+# sqlite3; the ranking's top rows, "その他" and "【総計】" likewise; unknown
+# names, charts and output files.
+set -euo pipefail
+cli="$ORVALIS_BIN_DIR/orvalis-cli"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ORVALIS_HOME="$work/home"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v sqlite3 > /dev/null || { echo "SKIP: sqlite3 not installed"; exit 0; }
+
+"$cli" make-demo "$work/demo" > /dev/null || fail "make-demo"
+db="$work/demo/OrvalisDemo.db"
+conn="Provider=SQLite;Data Source=$db"
+def=$(find "$work/demo" -name '支店・得意先別売上集計.azd' | head -1)
+[ -n "$def" ] || fail "demo definition not found"
+tab=$'\t'
+where="売上日 BETWEEN '2024-01-01' AND '2024-06-30'"
+run=(--db "$conn" --cond 売上日=2024/1/1..2024/6/30 --max 0)
+
+# --- cross: 支店名 x 売上年月, SUM(金額) ---------------------------------------
+"$cli" cross "$def" "${run[@]}" --name 支店別月別売上 > "$work/cross.tsv" 2> "$work/err.txt" \
+  || { cat "$work/err.txt"; fail "cross"; }
+months=$(sqlite3 "$db" "SELECT DISTINCT 売上年月 FROM 売上一覧 WHERE $where ORDER BY 売上年月" | paste -sd "$tab")
+[ "$(head -1 "$work/cross.tsv")" = "支店名${tab}${months}${tab}計" ] || fail "cross header: $(head -1 "$work/cross.tsv")"
+# Every cell as (branch, month, sum), the "計" column as (branch, 計, sum),
+# the "計" row as (計, month, sum) and the grand total as (計, 計, sum).
+awk -F'\t' 'NR == 1 { for (i = 2; i <= NF; i++) h[i] = $i; next }
+            { for (i = 2; i <= NF; i++) if ($i != "") { v = $i; gsub(",", "", v); print $1 "\t" h[i] "\t" v } }' \
+  "$work/cross.tsv" | LC_ALL=C sort > "$work/cross-cells.tsv"
+sqlite3 -separator "$tab" "$db" "
+  SELECT 支店名, 売上年月, SUM(金額) FROM 売上一覧 WHERE $where GROUP BY 支店名, 売上年月
+  UNION ALL SELECT 支店名, '計', SUM(金額) FROM 売上一覧 WHERE $where GROUP BY 支店名
+  UNION ALL SELECT '計', 売上年月, SUM(金額) FROM 売上一覧 WHERE $where GROUP BY 売上年月
+  UNION ALL SELECT '計', '計', SUM(金額) FROM 売上一覧 WHERE $where" | LC_ALL=C sort > "$work/cross-expect.tsv"
+cmp -s "$work/cross-expect.tsv" "$work/cross-cells.tsv" \
+  || { diff "$work/cross-expect.tsv" "$work/cross-cells.tsv" | head; fail "cross cells differ from GROUP BY"; }
+
+# --- rank: 得意先名 by SUM(金額), top 10 + その他 ----------------------------------
+"$cli" rank "$def" "${run[@]}" --name 得意先売上ベスト10 --chart "$work/chart.png" > "$work/rank.tsv" \
+  2> "$work/err.txt" || { cat "$work/err.txt"; fail "rank"; }
+[ "$(head -1 "$work/rank.tsv")" = "No${tab}得意先名${tab}支店名${tab}金額の合計${tab}数量の合計${tab}構成比％" ] \
+  || fail "rank header: $(head -1 "$work/rank.tsv")"
+groups=$(sqlite3 "$db" "SELECT COUNT(DISTINCT 得意先名) FROM 売上一覧 WHERE $where")
+[ "$groups" -gt 10 ] || fail "the demo range has only $groups customers"
+awk -F'\t' 'NR > 1 && $1 ~ /^[0-9]+$/ && $1 <= 10 { a = $4; q = $5; gsub(",", "", a); print $1 "\t" $2 "\t" a "\t" q }' \
+  "$work/rank.tsv" > "$work/top.tsv"
+sqlite3 -separator "$tab" "$db" "SELECT ROW_NUMBER() OVER (ORDER BY SUM(金額) DESC), 得意先名, SUM(金額), SUM(数量)
+  FROM 売上一覧 WHERE $where GROUP BY 得意先名 ORDER BY SUM(金額) DESC LIMIT 10" > "$work/top-expect.tsv"
+cmp -s "$work/top-expect.tsv" "$work/top.tsv" || { diff "$work/top-expect.tsv" "$work/top.tsv"; fail "top 10 differ"; }
+others=$(awk -F'\t' '$2 == "その他" { a = $4; gsub(",", "", a); print $1 "\t" a "\t" $5 }' "$work/rank.tsv")
+expect=$(sqlite3 -separator "$tab" "$db" "SELECT 11, SUM(s), SUM(q) FROM (SELECT SUM(金額) s, SUM(数量) q
+  FROM 売上一覧 WHERE $where GROUP BY 得意先名 ORDER BY SUM(金額) DESC LIMIT -1 OFFSET 10)")
+[ "$others" = "$expect" ] || fail "その他 $others, GROUP BY gives $expect"
+total=$(awk -F'\t' '$2 == "【総計】" { a = $4; gsub(",", "", a); print a "\t" $5 }' "$work/rank.tsv")
+[ "$total" = "$(sqlite3 -separator "$tab" "$db" "SELECT SUM(金額), SUM(数量) FROM 売上一覧 WHERE $where")" ] \
+  || fail "【総計】 $total"
+[ "$(grep -c . "$work/rank.tsv")" -eq 13 ] || fail "rank rows: $(grep -c . "$work/rank.tsv"), want header + 10 + その他 + 総計"
+# Shares add up to at most 100 and are truncated to one decimal.
+awk -F'\t' 'NR > 1 && $6 != "" { s += $6; if ($6 !~ /^[0-9]+(\.[0-9])?$/) bad = 1 }
+            END { exit !(s <= 100 && s > 99 && !bad) }' "$work/rank.tsv" || fail "shares"
+[ "$(head -c 8 "$work/chart.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "chart is no PNG"
+
+# --- unknown names, bad arguments, output files --------------------------------
+code=0
+"$cli" rank "$def" "${run[@]}" --name ない > /dev/null 2> "$work/err.txt" || code=$?
+[ "$code" -eq 2 ] || fail "unknown name exit $code"
+grep -qF '"得意先売上ベスト10"' "$work/err.txt" || fail "saved names not listed: $(cat "$work/err.txt")"
+code=0
+"$cli" cross "$def" "${run[@]}" > /dev/null 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "missing --name exit $code"
+code=0
+"$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --chart "$work/c.png" > /dev/null 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "--chart on cross exit $code"
+
+"$cli" rank "$def" "${run[@]}" --name 得意先売上ベスト10 --chart "$work/chart.svg" --out "$work/rank.csv" \
+  2> "$work/err.txt" || { cat "$work/err.txt"; fail "rank csv"; }
+grep -q '<svg' "$work/chart.svg" || fail "chart is no SVG"
+grep -qF '"【総計】"' "$work/rank.csv" || fail "csv lacks the grand total"
+for out in rank.xlsx rank.pdf; do
+  "$cli" rank "$def" "${run[@]}" --name 得意先売上ベスト10 --out "$work/$out" 2> "$work/err.txt" \
+    || { cat "$work/err.txt"; fail "rank --out $out"; }
+  [ -s "$work/$out" ] || fail "$out empty"
+done
+"$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --out "$work/cross.xlsx" 2> "$work/err.txt" \
+  || { cat "$work/err.txt"; fail "cross --out xlsx"; }
+if command -v unzip > /dev/null; then
+  # The listing first: grep -q would end the pipe early (pipefail).
+  listing=$(unzip -l "$work/rank.xlsx")
+  grep -q 'xl/media/' <<< "$listing" || fail "rank workbook without the chart picture"
+fi
+# --- --in-database: the same cross table from GROUP BY; refusals exit 2 -----------
+"$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --in-database > "$work/cross-db.tsv" 2> "$work/err.txt" \
+  || { cat "$work/err.txt"; fail "cross --in-database"; }
+cmp -s "$work/cross.tsv" "$work/cross-db.tsv" || { diff "$work/cross.tsv" "$work/cross-db.tsv" | head; fail "in-database differs"; }
+code=0
+"$cli" rank "$def" "${run[@]}" --name 得意先売上ベスト10 --in-database > "$work/out.tsv" 2> "$work/err.txt" || code=$?
+[ "$code" -eq 2 ] || fail "ranking with a display-with column pushed down: exit $code"
+grep -q 'in-database' "$work/err.txt" || fail "no reason given: $(cat "$work/err.txt")"
+[ ! -s "$work/out.tsv" ] || fail "a refused push-down printed a table"
+echo OK

@@ -1,0 +1,177 @@
+#include "AnalysisTestSupport.h"
+
+#include "analysis/CrossTable.h"
+#include "definition/ClsCross.h"
+
+using namespace orvalis;
+using namespace orvalis::test;
+
+namespace
+{
+ClsCross crossOf(const QString &rows, const QString &cols, const QString &value, const QString &rowDsp = {},
+                 const QString &colDsp = {})
+{
+    ClsCross c;
+    const QString t = QStringLiteral("T");
+    c.GrpNam(0) = rows;
+    c.GrpTbl(0) = t;
+    c.GrpNam(1) = cols;
+    c.GrpTbl(1) = t;
+    c.ValNam = value;
+    c.ValTbl = t;
+    if (!rowDsp.isEmpty()) {
+        c.DspNam(0) = rowDsp;
+        c.DspTbl(0) = t;
+    }
+    if (!colDsp.isEmpty()) {
+        c.DspNam(1) = colDsp;
+        c.DspTbl(1) = t;
+    }
+    return c;
+}
+} // namespace
+
+// Subtotal rows of a grouped report are left out, the last grid row is
+// counted, numeric keys sort by value (9 before 10) and the totals add up.
+TEST(CrossTable, SumsDataRowsOnlyWithTotalsAndNumericKeyOrder)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable grid =
+        reportGrid(def, {
+                            {QStringLiteral("札幌"), QStringLiteral("10"), QStringLiteral("a"), 100.0, 1.0},
+                            {QStringLiteral("札幌"), QStringLiteral("9"), QStringLiteral("a"), 50.0, 1.0},
+                            {QStringLiteral("東京"), QStringLiteral("10"), QStringLiteral("b"), 7.0, 1.0},
+                            {QStringLiteral("東京"), QStringLiteral("9"), QStringLiteral("b"), 3.0, 1.0},
+                        });
+    // Per-branch subtotals and a grand total, as analysis mode adds them.
+    grid.Subtotal(GridTable::Sum, -1, 4, QStringLiteral("#,###"));
+    grid.Subtotal(GridTable::Sum, 1, 4, QStringLiteral("#,###"));
+    ASSERT_GT(grid.Rows(), 5);
+    ASSERT_TRUE(grid.isTotalRow(grid.Rows() - 1) || grid.isTotalRow(1));
+
+    CrossTable cross;
+    ASSERT_TRUE(cross.build(grid, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(cross.dataRows, 4);
+    EXPECT_EQ(shownRows(cross.table), (QStringList{
+                                          QStringLiteral("支店|9|10|計"),
+                                          QStringLiteral("札幌|50|100|150"),
+                                          QStringLiteral("東京|3|7|10"),
+                                          QStringLiteral("計|53|107|160"),
+                                      }));
+    EXPECT_EQ(cross.title, QStringLiteral("月 支店別 金額集計表"));
+    EXPECT_EQ(cross.table.ColKey(3), QStringLiteral("9"));
+    EXPECT_EQ(cross.table.rowData(2).toString(), QStringLiteral("東京"));
+    EXPECT_EQ(cross.table.rowBackColor(3), CrossTable::kTotalBack);
+
+    // The last row of a grid without total rows counts as well.
+    GridTable plain = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 5.0, 1.0},
+                                       {QStringLiteral("B"), QStringLiteral("1"), QString(), 6.0, 1.0}});
+    ASSERT_TRUE(cross.build(plain, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(cross.grandTotal().toPlainText(), QStringLiteral("11"));
+}
+
+// The sum is kept exactly and formatted once: 1.4 three times is 4.2, shown
+// as the format rounds 4.2; a text that is no number adds 0; numbers written
+// as text (with grouping) are read.
+TEST(CrossTable, ExactSumsFormattedOnce)
+{
+    struct Case {
+        const char *format;
+        const char *cell;
+        const char *total;
+    };
+    const Case cases[] = {
+        {"#,###", "4", "1,004"},
+        {"#,##0.0", "4.2", "1,004.2"},
+        {"", "4.2", "1004.2"},
+    };
+    for (const Case &c : cases) {
+        ClsDatAnz def = salesDefinition();
+        def.ColInfo(QStringLiteral("T.金額"))->FormatString = QString::fromUtf8(c.format);
+        GridTable grid = reportGrid(
+            def, {
+                     {QStringLiteral("A"), QStringLiteral("1"), QString(), 1.4, 0.0},
+                     {QStringLiteral("A"), QStringLiteral("1"), QString(), 1.4, 0.0},
+                     {QStringLiteral("A"), QStringLiteral("1"), QString(), 1.4, 0.0},
+                     {QStringLiteral("A"), QStringLiteral("2"), QString(), QStringLiteral("なし"), 0.0},
+                     {QStringLiteral("A"), QStringLiteral("2"), QString(), QStringLiteral("1,000"), 0.0},
+                 });
+        CrossTable cross;
+        ASSERT_TRUE(cross.build(
+            grid, def, crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(cross.cell(0, 0).toPlainText(), QStringLiteral("4.2"));
+        EXPECT_EQ(cross.table.TextMatrix(1, 3), QString::fromUtf8(c.cell));
+        EXPECT_EQ(cross.table.TextMatrix(2, 5), QString::fromUtf8(c.total));
+        EXPECT_DOUBLE_EQ(cross.table.value(2, 5), 1004.2);
+        EXPECT_TRUE(cross.notice().isEmpty());
+    }
+}
+
+// Display-with columns: the vertical one fills column 2 (text of the first
+// row of its key), the horizontal one turns the header of key K into K:D;
+// the title names the display-with columns.
+TEST(CrossTable, DisplayWithColumnsAndTitle)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable grid =
+        reportGrid(def, {
+                            {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("佐藤"), 1.0, 10.0},
+                            {QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("鈴木"), 2.0, 20.0},
+                            {QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("高橋"), 4.0, 10.0},
+                        });
+    CrossTable cross;
+    ASSERT_TRUE(cross.build(grid, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"),
+                                    QStringLiteral("担当"), QStringLiteral("数量"))));
+    EXPECT_EQ(shownRows(cross.table), (QStringList{
+                                          QStringLiteral("支店|担当|1:10|2:20|計"),
+                                          QStringLiteral("A|佐藤|1|2|3"),
+                                          QStringLiteral("B|高橋|4||4"),
+                                          QStringLiteral("計||5|2|7"),
+                                      }));
+    EXPECT_EQ(cross.title, QStringLiteral("数量 担当別 金額集計表"));
+    EXPECT_FALSE(cross.cellFilled(1, 1));
+}
+
+// An empty report gives the header and the total row and column only; a
+// setting whose value column the report no longer has is refused; a value
+// beyond the fixed-point range is left out and reported.
+TEST(CrossTable, EmptyReportMissingColumnAndOutOfRange)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable empty = reportGrid(def, {});
+    CrossTable cross;
+    ASSERT_TRUE(cross.build(empty, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(shownRows(cross.table), (QStringList{QStringLiteral("支店|計"), QStringLiteral("計|")}));
+
+    EXPECT_FALSE(cross.build(
+        empty, def, crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("削除済"))));
+    EXPECT_FALSE(cross.error.isEmpty());
+
+    GridTable huge = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 1e16, 0.0},
+                                      {QStringLiteral("A"), QStringLiteral("1"), QString(), 2.5, 0.0}});
+    ASSERT_TRUE(cross.build(huge, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(cross.outOfRange, 1);
+    EXPECT_EQ(cross.grandTotal().toPlainText(), QStringLiteral("2.5"));
+    EXPECT_FALSE(cross.notice().isEmpty());
+}
+
+// Sums beyond the range of one cell stay exact: the sum is 128-bit.
+TEST(CrossTable, SumsBeyondTheCellRangeStayExact)
+{
+    ExactSum s;
+    const qint64 max = std::numeric_limits<qint64>::max();
+    s.add(max);
+    s.add(max);
+    s.add(1);
+    EXPECT_EQ(s.toPlainText(), QStringLiteral("1844674407370955.1615"));
+    EXPECT_EQ(s.formatted(QStringLiteral("#,###")), QStringLiteral("1,844,674,407,370,955"));
+    ExactSum n;
+    n.add(-15);
+    EXPECT_EQ(n.toPlainText(), QStringLiteral("-0.0015"));
+}
