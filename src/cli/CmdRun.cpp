@@ -27,7 +27,8 @@ namespace
 
 const QString kUsage =
     QStringLiteral("run DEFINITION [--db CONNECTION-STRING | --demo] [--cond NAME=VALUE]... "
-                   "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
+                   "[--cond NAME=VALUE1..VALUE2]... [--cond-value NAME=VALUE]... [--op NAME=CODE]... "
+                   "[--mode search|analysis] "
                    "[--page N] [--per-page N] [--max N] [--out FILE] [--encoding cp932|utf-8]");
 
 struct RunArgs {
@@ -70,9 +71,10 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
             if (!next(a.connection))
                 return false;
             a.hasDb = true;
-        } else if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
+        } else if (arg == QLatin1String("--cond") || arg == QLatin1String("--cond-value") ||
+                   arg == QLatin1String("--op")) {
             CondArg cond;
-            if (!next(v) || !ParseCondArg(arg == QLatin1String("--op"), v, cond, &error))
+            if (!next(v) || !ParseCondArg(arg, v, cond, &error))
                 return false;
             a.conds << cond;
         } else if (arg == QLatin1String("--mode")) {
@@ -256,6 +258,8 @@ int run(const QStringList &args, CliIo &io)
     if (!counts.pageLabel.isEmpty())
         io.err << "  " << counts.pageLabel;
     io.err << '\n';
+    if (report.limitReached())
+        io.err << ReadLimitMessage(report.readLimit()) << '\n';
 
     const ExportKind kind = exportKindForPath(a.out);
     if (kind == ExportKind::Txt || kind == ExportKind::Csv) {

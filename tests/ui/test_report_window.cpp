@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(w->grid().TextMatrix(0, 2), QStringLiteral("小\r\n区分"));
         QCOMPARE(w->grid().ColKey(1), QStringLiteral("区分"));
         QVERIFY(!w->resultButtonsAllowed());
-        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: "));
+        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: 0"));
         // The window fills the main window.
         QVERIFY(w->isMaximized());
 
@@ -345,7 +345,7 @@ private slots:
         w->CmdShow->click();
         QVERIFY(messages.messages.isEmpty());
         QCOMPARE(w->grid().Rows(), 1);
-        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: "));
+        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: 0"));
         QCOMPARE(w->PageBar->LblPage->text(), QString());
         for (QPushButton *b : w->PageBar->CmdPage)
             QVERIFY(!b->isEnabled());

@@ -11,6 +11,7 @@
 
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
+#include "query/ReportSql.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
@@ -24,7 +25,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 
-#include <limits>
+#include <climits>
 
 namespace orvalis
 {
@@ -51,6 +52,11 @@ private:
 };
 } // namespace
 
+RunEnd frmRpt::runEnd() const
+{
+    return m_run->runEnd();
+}
+
 bool frmRpt::resultButtonsAllowed() const
 {
     return Tbar->allowed(QStringLiteral("COPY"));
@@ -58,9 +64,10 @@ bool frmRpt::resultButtonsAllowed() const
 
 void frmRpt::ShowCounts()
 {
-    const ReportCounts counts = m_run->currentPage() > 0 || m_run->totalCount() > 0
-                                    ? m_run->counts()
-                                    : ShowCountsTexts(reportModeOf(m_def->Mode), 0, m_def->RecsPerPage, 0, 0);
+    const ReportCounts counts =
+        m_run->runEnd() != RunEnd::NotRun
+            ? m_run->counts()
+            : ShowCountsTexts(reportModeOf(m_def->Mode), 0, m_def->RecsPerPage, 0, 0, RunEnd::NotRun);
     PageBar->LblCount->setText(counts.countLabel);
     PageBar->LblPage->setText(counts.pageLabel);
     PageBar->CmdPage[0]->setText(counts.prevCaption);
@@ -103,11 +110,17 @@ void frmRpt::CmdShowClick()
         CondPanel->setFocus();
         return;
     }
+    // A value the statement would drop or read as 0 stops the run.
+    if (const CondValueProblem problem = UnusableCondValue(*m_def); problem.position > 0) {
+        showMessage(this, QMessageBox::Warning, caption(), problem.message);
+        m_loading = true;
+        TabMain->setCurrentIndex(TabConditions);
+        m_loading = false;
+        CondPanel->setFocus();
+        return;
+    }
     BusyScope busy(m_main.statusPanels(), tr("処理中..."));
-    const qint32 maxRecs = Settings->maxRecs();
-    // The definition keeps a 16-bit limit; the run takes the whole value.
-    m_def->MaxRecs = static_cast<qint16>(std::min<qint32>(maxRecs, std::numeric_limits<qint16>::max()));
-    m_run->setReadLimit(maxRecs);
+    m_def->MaxRecs = Settings->maxRecs();
     m_def->RecsPerPage = Settings->recsPerPage();
     m_def->Mode = static_cast<qint16>(Settings->mode());
     setResultButtonsAllowed(false);
@@ -173,6 +186,8 @@ void frmRpt::CmdShowClick()
         showRunError(error);
     }
     afterFill();
+    if (!failed && m_run->runEnd() == RunEnd::Capped)
+        showMessage(this, QMessageBox::Information, caption(), ReadLimitMessage(m_run->readLimit()));
     if (m_grid.Rows() > 1)
         FGrid->view()->setFocus();
 }
@@ -195,6 +210,9 @@ void frmRpt::CmdPageClick(int index)
         failed = true;
         error = e;
     });
+    // Columns moved, sorting or formula conditions changed since the run:
+    // the page is filled (and ordered) by the definition as it is now.
+    m_run->followDefinition(*m_def);
     if (m_run->movePage(static_cast<ReportRun::PageMove>(index)))
         m_run->waitForDone();
     disconnect(link);
