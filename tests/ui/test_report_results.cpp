@@ -93,14 +93,6 @@ QStringList downFrom(int from, int to)
     return out;
 }
 
-void leave(QLineEdit *box, QWidget *elsewhere)
-{
-    box->setFocus();
-    QTRY_VERIFY(box->hasFocus());
-    elsewhere->setFocus();
-    QTRY_VERIFY(!box->hasFocus());
-}
-
 } // namespace
 
 class ReportResultsTest : public QObject
@@ -262,9 +254,8 @@ private slots:
         MessageCapture messages;
         QLineEdit *box = w->CondPanel->Text1(1);
         box->setText(typed);
-        leave(box, w->CmdShow);
-        QCOMPARE(box->text(), typed); // never emptied
         w->CmdShow->click();
+        QCOMPARE(box->text(), typed); // never emptied
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.at(0).text, message);
         QCOMPARE(messages.messages.at(0).icon, QMessageBox::Warning);
@@ -285,11 +276,9 @@ private slots:
         for (const QChar c : QStringLiteral("R07/01/05"))
             QTest::sendKeyEvent(QTest::KeyAction::Click, from, Qt::Key_unknown, QString(c), Qt::NoModifier);
         to->setText(QStringLiteral("令和７年１月７日"));
-        leave(from, to);
-        leave(to, w->CmdShow);
+        w->CmdShow->click(); // the run takes the values as leaving the boxes shows them
         QCOMPARE(from->text(), QStringLiteral("2025/01/05"));
         QCOMPARE(to->text(), QStringLiteral("2025/01/07"));
-        w->CmdShow->click();
         QVERIFY(messages.messages.isEmpty());
         QCOMPARE(column(w->grid(), 1), downFrom(7, 5));
     }

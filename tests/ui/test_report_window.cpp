@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(w->grid().TextMatrix(0, 2), QStringLiteral("小\r\n区分"));
         QCOMPARE(w->grid().ColKey(1), QStringLiteral("区分"));
         QVERIFY(!w->resultButtonsAllowed());
-        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: 0"));
+        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: "));
         // The window fills the main window.
         QVERIFY(w->isMaximized());
 

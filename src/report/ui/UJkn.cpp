@@ -366,8 +366,16 @@ void UJkn::StoreValues()
     closeList();
     if (!m_def)
         return;
+    // The run uses the values as leaving the boxes would show them, also
+    // when it starts without the focus leaving the box (a key, a menu).
     for (const Row *row : std::as_const(m_rows)) {
         if (const std::shared_ptr<ClsDatAnzSel> sel = m_def->SelInfo(row->index)) {
+            const QString fldType = CondColumnType(*m_def, *sel);
+            for (QLineEdit *box : {row->text1, row->text2}) {
+                const QString shown = NormalizeCondValue(fldType, sel->FormatString, box->text());
+                if (shown != box->text())
+                    box->setText(shown);
+            }
             sel->CurValue1 = row->text1->text();
             sel->CurValue2 = row->text2->text();
         }

@@ -280,6 +280,7 @@ protected:
         d.TableName = QStringLiteral("t");
         d.Mode = qint16(mode);
         d.RecsPerPage = 20;
+        d.MaxRecs = 0; // no read limit: rows come in the table's order
         addFieldColumn(d, QStringLiteral("t"), QStringLiteral("branch"), QStringLiteral("STRING"));
         addFieldColumn(d, QStringLiteral("t"), QStringLiteral("staff"), QStringLiteral("STRING"));
         auto qty = addFieldColumn(d, QStringLiteral("t"), QStringLiteral("qty"), QStringLiteral("INTEGER"));
