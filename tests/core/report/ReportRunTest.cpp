@@ -625,7 +625,8 @@ TEST(ReportPaging, TwoThousandAndOneRowsAtTwoThousandPerPageMakeTwoPages)
 
 // The same statement, paging and totals against the PostgreSQL test server.
 // Under a read limit the servers return the first rows in the report's
-// order too: ids stored scrambled, sorted descending, limit 10.
+// order too: ids stored scrambled, sorted descending, limit 10. And
+// "contains" on a number column runs with its wildcards.
 TEST(ReportServers, ReadLimitKeepsTheFirstRowsInOrder)
 {
     struct Server {
@@ -696,6 +697,25 @@ TEST(ReportServers, ReadLimitKeepsTheFirstRowsInOrder)
             EXPECT_EQ(shown, newest) << "mode " << mode;
             EXPECT_TRUE(run.limitReached());
         }
+        // "Contains" on a number column: ids with a 4 in them.
+        ClsDatAnz contains;
+        contains.TableName = QStringLiteral("limit_rows");
+        contains.MaxRecs = 0;
+        addFieldColumn(contains, contains.TableName, QStringLiteral("id"), QStringLiteral("INTEGER"));
+        ClsDatAnzSel four;
+        four.TblName = contains.TableName;
+        four.SrcName = QStringLiteral("id");
+        four.FldType = QStringLiteral("INTEGER");
+        four.SelKind = 7;
+        four.CurValue1 = QStringLiteral("4");
+        contains.AddSelInfo(0, four);
+        GridTable grid;
+        ReportRun run;
+        ASSERT_TRUE(SetupGridColumns(grid, contains));
+        ASSERT_TRUE(runReport(run, c, contains, grid)) << run.lastError().description.toStdString();
+        QStringList found = columnTexts(grid, 1);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, QStringList({"14", "24", "34", "4", "40", "41", "42", "43", "44", "45"}));
         q.exec(QStringLiteral("DROP TABLE limit_rows"));
     }
 }
