@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <climits>
+#include <optional>
 
 namespace orvalis
 {
@@ -119,7 +120,7 @@ void frmRpt::CmdShowClick()
         CondPanel->setFocus();
         return;
     }
-    BusyScope busy(m_main.statusPanels(), tr("処理中..."));
+    std::optional<BusyScope> busy(std::in_place, m_main.statusPanels(), tr("処理中..."));
     m_def->MaxRecs = Settings->maxRecs();
     m_def->RecsPerPage = Settings->recsPerPage();
     m_def->Mode = static_cast<qint16>(Settings->mode());
@@ -186,6 +187,7 @@ void frmRpt::CmdShowClick()
         showRunError(error);
     }
     afterFill();
+    busy.reset(); // the notice is no longer part of the work
     if (!failed && m_run->runEnd() == RunEnd::Capped)
         showMessage(this, QMessageBox::Information, caption(), ReadLimitMessage(m_run->readLimit()));
     if (m_grid.Rows() > 1)
