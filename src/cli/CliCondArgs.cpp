@@ -76,7 +76,7 @@ bool ApplyCondArgs(ClsDatAnz &def, const QList<CondArg> &args, QString *error)
             sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, a.value);
         }
     }
-    if (const CondValueProblem problem = UnusableCondValue(def); problem.position > 0) {
+    if (const CondValueProblem problem = UnusableCondValue(def); problem) {
         *error = problem.message;
         return false;
     }

@@ -143,19 +143,33 @@ bool CondValueUsable(const QString &fldType, const QString &value)
 
 CondValueProblem UnusableCondValue(const ClsDatAnz &def)
 {
-    for (int i = 1; i <= def.SelCount(); ++i) {
-        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(i);
-        QStringList used{sel->CurValue1};
-        if (sel->SelKind == 0)
-            used << sel->CurValue2;
+    auto check = [](const ClsDatAnzSel &sel, const QString &v1, const QString &v2) -> QString {
+        QStringList used{v1};
+        if (sel.SelKind == 0)
+            used << v2;
         for (const QString &value : used) {
-            if (CondValueUsable(sel->FldType, value))
+            if (CondValueUsable(sel.FldType, value))
                 continue;
             const QString kind =
-                sel->FldType == QStringLiteral("DATE") ? QStringLiteral("日付") : QStringLiteral("数値");
-            return {i, sel->DspName + QStringLiteral("の値「") + value + QStringLiteral("」は") + kind +
-                           QStringLiteral("として使えません。")};
+                sel.FldType == QStringLiteral("DATE") ? QStringLiteral("日付") : QStringLiteral("数値");
+            return sel.DspName + QStringLiteral("の値「") + value + QStringLiteral("」は") + kind +
+                   QStringLiteral("として使えません。");
         }
+        return {};
+    };
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(i);
+        if (QString message = check(*sel, sel->CurValue1, sel->CurValue2); !message.isEmpty())
+            return {i, false, message};
+    }
+    // Hidden conditions on formula columns never apply; the others would be
+    // dropped from the statement just the same.
+    for (int i = 1; i <= def.SelCount2(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo2(i);
+        if (sel->TblName.isEmpty())
+            continue;
+        if (QString message = check(*sel, sel->DftValue1, sel->DftValue2); !message.isEmpty())
+            return {i, true, message};
     }
     return {};
 }

@@ -41,13 +41,17 @@ QString NormalizeCondValue(const QString &fldType, const QString &formatString, 
 // other types always can.
 bool CondValueUsable(const QString &fldType, const QString &value);
 
-// The first panel condition whose value the run would have to drop or read
-// as 0 (only the values its operator uses), as its 1-based position and the
+// The first condition whose value the run would have to drop or read as 0
+// (only the values its operator uses): the panel conditions with their
+// current values, then the hidden ones with their initial values. Gives the
 // message naming it: DspName & "の値「" & value & "」は日付として使えません。"
-// (or "数値として"). Position 0 and empty text when every value is usable.
+// (or "数値として"), and its 1-based position in its list (`hidden`: in
+// SelInfo2). An empty message when every value is usable.
 struct CondValueProblem {
     int position = 0;
+    bool hidden = false;
     QString message;
+    explicit operator bool() const { return !message.isEmpty(); }
 };
 CondValueProblem UnusableCondValue(const ClsDatAnz &def);
 

@@ -112,7 +112,7 @@ void frmRpt::CmdShowClick()
         return;
     }
     // A value the statement would drop or read as 0 stops the run.
-    if (const CondValueProblem problem = UnusableCondValue(*m_def); problem.position > 0) {
+    if (const CondValueProblem problem = UnusableCondValue(*m_def); problem) {
         showMessage(this, QMessageBox::Warning, caption(), problem.message);
         m_loading = true;
         TabMain->setCurrentIndex(TabConditions);

@@ -345,7 +345,22 @@ TEST(ConditionValues, UnusableValuesAreNamedNotDropped)
         const CondValueProblem problem = UnusableCondValue(def);
         EXPECT_EQ(problem.message, S(c.message)) << c.type << " " << c.v1 << " " << c.v2;
         EXPECT_EQ(problem.position, *c.message ? 2 : 0) << c.v1;
+        EXPECT_FALSE(problem.hidden);
     }
+
+    // A hidden condition's initial value counts as well; one on a formula
+    // column never applies.
+    ClsDatAnz def;
+    ClsDatAnzSel formula = condition("", "calc", "NUMBER", 3, "x");
+    def.AddSelInfo2(0, formula);
+    EXPECT_FALSE(UnusableCondValue(def));
+    ClsDatAnzSel hidden = condition("T", "day", "DATE", 0, "2025/01/01", "2025/02/30");
+    hidden.DspName = S("締日");
+    def.AddSelInfo2(0, hidden);
+    const CondValueProblem problem = UnusableCondValue(def);
+    EXPECT_TRUE(problem.hidden);
+    EXPECT_EQ(problem.position, 2);
+    EXPECT_EQ(problem.message, S("締日の値「2025/02/30」は日付として使えません。"));
 }
 
 TEST(SelKind, LabelsAndLists)
