@@ -187,10 +187,11 @@ TEST_F(ReportRunSqlite, ReadLimitKeepsTheFirstRowsInTheReportsOrderAndSaysSo)
         EXPECT_EQ(m_run.runEnd(), c.capped ? RunEnd::Capped : RunEnd::Complete);
         EXPECT_EQ(m_run.counts().countLabel.contains(QStringLiteral("上限")), c.capped)
             << m_run.counts().countLabel.toStdString();
-        if (c.mode == 2)
+        if (c.mode == 2) {
             EXPECT_EQ(m_grid.TextMatrix(m_grid.Rows() - 1, 1),
                       c.capped ? QStringLiteral("【上限までの総計】") : QStringLiteral("【総計】"))
                 << "the total of a capped run never passes for the total of every row";
+        }
     }
 }
 
@@ -692,8 +693,9 @@ TEST(ReportServers, ReadLimitKeepsTheFirstRowsInOrder)
             QStringList newest = ids(36, 45);
             std::reverse(newest.begin(), newest.end());
             QStringList shown = columnTexts(grid, 1);
-            if (mode == 2)
+            if (mode == 2) {
                 EXPECT_EQ(shown.takeLast(), QStringLiteral("【上限までの総計】"));
+            }
             EXPECT_EQ(shown, newest) << "mode " << mode;
             EXPECT_TRUE(run.limitReached());
         }
