@@ -1,6 +1,7 @@
 // orvalis-cli: runs saved reports and inspects definitions without a display.
 #include "CliCommand.h"
 #include "CliCondArgs.h"
+#include "CliConnection.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ int printUsage(QTextStream &stream)
     for (const CliCommand &command : CliCommandRegistry::instance().all())
         stream << "  " << command.usage << '\n';
     stream << '\n' << kCondArgsHelp << '\n';
+    stream << '\n' << connectionOptionsHelp();
     return ExitBadArguments;
 }
 } // namespace
