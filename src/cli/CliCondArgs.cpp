@@ -24,15 +24,22 @@ int conditionPosition(const ClsDatAnz &def, const QString &name)
 
 } // namespace
 
-bool ParseCondArg(bool op, const QString &text, CondArg &arg, QString *error)
+const char kCondArgsHelp[] =
+    "conditions: --cond NAME=VALUE sets the first value; --cond NAME=A..B is a range (operator 0) "
+    "from A to B, and A.. or ..B leave one end open; --cond-value NAME=VALUE sets the first value "
+    "exactly as given, so a value that contains \"..\" is passed this way; --op NAME=CODE sets the "
+    "operator (0 range, 1 >, 2 >=, 3 =, 4 <=, 5 <, 6 <>, 7 contains). NAME is the condition's "
+    "caption or its position.";
+
+bool ParseCondArg(const QString &option, const QString &text, CondArg &arg, QString *error)
 {
     const qsizetype eq = text.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        *error = (op ? QStringLiteral("--op") : QStringLiteral("--cond")) +
-                 QStringLiteral(" expects NAME=VALUE, not ") + text;
+        *error = option + QStringLiteral(" expects NAME=VALUE, not ") + text;
         return false;
     }
-    arg = {op, text.left(eq), text.mid(eq + 1)};
+    arg = {option == QLatin1String("--op"), option == QLatin1String("--cond-value"), text.left(eq),
+           text.mid(eq + 1)};
     return true;
 }
 
@@ -58,13 +65,20 @@ bool ApplyCondArgs(ClsDatAnz &def, const QList<CondArg> &args, QString *error)
         }
         const std::shared_ptr<ClsDatAnzCol> col = def.ColInfo(sel->TblName + QLatin1Char('.') + sel->SrcName);
         const QString type = col ? col->FldType : sel->FldType;
-        const qsizetype range = a.value.indexOf(QStringLiteral(".."));
+        const qsizetype range = a.literal ? -1 : a.value.indexOf(QStringLiteral(".."));
         if (range >= 0) {
+            // A range sets both ends and the operator, so that neither end is
+            // left out of the statement.
+            sel->SelKind = 0;
             sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, a.value.left(range));
             sel->CurValue2 = NormalizeCondValue(type, sel->FormatString, a.value.mid(range + 2));
         } else {
             sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, a.value);
         }
+    }
+    if (const CondValueProblem problem = UnusableCondValue(def); problem) {
+        *error = problem.message;
+        return false;
     }
     return true;
 }

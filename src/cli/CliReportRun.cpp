@@ -35,9 +35,10 @@ int parseReportRunOption(const QStringList &args, int &i, ReportRunArgs &a, QStr
         return true;
     };
     QString v;
-    if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
+    if (arg == QLatin1String("--cond") || arg == QLatin1String("--cond-value") ||
+        arg == QLatin1String("--op")) {
         CondArg cond;
-        if (!next(v) || !ParseCondArg(arg == QLatin1String("--op"), v, cond, error))
+        if (!next(v) || !ParseCondArg(arg, v, cond, error))
             return -1;
         a.conds << cond;
     } else if (arg == QLatin1String("--mode")) {
@@ -134,6 +135,9 @@ int runPreparedReport(const QString &command, const ReportRunArgs &a, ReportRunC
         io.err << "orvalis-cli " << command << ": " << RunErrorMessage(ctx.run.lastError()).message << '\n';
         return ExitDbError;
     }
+    // Rows cut at the read limit are never passed off as all the rows.
+    if (ctx.run.limitReached())
+        io.err << ReadLimitMessage(ctx.run.readLimit()) << '\n';
     return ExitOk;
 }
 

@@ -26,7 +26,8 @@ struct ReportRunArgs {
 inline const QString kReportRunUsage =
     QStringLiteral("DEFINITION [--db-env VAR | --db-file FILE | --connection NAME | --demo | --db STRING] "
                    "[--cond NAME=VALUE]... "
-                   "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
+                   "[--cond NAME=VALUE1..VALUE2]... [--cond-value NAME=VALUE]... [--op NAME=CODE]... "
+                   "[--mode search|analysis] "
                    "[--per-page N] [--max N]");
 
 // Reads the run option at args[i] (moving i past its value): 1 when it was

@@ -20,7 +20,7 @@ const QStringList kKinds = {
     QStringLiteral("SQLITE"),    QStringLiteral("POSTGRES")};
 
 const char kUsage[] = "usage: orvalis-cli sql DEFINITION [--kind KIND] [--cond NAME=VALUE]... "
-                      "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]...\n";
+                      "[--cond NAME=VALUE1..VALUE2]... [--cond-value NAME=VALUE]... [--op NAME=CODE]...\n";
 
 int sql(const QStringList &args, CliIo &io)
 {
@@ -36,13 +36,14 @@ int sql(const QStringList &args, CliIo &io)
             const qsizetype eq = arg.indexOf(QLatin1Char('='));
             if (eq > 0 &&
                 (arg.startsWith(QStringLiteral("--kind=")) || arg.startsWith(QStringLiteral("--cond=")) ||
+                 arg.startsWith(QStringLiteral("--cond-value=")) ||
                  arg.startsWith(QStringLiteral("--op=")))) {
                 option = arg.left(eq);
                 value = arg.mid(eq + 1);
                 hasValue = true;
             }
             if (option != QStringLiteral("--kind") && option != QStringLiteral("--cond") &&
-                option != QStringLiteral("--op")) {
+                option != QStringLiteral("--cond-value") && option != QStringLiteral("--op")) {
                 io.err << "orvalis-cli sql: unknown option " << arg << '\n' << kUsage;
                 return ExitBadArguments;
             }
@@ -63,7 +64,7 @@ int sql(const QStringList &args, CliIo &io)
             }
             CondArg setting;
             QString error;
-            if (!ParseCondArg(option == QStringLiteral("--op"), value, setting, &error)) {
+            if (!ParseCondArg(option, value, setting, &error)) {
                 io.err << "orvalis-cli sql: " << error << '\n';
                 return ExitBadArguments;
             }
@@ -99,7 +100,7 @@ int sql(const QStringList &args, CliIo &io)
 const CliCommandRegistrar
     registrar({QStringLiteral("sql"),
                QStringLiteral("sql DEFINITION [--kind KIND] [--cond NAME=VALUE[..VALUE2]]... "
-                              "[--op NAME=CODE]..."),
+                              "[--cond-value NAME=VALUE]... [--op NAME=CODE]..."),
                sql});
 } // namespace
 } // namespace orvalis::cli

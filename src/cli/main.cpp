@@ -1,5 +1,6 @@
 // orvalis-cli: runs saved reports and inspects definitions without a display.
 #include "CliCommand.h"
+#include "CliCondArgs.h"
 #include "CliConnection.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ int printUsage(QTextStream &stream)
     stream << "usage: orvalis-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
     for (const CliCommand &command : CliCommandRegistry::instance().all())
         stream << "  " << command.usage << '\n';
+    stream << '\n' << kCondArgsHelp << '\n';
     stream << '\n' << connectionOptionsHelp();
     return ExitBadArguments;
 }

@@ -94,6 +94,7 @@ ClsDatAnz salesSearch()
     def.TableName = kList;
     def.Mode = 1;
     def.RecsPerPage = 50;
+    def.MaxRecs = 0; // no read limit: the count covers every row
     addFieldColumn(def, kList, QStringLiteral("売上日"), QStringLiteral("DATE"));
     addFieldColumn(def, kList, QStringLiteral("伝票番号"), QStringLiteral("INTEGER"));
     addFieldColumn(def, kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
@@ -116,7 +117,7 @@ ClsDatAnz branchCustomerAnalysis()
     def.Description = QStringLiteral("支店と得意先ごとに月別の売上を小計します。");
     def.TableName = kList;
     def.Mode = 2;
-    def.MaxRecs = 32767;
+    def.MaxRecs = 0; // no read limit: totals cover every row
     addFieldColumn(def, kList, QStringLiteral("支店名"), QStringLiteral("STRING"));
     addFieldColumn(def, kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
     addFieldColumn(def, kList, QStringLiteral("売上年月"), QStringLiteral("STRING"));
@@ -141,7 +142,7 @@ ClsDatAnz grossProfit()
     def.Description = QStringLiteral("売上金額から原価を引いた粗利を式項目で求めます。");
     def.TableName = QStringLiteral("売上明細 INNER JOIN 商品 ON 売上明細.[商品コード] = 商品.[商品コード]");
     def.Mode = 2;
-    def.MaxRecs = 32767;
+    def.MaxRecs = 0; // no read limit: totals cover every row
     addFieldColumn(def, products, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
     addFieldColumn(def, lines, QStringLiteral("数量"), QStringLiteral("INTEGER"));
     addFieldColumn(def, lines, QStringLiteral("金額"), QStringLiteral("CURRENCY"),
@@ -167,6 +168,7 @@ ClsDatAnz lastYearByBranch()
     def.TableName = kList;
     def.Mode = 1;
     def.RecsPerPage = 100;
+    def.MaxRecs = 0; // no read limit: the count covers every row
     addFieldColumn(def, kList, QStringLiteral("売上日"), QStringLiteral("DATE"));
     addFieldColumn(def, kList, QStringLiteral("支店名"), QStringLiteral("STRING"));
     addFieldColumn(def, kList, QStringLiteral("担当者名"), QStringLiteral("STRING"));

@@ -85,7 +85,9 @@ QByteArray encodeDefTable(const DefTable &table)
 bool decodeDefTable(const QByteArray &bytes, DefTable &table, QString *error)
 {
     table.clear();
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end of the file (a file cut inside its
+    // last character) is an error, not input held back for more bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return fail(error, QStringLiteral("the file is not UTF-8 text"));

@@ -27,6 +27,14 @@ QString narrowDateText(const QString &text)
         const char16_t u = c.unicode();
         if (u >= 0xFF10 && u <= 0xFF19)
             out += QChar(char16_t(u'0' + (u - 0xFF10)));
+        else if (u >= 0xFF21 && u <= 0xFF3A)
+            out += QChar(char16_t(u'A' + (u - 0xFF21)));
+        else if (u >= 0xFF41 && u <= 0xFF5A)
+            out += QChar(char16_t(u'a' + (u - 0xFF41)));
+        else if (u == 0xFF0B)
+            out += QLatin1Char('+');
+        else if (u == 0x2212)
+            out += QLatin1Char('-');
         else if (u == 0xFF0F)
             out += QLatin1Char('/');
         else if (u == 0xFF0D)
@@ -248,19 +256,27 @@ QString DateText(const QString &text)
 
 QString NormDate(const QString &input, bool shortYear, int length)
 {
-    QString text = input;
+    // Full-width digits, letters and separators count as their plain forms.
+    QString text = narrowDateText(input);
     // Era form: the letter and a two-digit era year, then the rest as a date.
+    bool eraLetter = false;
     if (text.size() > 3 && EraByLetter(text.at(0))) {
         const QString inner = NormDate(QStringLiteral("2000") + text.mid(3), false, 10);
-        if (!inner.isEmpty())
+        if (!inner.isEmpty()) {
             text = DateText(text.left(3) + inner.mid(4, 6));
+        } else {
+            // "R7.1.5" and other separators: the era form of the date parser.
+            eraLetter = true;
+        }
     }
 
     QString result;
     const std::optional<QDateTime> parsed = ParseDateText(text);
-    // Dates as SQLite and PostgreSQL write them ("2001-04-01") count as typed with "/".
+    // Dates as SQLite and PostgreSQL write them ("2001-04-01") count as typed
+    // with "/", and so do the forms with 年月日 ("令和7年1月5日", "2025年1月5日").
     static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}(\\s|$)"));
-    if (parsed && (text.contains(QLatin1Char('/')) || isoDate.match(text).hasMatch())) {
+    if (parsed && (text.contains(QLatin1Char('/')) || isoDate.match(text).hasMatch() ||
+                   text.contains(QStringLiteral("月")) || eraLetter)) {
         result = ymd(parsed->date());
     } else {
         if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {

@@ -337,8 +337,21 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
     if (selKind == 7) {
         if (value1.isEmpty() || a.isEmpty())
             return QString();
-        if (fldType != QStringLiteral("STRING"))
-            return QLatin1Char('(') + field + QStringLiteral(" LIKE ") + a + QLatin1Char(')');
+        if (fldType != QStringLiteral("STRING")) {
+            // "Contains" keeps its wildcards on any type: the prepared value
+            // (a number as plain decimal, a date as the statement writes it)
+            // inside '%...%'. PostgreSQL compares only text with LIKE.
+            QString body = a;
+            if (body.size() >= 2 && (body.front() == QLatin1Char('\'') || body.front() == QLatin1Char('#')))
+                body = fldType == QStringLiteral("DATE") ? body.mid(1, body.size() - 2) : value1;
+            QString escapeClause;
+            const QString pattern = likeBody(body, dbKind, escapeClause);
+            const QString operandRef =
+                dbKind == kPostgres ? QStringLiteral("CAST(") + field + QStringLiteral(" AS TEXT)") : field;
+            return QLatin1Char('(') + operandRef + QStringLiteral(" LIKE ") +
+                   SqlTextLiteral(QLatin1Char('%') + pattern + QLatin1Char('%'), dbKind) + escapeClause +
+                   QLatin1Char(')');
+        }
         QString escapeClause;
         const QString pattern = likeBody(value1, dbKind, escapeClause);
         return QLatin1Char('(') + field + QStringLiteral(" LIKE ") +

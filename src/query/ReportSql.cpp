@@ -3,6 +3,7 @@
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
 #include "query/MdlFormat.h"
+#include "query/MdlNumber.h"
 #include "query/MdlSql.h"
 
 namespace orvalis
@@ -19,6 +20,12 @@ QString columnFormat(const ClsDatAnz &def, const ClsDatAnzSel &sel)
 QString fieldRef(const QString &table, const QString &field)
 {
     return table + QStringLiteral(".[") + field + QLatin1Char(']');
+}
+
+bool isNumberType(const QString &fldType)
+{
+    return fldType == QStringLiteral("NUMBER") || fldType == QStringLiteral("INTEGER") ||
+           fldType == QStringLiteral("DOUBLE") || fldType == QStringLiteral("CURRENCY");
 }
 
 bool isDayFormat(const QString &format)
@@ -69,7 +76,10 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
         w.replace(0, 5, QStringLiteral(" WHERE "));
     s += w;
 
-    if (def.RecsPerPage > 0 && def.Mode == 1) {
+    // The database sorts for search-mode pages, and whenever a read limit
+    // applies: the limit then keeps the first rows in the report's order
+    // (LIMIT comes after ORDER BY), never an arbitrary part of the table.
+    if ((def.RecsPerPage > 0 && def.Mode == 1) || def.MaxRecs > 0) {
         const bool excel = IsExcelKind(dbKind);
         QString order;
         for (int i = 1; i <= def.SrtCount(); ++i) {
@@ -92,27 +102,76 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
 
 QString NormalizeCondValue(const QString &fldType, const QString &formatString, const QString &typed)
 {
-    if (fldType == QStringLiteral("NUMBER") || fldType == QStringLiteral("INTEGER") ||
-        fldType == QStringLiteral("DOUBLE") || fldType == QStringLiteral("CURRENCY")) {
-        return typed.isEmpty() ? typed : FormatValue(QVariant(typed), QStringLiteral("###0.####"));
+    if (typed.trimmed().isEmpty())
+        return isNumberType(fldType) || fldType == QStringLiteral("DATE") ? QString() : typed;
+    if (isNumberType(fldType)) {
+        if (!ParseNumberText(typed))
+            return typed;
+        return FormatValue(QVariant(typed), QStringLiteral("###0.####"));
     }
     if (fldType == QStringLiteral("DATE")) {
         QVariant value(typed);
-        if (isDayFormat(formatString) || typed.isEmpty())
-            return FormatValue(value, formatString);
-        // Other date formats read only complete dates: keywords, era dates
-        // and yymmdd forms are normalised first.
-        QString text = typed;
-        if (const std::optional<QString> day = ExpandDateKeyword(text))
-            text = *day;
-        if (!ParseDateText(text)) {
-            const QString day = NormDate(text, true, 10);
-            if (!day.isEmpty())
-                text = day;
+        QString shown;
+        if (isDayFormat(formatString)) {
+            shown = FormatValue(value, formatString);
+        } else {
+            // Other date formats read only complete dates: keywords, era dates
+            // and yymmdd forms are normalised first.
+            QString text = typed;
+            if (const std::optional<QString> day = ExpandDateKeyword(text))
+                text = *day;
+            if (!ParseDateText(text))
+                text = NormDate(text, true, 10);
+            if (!text.isEmpty())
+                shown = formatString.isEmpty() ? text : FormatValue(QVariant(text), formatString);
         }
-        return formatString.isEmpty() ? text : FormatValue(QVariant(text), formatString);
+        return CondValueUsable(fldType, shown) && !shown.trimmed().isEmpty() ? shown : typed;
     }
     return formatString.isEmpty() ? typed : FormatValue(QVariant(typed), formatString);
+}
+
+bool CondValueUsable(const QString &fldType, const QString &value)
+{
+    if (value.isEmpty())
+        return true;
+    if (fldType == QStringLiteral("DATE"))
+        return ExpandDateKeyword(value).has_value() || ParseDateText(value).has_value();
+    if (isNumberType(fldType))
+        return ParseNumberText(value).has_value();
+    return true;
+}
+
+CondValueProblem UnusableCondValue(const ClsDatAnz &def)
+{
+    auto check = [](const ClsDatAnzSel &sel, const QString &v1, const QString &v2) -> QString {
+        QStringList used{v1};
+        if (sel.SelKind == 0)
+            used << v2;
+        for (const QString &value : used) {
+            if (CondValueUsable(sel.FldType, value))
+                continue;
+            const QString kind =
+                sel.FldType == QStringLiteral("DATE") ? QStringLiteral("日付") : QStringLiteral("数値");
+            return sel.DspName + QStringLiteral("の値「") + value + QStringLiteral("」は") + kind +
+                   QStringLiteral("として使えません。");
+        }
+        return {};
+    };
+    for (int i = 1; i <= def.SelCount(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo(i);
+        if (QString message = check(*sel, sel->CurValue1, sel->CurValue2); !message.isEmpty())
+            return {i, false, message};
+    }
+    // Hidden conditions on formula columns never apply; the others would be
+    // dropped from the statement just the same.
+    for (int i = 1; i <= def.SelCount2(); ++i) {
+        const std::shared_ptr<ClsDatAnzSel> sel = def.SelInfo2(i);
+        if (sel->TblName.isEmpty())
+            continue;
+        if (QString message = check(*sel, sel->DftValue1, sel->DftValue2); !message.isEmpty())
+            return {i, true, message};
+    }
+    return {};
 }
 
 QString InitialCondValue(const ClsDatAnzSel &sel, const QString &initialValue)

@@ -1,5 +1,7 @@
 #include "PanelLists.h"
 
+#include "query/SelKind.h"
+
 namespace orvalis
 {
 
@@ -38,6 +40,17 @@ QList<CodeItem> CondOperatorItems(const QString &fldType)
                   {4, QStringLiteral("以下  (≦)")},
                   {5, QStringLiteral("小さい(＜)")},
                   {6, QStringLiteral("以外  (≠)")}});
+    return items;
+}
+
+QList<CodeItem> CondOperatorItems(const QString &fldType, int selKind)
+{
+    QList<CodeItem> items = CondOperatorItems(fldType);
+    for (const CodeItem &item : items)
+        if (item.code == selKind)
+            return items;
+    const QString label = SelKindPanelLabel(selKind);
+    items.append({selKind, label.isEmpty() ? QString::number(selKind) : label});
     return items;
 }
 

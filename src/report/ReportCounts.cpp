@@ -7,12 +7,25 @@
 namespace orvalis
 {
 
+namespace
+{
+QString countText(qint64 n)
+{
+    return n == 0 ? QStringLiteral("0") : FormatValue(QVariant(n), QStringLiteral("###,###"));
+}
+} // namespace
+
 ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerPage, int currentPage,
-                             int pageCount)
+                             int pageCount, RunEnd end, qint64 readLimit)
 {
     ReportCounts c;
-    c.countLabel =
-        QStringLiteral("該当件数: ") + FormatValue(QVariant(totalCount), QStringLiteral("###,###"));
+    // Before a run nothing has been counted; after one, no rows is "0".
+    c.countLabel = QStringLiteral("該当件数: ") + (end == RunEnd::NotRun ? QString() : countText(totalCount));
+    if (end == RunEnd::Capped)
+        c.countLabel +=
+            QStringLiteral("（読込件数の上限 ") + countText(readLimit) + QStringLiteral(" 件で打ち切り）");
+    else if (end == RunEnd::Interrupted)
+        c.countLabel += QStringLiteral("（中止: 途中までの行）");
     if (mode == ReportMode::Search) {
         const QString n = FormatValue(QVariant(recsPerPage), QStringLiteral("####"));
         c.prevCaption = QStringLiteral("<前の") + n + QStringLiteral("件");
@@ -25,6 +38,13 @@ ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerP
     c.prevEnabled = c.firstEnabled = currentPage > 1;
     c.nextEnabled = c.lastEnabled = currentPage < pageCount;
     return c;
+}
+
+QString ReadLimitMessage(qint64 readLimit)
+{
+    return QStringLiteral("読込件数の上限（") + countText(readLimit) +
+           QStringLiteral(" 件）に達したため、以降の行は読み込んでいません。") + QLatin1Char('\n') +
+           QStringLiteral("件数と合計は読み込んだ行だけのものです。");
 }
 
 RunErrorText RunErrorMessage(const DbError &error)

@@ -17,22 +17,32 @@ inline ReportMode reportModeOf(int mode)
     return mode == 1 ? ReportMode::Search : ReportMode::Analysis;
 }
 
+// How the rows on screen came to be: before any run, a complete result,
+// a result cut at the read limit, or rows kept from a cancelled run.
+enum class RunEnd { NotRun, Complete, Capped, Interrupted };
+
 // What the count label, the page label and the four page buttons show after
 // a run or a page move. The window only copies these into its controls.
 struct ReportCounts {
-    QString countLabel;        // "該当件数: 45" ("該当件数: " for 0)
-    QString pageLabel;         // "1/3 ページを表示"; empty in analysis mode or before a run
-    QString prevCaption;       // "<前の20件"; empty in analysis mode
-    QString nextCaption;       // "次の20件>"; empty in analysis mode
+    QString countLabel;  // "該当件数: 45"; "該当件数: 0" for no rows, "該当件数: " before a run
+    QString pageLabel;   // "1/3 ページを表示"; empty in analysis mode or before a run
+    QString prevCaption; // "<前の20件"; empty in analysis mode
+    QString nextCaption; // "次の20件>"; empty in analysis mode
     bool prevEnabled = false;  // previous page button (CmdPage 0)
     bool nextEnabled = false;  // next page button (CmdPage 1)
     bool firstEnabled = false; // "|▲" (CmdPage 2)
     bool lastEnabled = false;  // "▼|" (CmdPage 3)
 };
 
-// The texts and states of the counters (`ShowCounts`).
+// The texts and states of the counters (`ShowCounts`). A capped run names
+// the read limit (`readLimit`) in the count label and an interrupted run says
+// that its rows are partial, so neither passes for a whole result.
 ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerPage, int currentPage,
-                             int pageCount);
+                             int pageCount, RunEnd end = RunEnd::Complete, qint64 readLimit = 0);
+
+// What the end of a run says when it stopped at the read limit: the rows,
+// counts and totals are those of the rows read, not of every matching row.
+QString ReadLimitMessage(qint64 readLimit);
 
 // How the window reports a failed run: the message box text and whether it
 // is a warning (no open connection, 3709) rather than an error.

@@ -470,7 +470,8 @@ QString TotalFormat(int toTalFlg, const QString &columnFormat)
     return columnFormat;
 }
 
-void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, const TotalColors &colors)
+void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, const TotalColors &colors,
+                        bool capped)
 {
     const bool redrawWas = grid.redraw();
     grid.setRedraw(false);
@@ -517,7 +518,7 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
         for (const auto &col : totals)
             grid.Subtotal(SubtotalFunction(col->ToTalFlg), -1, col->Position,
                           TotalFormat(col->ToTalFlg, col->FormatString), colors.grandBack, colors.grandFore,
-                          QStringLiteral("【総計】"));
+                          capped ? QStringLiteral("【上限までの総計】") : QStringLiteral("【総計】"));
         int level = 0;
         for (int i = 1; i <= def.SrtCount(); ++i) {
             const auto srt = def.SrtInfo(i);

@@ -174,9 +174,11 @@ struct TotalColors {
 // captions and level colours; total cells formatted by the method (sum,
 // maximum, minimum: the column's format; ratio, average, standard
 // deviation: "#,##0.00"); then the outline level (OutLineLvl; 0 shows every
-// row). Drawing is suspended meanwhile and restored as it was.
+// row). Drawing is suspended meanwhile and restored as it was. `capped`:
+// the rows stop at the read limit, so the grand-total row is captioned
+// "【上限までの総計】" and never passes for the total of every row.
 void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode,
-                        const TotalColors &colors = TotalColors());
+                        const TotalColors &colors = TotalColors(), bool capped = false);
 
 // The total function of the grid for a total method (`ToTalFlg`), 0 for
 // none; and the number format of its total cells.

@@ -9,6 +9,9 @@
 
 #include <QEventLoop>
 
+#include <limits>
+#include <utility>
+
 namespace orvalis
 {
 
@@ -38,6 +41,10 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_cancelled = false;
     m_total = m_found = m_written = m_expected = m_removed = 0;
     m_pageCount = m_currentPage = 0;
+    m_ran = false;
+    m_limitHit = false;
+    m_reopenPage = 0;
+    m_reopenSql.clear();
     m_pageRows.clear();
     m_keptBlocks.clear();
     m_pending.clear();
@@ -51,7 +58,11 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_recsPerPage = std::max<qint32>(0, m_def->RecsPerPage);
     m_limit = std::max<qint64>(0, m_limitOverride >= 0 ? m_limitOverride : m_def->MaxRecs);
     m_paged = m_mode == ReportMode::Search && m_recsPerPage > 0;
-    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), connection.kind());
+    // The statement orders the rows whenever a limit applies, so that the
+    // rows read are the first in the report's order.
+    m_def->MaxRecs = qint32(std::min<qint64>(m_limit, std::numeric_limits<qint32>::max()));
+    m_kind = connection.kind();
+    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), m_kind);
     m_filler = std::make_unique<ReportFiller>(*m_def);
     m_grid = &grid;
     m_grid->setRedraw(false);
@@ -69,17 +80,17 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_stop = false;
     m_streamDone = false;
     m_limitByCount = false;
-    m_limitHit = false;
     if (m_paged) {
         m_query->startPaged(m_sql, m_recsPerPage);
     } else {
         QString sql = m_sql;
         if (m_limit > 0) {
-            const QString limited = pageSql(connection.flavor(), m_sql, 0, m_limit);
-            if (limited.isEmpty())
-                m_limitByCount = true; // no limit syntax: stop reading here
-            else
+            // One row more than the limit tells whether the limit cut the
+            // result; without limit syntax the reading stops here.
+            const QString limited = pageSql(connection.flavor(), m_sql, 0, m_limit + 1);
+            if (!limited.isEmpty())
                 sql = limited;
+            m_limitByCount = true;
         }
         m_query->startStream(sql, kBatchRows, true);
     }
@@ -117,6 +128,12 @@ bool ReportRun::gotoPage(int target)
     m_stop = false;
     m_busy = true;
     m_grid->setRedraw(false);
+    if (!m_reopenSql.isEmpty()) {
+        m_sql = std::exchange(m_reopenSql, QString());
+        m_reopenPage = target;
+        m_query->startPaged(m_sql, m_recsPerPage);
+        return true;
+    }
     m_query->requestPage(target);
     return true;
 }
@@ -146,7 +163,16 @@ bool ReportRun::isOpen() const
 
 ReportCounts ReportRun::counts() const
 {
-    return ShowCountsTexts(m_mode, m_total, m_recsPerPage, m_currentPage, m_pageCount);
+    return ShowCountsTexts(m_mode, m_total, m_recsPerPage, m_currentPage, m_pageCount, runEnd(), m_limit);
+}
+
+RunEnd ReportRun::runEnd() const
+{
+    if (!m_ran)
+        return RunEnd::NotRun;
+    if (m_cancelled)
+        return RunEnd::Interrupted;
+    return m_limitHit ? RunEnd::Capped : RunEnd::Complete;
 }
 
 void ReportRun::onOpened(qint64 recordCount)
@@ -157,6 +183,8 @@ void ReportRun::onOpened(qint64 recordCount)
     }
     m_found = recordCount;
     m_total = m_limit > 0 ? std::min(recordCount, m_limit) : recordCount;
+    m_limitHit = m_limit > 0 && recordCount > m_limit;
+    const int reopenPage = std::exchange(m_reopenPage, 0);
     if (m_stop) {
         completeFill(true);
         return;
@@ -168,6 +196,10 @@ void ReportRun::onOpened(qint64 recordCount)
         return;
     }
     m_pageCount = int((m_total + m_recsPerPage - 1) / m_recsPerPage);
+    if (reopenPage > 0) {
+        m_query->requestPage(std::min(reopenPage, m_pageCount));
+        return;
+    }
     emit firstRowsReady(m_total, m_pageCount);
     m_query->requestPage(1);
 }
@@ -210,7 +242,7 @@ void ReportRun::drain()
     while (!m_pending.empty() && !stop()) {
         Batch batch = std::move(m_pending.front());
         m_pending.pop_front();
-        if (m_limitByCount && m_written + batch.size() >= m_limit) {
+        if (m_limitByCount && m_written + batch.size() > m_limit) {
             const int room = int(m_limit - m_written);
             if (batch.block)
                 batch.count = room;
@@ -318,10 +350,11 @@ void ReportRun::onPage(int page, const QList<QVariantList> &rows, const DbError 
 void ReportRun::completeFill(bool cancelled)
 {
     if (!cancelled && m_grid && m_def)
-        ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors);
+        ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors, m_limitHit);
     if (m_grid)
         m_grid->setRedraw(true);
     m_busy = false;
+    m_ran = true;
     m_cancelled = cancelled;
     if (!m_paged || cancelled)
         releaseQuery();
@@ -365,15 +398,37 @@ void ReportRun::refill(const ClsDatAnz &def)
                 ++m_removed;
     const qint64 base = m_paged ? (m_limit > 0 ? std::min(m_found, m_limit) : m_found) : kept;
     m_total = base - m_removed;
-    ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors);
+    ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors, m_limitHit);
     m_grid->setRedraw(redrawWas);
+}
+
+void ReportRun::followDefinition(const ClsDatAnz &def)
+{
+    if (m_busy || !m_def)
+        return;
+    // The SQL conditions stay those of the run; everything else is taken
+    // from the definition as it is now.
+    ClsDatAnz ordered = m_def->Clone();
+    while (ordered.SrtCount() > 0)
+        ordered.RmvSrtInfo(1);
+    for (int i = 1; i <= def.SrtCount(); ++i)
+        ordered.AddSrtInfo(0, *def.SrtInfo(i));
+    const QList<CondPanelRow> panel = CurrentPanelRows(*m_def);
+    m_def = std::make_unique<ClsDatAnz>(def.Clone());
+    m_def->MaxRecs = qint32(std::min<qint64>(m_limit, std::numeric_limits<qint32>::max()));
+    m_filler = std::make_unique<ReportFiller>(*m_def);
+    if (!m_paged || !m_query)
+        return;
+    const QString sql = BuildReportSql(ordered, panel, m_kind);
+    if (sql != m_sql)
+        m_reopenSql = sql;
 }
 
 void ReportRun::reformat(const ClsDatAnz &def)
 {
     if (m_busy || !m_grid)
         return;
-    ApplySortAndTotals(*m_grid, def, m_mode, m_colors);
+    ApplySortAndTotals(*m_grid, def, m_mode, m_colors, m_limitHit);
 }
 
 bool ReportRun::waitForDone()

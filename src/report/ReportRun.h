@@ -89,6 +89,12 @@ public:
     int currentPage() const { return m_currentPage; }
     qint32 recsPerPage() const { return m_recsPerPage; }
     ReportCounts counts() const;
+    // How the rows of the last start() or page move ended (NotRun before
+    // the first); a run cut at the read limit stays Capped while paging.
+    RunEnd runEnd() const;
+    // True when more rows matched than the read limit let in.
+    bool limitReached() const { return m_limitHit; }
+    qint64 readLimit() const { return m_limit; }
     // The statement as sent to the database.
     const QString &sql() const { return m_sql; }
     // The fetched rows of the current page (all rows in analysis mode unless
@@ -99,6 +105,13 @@ public:
     // definition; 0 means no limit. Lets the window pass limits above the
     // 16-bit range of the stored value.
     void setReadLimit(qint64 limit) { m_limitOverride = limit; }
+
+    // Search mode: the pages that follow are filled with `def` as it is now
+    // (column positions and formats, formula columns and their conditions,
+    // sorting). When the sort records changed, the record set is opened
+    // again in the new order with the run's own condition values; the next
+    // page move then reads from it.
+    void followDefinition(const ClsDatAnz &def);
 
     // FillGrid from the rows already fetched (after the column settings),
     // with the definition as it is now; then sorting and totals.
@@ -172,6 +185,10 @@ private:
     bool m_limitByCount = false; // read limit applied here, not by the database
     bool m_limitHit = false;
     bool m_keepRows = true;
+    bool m_ran = false;   // a start() has ended
+    int m_reopenPage = 0; // page to show once the reopened record set is counted
+    QString m_kind;       // the connection's kind, for rebuilding the statement
+    QString m_reopenSql;  // the statement in a changed order, opened at the next page move
     DbError m_streamError;
 };
 

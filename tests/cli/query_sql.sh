@@ -54,8 +54,42 @@ check keyword \
 
 # Hostile values stay inside their literals; "contains" escapes wildcards.
 check hostile \
-    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1\\\\%%' ESCAPE '\\\\') AND (Orders.Qty>=0) ORDER BY Orders.Qty DESC,Orders.No" \
-    "$("$cli" sql "$def" --kind MYSQL --cond "名前=x' OR '1'='1%" --cond '数量=1; DROP TABLE Orders')"
+    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1\\\\%%' ESCAPE '\\\\') ORDER BY Orders.Qty DESC,Orders.No" \
+    "$("$cli" sql "$def" --kind MYSQL --cond "名前=x' OR '1'='1%")"
+
+# A value the statement cannot use is refused with the condition's name,
+# never dropped or read as 0.
+while IFS='|' read -r cond message; do
+    out=$("$cli" sql "$def" --cond "$cond" 2>&1 >/dev/null)
+    code=$?
+    [[ $code == 2 ]] || { echo "FAIL refused $cond: exit $code"; failures=$((failures + 1)); }
+    [[ $out == *"$message"* ]] || { echo "FAIL refused $cond: $out"; failures=$((failures + 1)); }
+done <<'TABLE'
+数量=1; DROP TABLE Orders|数量の値「1; DROP TABLE Orders」は数値として使えません。
+数量=12a|数量の値「12a」は数値として使えません。
+受注日=2025/02/30|受注日の値「2025/02/30」は日付として使えません。
+受注日=2025/01/01..令和7年2月30日|受注日の値「令和7年2月30日」は日付として使えません。
+受注日=abc|受注日の値「abc」は日付として使えません。
+TABLE
+
+# "A..B" is a range whatever the stored operator; --cond-value passes ".." literally;
+# era names and full-width dates are read as dates.
+base="SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A')"
+order="ORDER BY Orders.[Qty] DESC,Orders.[No]"
+check range-operator \
+    "$base AND (Orders.[Name] LIKE '%ab%') AND (Orders.[Qty]>=3 AND Orders.[Qty]<=5) $order" \
+    "$("$cli" sql "$def" --cond '数量=3..5')"
+check range-on-text \
+    "$base AND (Orders.[Name]>='a' AND Orders.[Name]<='b') $order" \
+    "$("$cli" sql "$def" --cond '名前=a..b')"
+check literal-dots \
+    "$base AND (Orders.[Name] LIKE '%a..b%') $order" \
+    "$("$cli" sql "$def" --cond-value '名前=a..b')"
+check era-names \
+    "$base AND (Orders.[OrderDate]>='2025-01-05' AND Orders.[OrderDate]<='2025-01-31') AND (Orders.[Name] LIKE '%ab%') $order" \
+    "$("$cli" sql "$def" --cond '受注日=令和7年1月5日..２０２５／０１／３１')"
+"$cli" --help | grep -q -- "--cond-value NAME=VALUE sets the first value exactly as given" \
+    || { echo "FAIL --help does not say how to pass \"..\""; failures=$((failures + 1)); }
 
 # A range with only its second value typed (a yymmdd form) gives one comparison.
 check empty-range \

@@ -43,6 +43,7 @@ private:
         QImage red(4, 4, QImage::Format_RGB32);
         red.fill(Qt::red);
         g.setCellPicture(1, 5, red);
+        g.setTextMatrix(2, 5, QStringLiteral("(BIN 3 bytes)")); // bytes that are no picture
         g.setColHidden(6, true);
         g.Subtotal(GridTable::Sum, -1, 3, {}, qRgb(255, 255, 0), qRgb(0, 0, 255), QStringLiteral("【総計】"));
     }
@@ -66,6 +67,9 @@ private slots:
         QVERIFY(!model.data(model.index(0, 3), Qt::CheckStateRole).isValid());
         QCOMPARE(model.data(model.index(0, 5), GridModel::PictureRole).value<QImage>().pixelColor(0, 0),
                  QColor(Qt::red));
+        // A picture cell draws only its picture; one without a picture shows its text.
+        QVERIFY(!model.data(model.index(0, 5)).isValid());
+        QCOMPARE(model.data(model.index(1, 5)).toString(), QStringLiteral("(BIN 3 bytes)"));
 
         // The grand total row: colours, level, no tick box.
         const QModelIndex total = model.index(4, 3);

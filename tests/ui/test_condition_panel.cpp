@@ -1,5 +1,6 @@
 // The condition panel offscreen: rows built from a definition, leaving a box,
-// operators, keys, fixed lists, dropped headings, the menus and the scroll bar.
+// operators (a stored code shown as itself), keys, fixed lists, dropped headings, the menus and the scroll
+// bar.
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
 #include "report/ColumnDrag.h"
@@ -200,6 +201,13 @@ private slots:
         QTest::newRow("keyword") << 2 << 1 << S("@前月末") << S("2025/05/31");
         QTest::newRow("second box") << 2 << 2 << S("+7") << S("2025/06/22");
         QTest::newRow("text as typed") << 1 << 1 << S("山田 商店") << S("山田 商店");
+        QTest::newRow("era name") << 2 << 1 << S("令和7年1月5日") << S("2025/01/05");
+        QTest::newRow("era letter") << 2 << 1 << S("R07/01/05") << S("2025/01/05");
+        QTest::newRow("full-width date") << 2 << 2 << S("Ｒ０７／０１／０５") << S("2025/01/05");
+        QTest::newRow("impossible date kept") << 2 << 1 << S("2025/02/30") << S("2025/02/30");
+        QTest::newRow("full-width number") << 3 << 1 << S("１，２３４．５") << S("1234.5");
+        QTest::newRow("full-width sign") << 3 << 1 << S("－１２") << S("-12");
+        QTest::newRow("letters in a number kept") << 3 << 1 << S("12a") << S("12a");
     }
     void leavingABoxNormalisesAndStores()
     {
@@ -219,24 +227,47 @@ private slots:
         QCOMPARE(lost.at(0).at(1).toInt(), row);
     }
 
-    void dateBoxesTakeOnlyDateCharacters()
+    void dateBoxesTakeEveryKey_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("era letter") << S("R07/01/05") << S("2025/01/05");
+        QTest::newRow("era name") << S("令和7年1月5日") << S("2025/01/05");
+        QTest::newRow("full width") << S("２０２５／０１／０５") << S("2025/01/05");
+        QTest::newRow("yymmdd") << S("250105") << S("2025/01/05");
+        QTest::newRow("keyword") << S("@本日") << S("2025/06/15");
+    }
+    void dateBoxesTakeEveryKey()
+    {
+        // Letters and kanji are typed as they come; leaving the box normalises.
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
         QLineEdit *date = m_panel->Text1(2);
         date->clear();
         date->setFocus();
         QSignalSpy keys(m_panel.get(), &UJkn::TextKeyPress);
-        QTest::keyClicks(date, QStringLiteral("12a/Bx3"));
-        QCOMPARE(date->text(), S("12/3"));
-        QCOMPARE(keys.count(), 4);
-        QTest::sendKeyEvent(QTest::KeyAction::Click, date, Qt::Key_unknown, S("日"), Qt::NoModifier);
-        QCOMPARE(date->text(), S("12/3"));
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, date, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(date->text(), typed);
+        QCOMPARE(keys.count(), typed.size());
+        leave(date, m_elsewhere);
+        QCOMPARE(date->text(), shown);
+        QCOMPARE(m_def->SelInfo(2)->CurValue1, shown);
+    }
 
-        QLineEdit *text = m_panel->Text1(1);
-        text->clear();
-        text->setFocus();
-        QTest::keyClicks(text, QStringLiteral("ab1"));
-        QTest::sendKeyEvent(QTest::KeyAction::Click, text, Qt::Key_unknown, S("日"), Qt::NoModifier);
-        QCOMPARE(text->text(), S("ab1日"));
+    void aStoredOperatorIsShownAsItself()
+    {
+        // Codes missing from the row's list are shown as they are, never as "＝".
+        const struct {
+            int row, code;
+            const char *label;
+        } cases[] = {{3, 7, "含む"}, {3, 9, "9"}, {2, 3, "同じ  (＝)"}, {1, 0, "範囲"}};
+        for (const auto &c : cases) {
+            m_def->SelInfo(c.row)->SelKind = qint16(c.code);
+            m_panel->Build(false);
+            QCOMPARE(m_panel->CmbJkn(c.row)->currentText(), S(c.label));
+            QCOMPARE(m_panel->JknCmbValue(c.row), c.code);
+        }
     }
 
     void choosingAnOperatorShowsTheRangeBoxesAndStoresTheCode()

@@ -351,7 +351,7 @@ private slots:
         w->CmdShow->click();
         QVERIFY(messages.messages.isEmpty());
         QCOMPARE(w->grid().Rows(), 1);
-        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: "));
+        QCOMPARE(w->PageBar->LblCount->text(), QStringLiteral("該当件数: 0"));
         QCOMPARE(w->PageBar->LblPage->text(), QString());
         for (QPushButton *b : w->PageBar->CmdPage)
             QVERIFY(!b->isEnabled());

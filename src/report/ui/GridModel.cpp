@@ -153,7 +153,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::ToolTipRole:
-        if (kind == GridTable::ColKind::Picture && role != Qt::EditRole)
+        // A picture cell shows its picture; a cell of a picture column that
+        // holds no picture shows its text ("(BIN n bytes)").
+        if (kind == GridTable::ColKind::Picture && role != Qt::EditRole &&
+            !m_grid->cellPicture(row, col).isNull())
             return {};
         return m_grid->TextMatrix(row, col);
     case Qt::TextAlignmentRole:

@@ -32,13 +32,6 @@ constexpr int kDisplayWidth = 2400;
 constexpr int kDefaultBoxWidth = 1500;
 constexpr int kValueMaxLength = 50;
 
-// Keys a date box accepts besides editing keys.
-const QString &dateCharacters()
-{
-    static const QString chars = QStringLiteral("0123456789/-.: ");
-    return chars;
-}
-
 void moveFocusOn(QWidget *from)
 {
     for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
@@ -71,7 +64,6 @@ struct UJkn::Row {
     QString tag1, tag2; // box values when the row was built
     bool hasLookup = false;
     bool hasDisplay = false;
-    bool isDate = false;
     QString listValue;
 
     QList<QWidget *> widgets() const { return {cap, cmb, text1, rtv1, dsp1, from, text2, rtv2}; }
@@ -171,7 +163,6 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
     row->index = index;
     row->hasLookup = !sel.RtvWinFileNm.isEmpty();
     row->hasDisplay = !sel.RtvWinDspFld.isEmpty();
-    row->isDate = sel.FldType == QStringLiteral("DATE");
     row->listValue = sel.ListValue;
     m_rows.append(row);
 
@@ -190,12 +181,9 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
 
     row->cmb = new QComboBox(m_content);
     row->cmb->setObjectName(QStringLiteral("CmbJkn"));
-    for (const CodeItem &item : CondOperatorItems(sel.FldType))
+    for (const CodeItem &item : CondOperatorItems(sel.FldType, sel.SelKind))
         row->cmb->addItem(item.label, item.code);
-    int at = row->cmb->findData(int(sel.SelKind));
-    if (at < 0)
-        at = row->cmb->findData(3);
-    row->cmb->setCurrentIndex(at);
+    row->cmb->setCurrentIndex(row->cmb->findData(int(sel.SelKind)));
     const int cmbWidth = qMax(px(1400), row->cmb->sizeHint().width());
     row->cmb->setGeometry(x, top, cmbWidth, height);
     row->cmb->installEventFilter(this);
@@ -378,8 +366,16 @@ void UJkn::StoreValues()
     closeList();
     if (!m_def)
         return;
+    // The run uses the values as leaving the boxes would show them, also
+    // when it starts without the focus leaving the box (a key, a menu).
     for (const Row *row : std::as_const(m_rows)) {
         if (const std::shared_ptr<ClsDatAnzSel> sel = m_def->SelInfo(row->index)) {
+            const QString fldType = CondColumnType(*m_def, *sel);
+            for (QLineEdit *box : {row->text1, row->text2}) {
+                const QString shown = NormalizeCondValue(fldType, sel->FormatString, box->text());
+                if (shown != box->text())
+                    box->setText(shown);
+            }
             sel->CurValue1 = row->text1->text();
             sel->CurValue2 = row->text2->text();
         }
@@ -576,15 +572,10 @@ bool UJkn::eventFilter(QObject *watched, QEvent *event)
     // A value box.
     switch (event->type()) {
     case QEvent::KeyPress: {
+        // Every key reaches the box, date boxes included: era dates
+        // ("R07/01/05", "令和7年1月5日") need their letters; what cannot be read
+        // as a date is refused when the run starts, never cut while typing.
         const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (row->isDate && !text.isEmpty() && text.at(0).isPrint() &&
-            !(key->modifiers() & Qt::ControlModifier)) {
-            for (const QChar c : text) {
-                if (!dateCharacters().contains(c))
-                    return true; // dropped
-            }
-        }
         emit TextKeyPress(key->key(), row->index);
         return false;
     }

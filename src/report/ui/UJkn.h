@@ -72,7 +72,8 @@ public:
     void SetDspName(int row, const QString &caption);
     int RowCount() const { return int(m_rows.size()); }
 
-    // Stores every row's box texts into its condition's current values.
+    // Stores every row's box texts, normalised as leaving the box does, into
+    // its condition's current values.
     void StoreValues();
 
     // The "..." buttons and the silent display lookup work once a lookup

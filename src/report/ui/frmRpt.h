@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/GridTable.h"
+#include "report/ReportCounts.h"
 #include "report/SortPanelRules.h"
 
 #include <QMdiSubWindow>
@@ -75,6 +76,9 @@ public:
     void ShowCounts();
     ReportRun &run() { return *m_run; }
     bool dataLoaded() const { return m_dataLoaded; }
+    // How the rows on screen ended: complete, cut at the read limit, or
+    // kept from a cancelled run (also said by the count label).
+    RunEnd runEnd() const;
     // The five result buttons' permission (rows shown).
     bool resultButtonsAllowed() const;
 

@@ -11,6 +11,7 @@
 
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
+#include "query/ReportSql.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
@@ -24,7 +25,8 @@
 #include <QTabWidget>
 #include <QToolTip>
 
-#include <limits>
+#include <climits>
+#include <optional>
 
 namespace orvalis
 {
@@ -51,6 +53,11 @@ private:
 };
 } // namespace
 
+RunEnd frmRpt::runEnd() const
+{
+    return m_run->runEnd();
+}
+
 bool frmRpt::resultButtonsAllowed() const
 {
     return Tbar->allowed(QStringLiteral("COPY"));
@@ -58,9 +65,10 @@ bool frmRpt::resultButtonsAllowed() const
 
 void frmRpt::ShowCounts()
 {
-    const ReportCounts counts = m_run->currentPage() > 0 || m_run->totalCount() > 0
-                                    ? m_run->counts()
-                                    : ShowCountsTexts(reportModeOf(m_def->Mode), 0, m_def->RecsPerPage, 0, 0);
+    const ReportCounts counts =
+        m_run->runEnd() != RunEnd::NotRun
+            ? m_run->counts()
+            : ShowCountsTexts(reportModeOf(m_def->Mode), 0, m_def->RecsPerPage, 0, 0, RunEnd::NotRun);
     PageBar->LblCount->setText(counts.countLabel);
     PageBar->LblPage->setText(counts.pageLabel);
     PageBar->CmdPage[0]->setText(counts.prevCaption);
@@ -104,11 +112,17 @@ void frmRpt::CmdShowClick()
         CondPanel->setFocus();
         return;
     }
-    BusyScope busy(m_main.statusPanels(), tr("処理中..."));
-    const qint32 maxRecs = Settings->maxRecs();
-    // The definition keeps a 16-bit limit; the run takes the whole value.
-    m_def->MaxRecs = static_cast<qint16>(std::min<qint32>(maxRecs, std::numeric_limits<qint16>::max()));
-    m_run->setReadLimit(maxRecs);
+    // A value the statement would drop or read as 0 stops the run.
+    if (const CondValueProblem problem = UnusableCondValue(*m_def); problem) {
+        showMessage(this, QMessageBox::Warning, caption(), problem.message);
+        m_loading = true;
+        TabMain->setCurrentIndex(TabConditions);
+        m_loading = false;
+        CondPanel->setFocus();
+        return;
+    }
+    std::optional<BusyScope> busy(std::in_place, m_main.statusPanels(), tr("処理中..."));
+    m_def->MaxRecs = Settings->maxRecs();
     m_def->RecsPerPage = Settings->recsPerPage();
     m_def->Mode = static_cast<qint16>(Settings->mode());
     setResultButtonsAllowed(false);
@@ -174,6 +188,9 @@ void frmRpt::CmdShowClick()
         showRunError(error);
     }
     afterFill();
+    busy.reset(); // the notice is no longer part of the work
+    if (!failed && m_run->runEnd() == RunEnd::Capped)
+        showMessage(this, QMessageBox::Information, caption(), ReadLimitMessage(m_run->readLimit()));
     if (m_grid.Rows() > 1)
         FGrid->view()->setFocus();
 }
@@ -196,6 +213,9 @@ void frmRpt::CmdPageClick(int index)
         failed = true;
         error = e;
     });
+    // Columns moved, sorting or formula conditions changed since the run:
+    // the page is filled (and ordered) by the definition as it is now.
+    m_run->followDefinition(*m_def);
     if (m_run->movePage(static_cast<ReportRun::PageMove>(index)))
         m_run->waitForDone();
     disconnect(link);

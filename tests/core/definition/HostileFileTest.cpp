@@ -53,6 +53,20 @@ TEST(DefinitionHostile, UnreadableAndOversizedFilesFail)
         c = char(random.bounded(256));
     writeBytes(folder + QStringLiteral("/garbage.azd"), garbage);
     EXPECT_FALSE(loadFile(folder + QStringLiteral("/garbage.azd"), &error));
+
+    // Cut inside the last character ("売" is three bytes): with and without
+    // the final line end, one and two of its bytes left.
+    const QByteArray whole = QStringLiteral("APP_TITLE\t月次売").toUtf8();
+    for (int cut : {1, 2}) {
+        const QByteArray bytes = whole.left(whole.size() - cut);
+        for (const QByteArray &file : {bytes, bytes + "\n"}) {
+            writeBytes(folder + QStringLiteral("/cut.azd"), file);
+            EXPECT_FALSE(loadFile(folder + QStringLiteral("/cut.azd"), &error)) << cut;
+            EXPECT_TRUE(error.contains(QStringLiteral("UTF-8"))) << error.toStdString();
+        }
+    }
+    writeBytes(folder + QStringLiteral("/whole.azd"), whole);
+    EXPECT_TRUE(loadFile(folder + QStringLiteral("/whole.azd"), &error)) << error.toStdString();
 }
 
 TEST(DefinitionHostile, ListsLongerThanTheirCountsFail)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace orvalis;
@@ -166,6 +168,26 @@ TEST(PanelLists, CodeListsAndOperatorLists)
     EXPECT_EQ(number.at(0), (CodeItem{0, S("範囲")}));
     EXPECT_EQ(number.at(2), (CodeItem{2, S("以上  (≧)")}));
     EXPECT_EQ(number.at(6), (CodeItem{6, S("以外  (≠)")}));
+
+    // The stored operator is always in the list: one missing from the type's
+    // list is added as itself, never replaced by another.
+    const struct {
+        const char *type;
+        int code;
+        int size;
+        const char *last;
+    } stored[] = {{"STRING", 3, 8, "以外  (≠)"},
+                  {"INTEGER", 7, 8, "含む"},
+                  {"DATE", 9, 8, "9"},
+                  {"STRING", -1, 9, "-1"}};
+    for (const auto &c : stored) {
+        const QList<CodeItem> items = CondOperatorItems(S(c.type), c.code);
+        ASSERT_EQ(items.size(), c.size) << c.type << " " << c.code;
+        EXPECT_EQ(items.last().label, S(c.last)) << c.code;
+        EXPECT_EQ(
+            std::count_if(items.begin(), items.end(), [&](const CodeItem &i) { return i.code == c.code; }),
+            1);
+    }
 
     for (const char *type : {"INTEGER", "DOUBLE", "CURRENCY", "NUMBER"})
         EXPECT_TRUE(IsTotalableType(S(type))) << type;

@@ -102,6 +102,7 @@ TEST(BuildReportSql, WhereAndOrderByRules)
     ClsDatAnz def;
     fillOrders(def);
     def.RmvSelInfo2(1);
+    def.MaxRecs = 0;
     const QString base = S("SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders");
     EXPECT_EQ(BuildReportSql(def, {{0, {}, {}}}, S("JET")), base + S(" ORDER BY Orders.[Qty] DESC"))
         << "no condition with a value: no WHERE";
@@ -115,6 +116,17 @@ TEST(BuildReportSql, WhereAndOrderByRules)
     def.Mode = 1;
     def.RecsPerPage = 0;
     EXPECT_EQ(BuildReportSql(def, {}, S("JET")), base + S(" WHERE Orders.[No]>0")) << "one page";
+    // Under a read limit the database orders the rows in every mode, so the
+    // limit keeps the first rows in the report's order.
+    def.MaxRecs = 100;
+    for (int mode : {1, 2}) {
+        def.Mode = qint16(mode);
+        EXPECT_EQ(BuildReportSql(def, {}, S("JET")),
+                  base + S(" WHERE Orders.[No]>0 ORDER BY Orders.[Qty] DESC"))
+            << "mode " << mode;
+    }
+    def.MaxRecs = 0;
+    def.Mode = 1;
     def.RecsPerPage = 20;
     def.SrtInfo(1)->SortTyp = 3;
     EXPECT_EQ(BuildReportSql(def, {}, S("JET")), base + S(" WHERE Orders.[No]>0")) << "unsorted records";
@@ -170,6 +182,13 @@ TEST(MakeCondSql, OperatorsTypesAndDialects)
         {3, "YESNO", "", "-1", "", "JET", "(T.[F]=-1)"},
         {3, "YESNO", "", "True", "", "JET", "(T.[F]=True)"},
         {3, "YESNO", "", "1 OR 1=1", "", "JET", "(T.[F]='1 OR 1=1')"},
+        // "Contains" on other types keeps its wildcards around the prepared value.
+        {7, "INTEGER", "", "12", "", "JET", "(T.[F] LIKE '%12%')"},
+        {7, "CURRENCY", "", "1,234.50", "", "SQLITE", "(T.[F] LIKE '%1234.5%')"},
+        {7, "INTEGER", "", "12", "", "POSTGRES", "(CAST(T.[F] AS TEXT) LIKE '%12%')"},
+        {7, "DATE", "", "2001/4/1", "", "SQLITE", "(T.[F] LIKE '%2001-04-01%')"},
+        {7, "DATE", "", "2001/4/1", "", "JET", "(T.[F] LIKE '%2001/04/01%')"},
+        {7, "INTEGER", "", "", "", "JET", ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(MakeCondSql(S("T.[F]"), c.kind, S(c.type), S(c.format), S(c.v1), S(c.v2), S(c.db)),
@@ -259,6 +278,20 @@ TEST(ConditionValues, TypedValuesAndPanelReset)
         {"DATE", "yyyy/mm/dd hh:nn", "2001/4/1 9:05", "2001/04/01 09:05"},
         {"STRING", ">", "abc", "ABC"},
         {"STRING", "", "abc", "abc"},
+        // Full-width digits, signs and separators; era names and full-width dates.
+        {"NUMBER", "", "１，２３４．５", "1234.5"},
+        {"INTEGER", "", "－１２", "-12"},
+        {"CURRENCY", "", "+1,000", "1000"},
+        {"DATE", "YYYY/MM/DD", "令和7年1月5日", "2025/01/05"},
+        {"DATE", "YYYY/MM/DD", "Ｒ０７／０１／０５", "2025/01/05"},
+        {"DATE", "yyyy/mm/dd hh:nn", "令和7年1月5日", "2025/01/05 00:00"},
+        // What cannot be read stays as typed, for the run to refuse; blanks are no value.
+        {"DATE", "YYYY/MM/DD", "2025/02/30", "2025/02/30"},
+        {"DATE", "yyyy/mm/dd hh:nn", "abc", "abc"},
+        {"INTEGER", "", "12a", "12a"},
+        {"NUMBER", "", "abc", "abc"},
+        {"DATE", "YYYY/MM/DD", "  ", ""},
+        {"NUMBER", "", " ", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NormalizeCondValue(S(c.type), S(c.format), S(c.typed)), S(c.shown))
@@ -278,6 +311,56 @@ TEST(ConditionValues, TypedValuesAndPanelReset)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).selKind, 0);
     EXPECT_EQ(rows.at(1).value1, S("@当月初"));
+}
+
+TEST(ConditionValues, UnusableValuesAreNamedNotDropped)
+{
+    const struct {
+        const char *type;
+        int kind;
+        const char *v1;
+        const char *v2;
+        const char *message; // empty: usable
+    } cases[] = {
+        {"DATE", 3, "2025/02/30", "", "売上日の値「2025/02/30」は日付として使えません。"},
+        {"DATE", 0, "2025/01/01", "2025/13/01", "売上日の値「2025/13/01」は日付として使えません。"},
+        {"DATE", 3, "2025/01/01", "2025/13/01", ""}, // value 2 unused by "＝"
+        {"DATE", 3, "@本日", "", ""},
+        {"DATE", 0, "", "", ""},
+        {"INTEGER", 2, "12a", "", "売上日の値「12a」は数値として使えません。"},
+        {"CURRENCY", 7, "abc", "", "売上日の値「abc」は数値として使えません。"},
+        {"NUMBER", 0, "1,234.5", "-3", ""},
+        {"STRING", 3, "abc", "", ""},
+        {"YESNO", 3, "xyz", "", ""},
+    };
+    for (const auto &c : cases) {
+        ClsDatAnz def;
+        def.AddSelInfo(0, condition("T", "ok", "INTEGER", 3, "1"));
+        ClsDatAnzSel sel = condition("T", "x", c.type, c.kind);
+        sel.DspName = S("売上日");
+        sel.CurValue1 = S(c.v1);
+        sel.CurValue2 = S(c.v2);
+        def.AddSelInfo(0, sel);
+        def.SelInfo(1)->CurValue1 = S("1");
+        const CondValueProblem problem = UnusableCondValue(def);
+        EXPECT_EQ(problem.message, S(c.message)) << c.type << " " << c.v1 << " " << c.v2;
+        EXPECT_EQ(problem.position, *c.message ? 2 : 0) << c.v1;
+        EXPECT_FALSE(problem.hidden);
+    }
+
+    // A hidden condition's initial value counts as well; one on a formula
+    // column never applies.
+    ClsDatAnz def;
+    ClsDatAnzSel formula = condition("", "calc", "NUMBER", 3, "x");
+    def.AddSelInfo2(0, formula);
+    EXPECT_FALSE(UnusableCondValue(def));
+    ClsDatAnzSel hidden = condition("T", "day", "DATE", 0, "2025/01/01", "2025/02/30");
+    hidden.DspName = S("締日");
+    def.AddSelInfo2(0, hidden);
+    const CondValueProblem problem = UnusableCondValue(def);
+    EXPECT_TRUE(problem.hidden);
+    EXPECT_EQ(problem.position, 2);
+    EXPECT_EQ(problem.message, S("締日の値「2025/02/30」は日付として使えません。"));
 }
 
 TEST(SelKind, LabelsAndLists)

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <algorithm>
+
 using namespace orvalis;
 using test::columnTexts;
 using test::runReport;
@@ -146,11 +148,96 @@ TEST_F(ReportRunSqlite, NoRowsShowsEmptyCounters)
         ASSERT_TRUE(runReport(m_run, m_conn, def, m_grid)) << m_run.lastError().description.toStdString();
         EXPECT_EQ(m_grid.Rows(), 1);
         const ReportCounts c = m_run.counts();
-        EXPECT_EQ(c.countLabel, QStringLiteral("該当件数: "));
+        EXPECT_EQ(c.countLabel, QStringLiteral("該当件数: 0")) << "no rows is a count, not a blank";
         EXPECT_EQ(c.pageLabel, QString());
         EXPECT_FALSE(c.prevEnabled || c.nextEnabled || c.firstEnabled || c.lastEnabled);
         EXPECT_EQ(m_run.pageCount(), 0);
     }
+}
+
+TEST_F(ReportRunSqlite, ReadLimitKeepsTheFirstRowsInTheReportsOrderAndSaysSo)
+{
+    // Sorted by id descending: the first rows in the report's order are the
+    // newest ids, in every mode, whatever order the table stores them in.
+    const struct {
+        int mode, perPage;
+        qint64 limit;
+        bool capped;
+        int from, to; // ids on the first page, descending
+    } cases[] = {
+        {2, 20, 10, true, 45, 36}, {1, 0, 10, true, 45, 36}, {1, 20, 30, true, 45, 26},
+        {2, 20, 45, false, 45, 1}, {1, 0, 46, false, 45, 1}, {1, 20, 45, false, 45, 26},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << " per page " << c.perPage << " limit " << c.limit);
+        ClsDatAnz def = salesDef(c.mode, c.perPage);
+        def.SrtInfo(1)->SortTyp = 2;
+        def.ColInfo(5)->ToTalFlg = 1;
+        def.MaxRecs = qint32(c.limit);
+        ASSERT_TRUE(SetupGridColumns(m_grid, def));
+        ASSERT_TRUE(runReport(m_run, m_conn, def, m_grid)) << m_run.lastError().description.toStdString();
+        QStringList expected = ids(c.to, c.from);
+        std::reverse(expected.begin(), expected.end());
+        QStringList shown = columnTexts(m_grid, 1);
+        if (c.mode == 2)
+            shown.removeLast(); // the grand-total row
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(m_run.limitReached(), c.capped);
+        EXPECT_EQ(m_run.runEnd(), c.capped ? RunEnd::Capped : RunEnd::Complete);
+        EXPECT_EQ(m_run.counts().countLabel.contains(QStringLiteral("上限")), c.capped)
+            << m_run.counts().countLabel.toStdString();
+        if (c.mode == 2) {
+            EXPECT_EQ(m_grid.TextMatrix(m_grid.Rows() - 1, 1),
+                      c.capped ? QStringLiteral("【上限までの総計】") : QStringLiteral("【総計】"))
+                << "the total of a capped run never passes for the total of every row";
+        }
+    }
+}
+
+TEST_F(ReportRunSqlite, PagesFollowTheDefinitionAsItIsNow)
+{
+    ClsDatAnz def = salesDef(1, 20);
+    addFormulaColumn(def, QStringLiteral("二倍"), SplitFormula(QStringLiteral("{qty}*2")));
+    ASSERT_TRUE(SetupGridColumns(m_grid, def));
+    ASSERT_TRUE(runReport(m_run, m_conn, def, m_grid));
+    EXPECT_EQ(columnTexts(m_grid, 1), ids(1, 20));
+
+    // A heading drag moves "id" to the third place: the next page puts ids
+    // under the id heading, not under the one that took its old place.
+    def.ColMove(1, 3);
+    ASSERT_TRUE(SetupGridColumns(m_grid, def));
+    m_run.followDefinition(def);
+    ASSERT_TRUE(m_run.movePage(ReportRun::PageMove::Next));
+    ASSERT_TRUE(m_run.waitForDone());
+    EXPECT_EQ(columnTexts(m_grid, 3), ids(21, 40));
+    EXPECT_EQ(columnTexts(m_grid, 1).first(), QStringLiteral("東京")) << "branch of id 21";
+
+    // The sort turns to descending: the database orders the pages anew.
+    def.SrtInfo(1)->SortTyp = 2;
+    m_run.followDefinition(def);
+    ASSERT_TRUE(m_run.movePage(ReportRun::PageMove::First));
+    ASSERT_TRUE(m_run.waitForDone());
+    QStringList newest = ids(26, 45);
+    std::reverse(newest.begin(), newest.end());
+    EXPECT_EQ(columnTexts(m_grid, 3), newest);
+    EXPECT_EQ(m_run.totalCount(), 45);
+
+    // A condition on the formula column filters the next page.
+    ClsDatAnzSel cond;
+    cond.SrcName = QStringLiteral("二倍");
+    cond.FldType = QStringLiteral("NUMBER");
+    cond.SelKind = 2; // >=
+    cond.CurValue1 = QStringLiteral("10");
+    def.AddSelInfo(0, cond);
+    m_run.followDefinition(def);
+    ASSERT_TRUE(m_run.movePage(ReportRun::PageMove::Next));
+    ASSERT_TRUE(m_run.waitForDone());
+    QStringList kept;
+    for (int id = 25; id >= 6; --id)
+        if ((id % 7 + 1) * 2 >= 10)
+            kept << QString::number(id);
+    EXPECT_EQ(columnTexts(m_grid, 3), kept);
 }
 
 TEST_F(ReportRunSqlite, ReadLimitCapsRowsInBothModes)
@@ -194,6 +281,7 @@ protected:
         d.TableName = QStringLiteral("t");
         d.Mode = qint16(mode);
         d.RecsPerPage = 20;
+        d.MaxRecs = 0; // no read limit: rows come in the table's order
         addFieldColumn(d, QStringLiteral("t"), QStringLiteral("branch"), QStringLiteral("STRING"));
         addFieldColumn(d, QStringLiteral("t"), QStringLiteral("staff"), QStringLiteral("STRING"));
         auto qty = addFieldColumn(d, QStringLiteral("t"), QStringLiteral("qty"), QStringLiteral("INTEGER"));
@@ -469,6 +557,9 @@ TEST_F(ReportCancel, CancelDuringTheFillKeepsTheRowsFilledSoFar)
     ASSERT_TRUE(run.start(c, d, grid));
     run.waitForDone();
     EXPECT_TRUE(run.wasCancelled());
+    EXPECT_EQ(run.runEnd(), RunEnd::Interrupted);
+    EXPECT_TRUE(run.counts().countLabel.contains(QStringLiteral("中止")))
+        << "partial rows never pass for a result";
     EXPECT_GT(grid.Rows(), 1);
     EXPECT_LT(grid.Rows(), 20001);
     EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("1")) << "an interrupted fill is not sorted";
@@ -534,6 +625,103 @@ TEST(ReportPaging, TwoThousandAndOneRowsAtTwoThousandPerPageMakeTwoPages)
 }
 
 // The same statement, paging and totals against the PostgreSQL test server.
+// Under a read limit the servers return the first rows in the report's
+// order too: ids stored scrambled, sorted descending, limit 10. And
+// "contains" on a number column runs with its wildcards.
+TEST(ReportServers, ReadLimitKeepsTheFirstRowsInOrder)
+{
+    struct Server {
+        QString name, connection, prepare;
+    };
+    std::vector<Server> servers;
+    const test::ServerInfo pg = test::postgresServer();
+    if (pg.available())
+        servers.push_back(
+            {QStringLiteral("PostgreSQL"),
+             QStringLiteral(
+                 "Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=postgres;User ID=%3;Password=%4")
+                 .arg(pg.host.isEmpty() ? pg.socket : pg.host)
+                 .arg(pg.port)
+                 .arg(pg.user, pg.password),
+             {}});
+    const test::ServerInfo my = test::mariadbServer();
+    if (my.available()) {
+        const QString tcp =
+            QStringLiteral("Provider=MSDASQL.1;User ID=%1;Password=%2;Driver={MySQL ODBC 3.51 "
+                           "Driver};Server=%3;Port=%4;Database=%5;Uid=%1;Pwd=%2")
+                .arg(my.user, my.password, my.host)
+                .arg(my.port);
+        servers.push_back({QStringLiteral("MariaDB"), tcp.arg(QStringLiteral("orvalis_limit")),
+                           tcp.arg(QStringLiteral("mysql"))});
+    }
+    if (servers.empty())
+        GTEST_SKIP() << "no PostgreSQL or MariaDB test server (run through ./test.sh)";
+    for (const Server &server : servers) {
+        SCOPED_TRACE(server.name.toStdString());
+        if (!server.prepare.isEmpty()) {
+            DbConnection first(server.prepare);
+            ASSERT_TRUE(first.open()) << first.lastError().description.toStdString();
+            ASSERT_TRUE(QSqlQuery(first.database())
+                            .exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS orvalis_limit")));
+        }
+        DbConnection c(server.connection);
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE IF EXISTS limit_rows")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE limit_rows (id integer, amount integer)")));
+        for (int k = 0; k < 45; ++k)
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("INSERT INTO limit_rows VALUES (%1, %1)").arg((k * 17) % 45 + 1)));
+        for (const auto &[mode, perPage] : {std::pair{2, 20}, std::pair{1, 0}}) {
+            ClsDatAnz def;
+            def.TableName = QStringLiteral("limit_rows");
+            def.Mode = qint16(mode);
+            def.RecsPerPage = perPage;
+            def.MaxRecs = 10;
+            addFieldColumn(def, def.TableName, QStringLiteral("id"), QStringLiteral("INTEGER"));
+            addFieldColumn(def, def.TableName, QStringLiteral("amount"), QStringLiteral("INTEGER"))
+                ->ToTalFlg = 1;
+            ClsDatAnzSrt down;
+            down.TblName = def.TableName;
+            down.SrcName = QStringLiteral("id");
+            down.SortTyp = 2;
+            def.AddSrtInfo(0, down);
+            GridTable grid;
+            ReportRun run;
+            ASSERT_TRUE(SetupGridColumns(grid, def));
+            ASSERT_TRUE(runReport(run, c, def, grid)) << run.lastError().description.toStdString();
+            QStringList newest = ids(36, 45);
+            std::reverse(newest.begin(), newest.end());
+            QStringList shown = columnTexts(grid, 1);
+            if (mode == 2) {
+                EXPECT_EQ(shown.takeLast(), QStringLiteral("【上限までの総計】"));
+            }
+            EXPECT_EQ(shown, newest) << "mode " << mode;
+            EXPECT_TRUE(run.limitReached());
+        }
+        // "Contains" on a number column: ids with a 4 in them.
+        ClsDatAnz contains;
+        contains.TableName = QStringLiteral("limit_rows");
+        contains.MaxRecs = 0;
+        addFieldColumn(contains, contains.TableName, QStringLiteral("id"), QStringLiteral("INTEGER"));
+        ClsDatAnzSel four;
+        four.TblName = contains.TableName;
+        four.SrcName = QStringLiteral("id");
+        four.FldType = QStringLiteral("INTEGER");
+        four.SelKind = 7;
+        four.CurValue1 = QStringLiteral("4");
+        contains.AddSelInfo(0, four);
+        GridTable grid;
+        ReportRun run;
+        ASSERT_TRUE(SetupGridColumns(grid, contains));
+        ASSERT_TRUE(runReport(run, c, contains, grid)) << run.lastError().description.toStdString();
+        QStringList found = columnTexts(grid, 1);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, QStringList({"14", "24", "34", "4", "40", "41", "42", "43", "44", "45"}));
+        q.exec(QStringLiteral("DROP TABLE limit_rows"));
+    }
+}
+
 TEST(ReportPostgres, SearchPagesAndAnalysisTotals)
 {
     const test::ServerInfo pg = test::postgresServer();

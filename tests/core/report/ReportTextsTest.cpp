@@ -21,6 +21,8 @@ TEST(ShowCounts, TextsAndButtonStates)
         int perPage, page, pages;
         const char *count, *pageLabel, *prev, *next;
         bool prevOn, nextOn;
+        RunEnd end = RunEnd::Complete;
+        qint64 limit = 0;
     };
     const Case cases[] = {
         {ReportMode::Search, 45, 20, 1, 3, "該当件数: 45", "1/3 ページを表示", "<前の20件", "次の20件>",
@@ -31,12 +33,23 @@ TEST(ShowCounts, TextsAndButtonStates)
          false},
         {ReportMode::Search, 1234567, 2000, 1, 618, "該当件数: 1,234,567", "1/618 ページを表示",
          "<前の2000件", "次の2000件>", false, true},
-        {ReportMode::Search, 0, 20, 0, 0, "該当件数: ", "", "<前の20件", "次の20件>", false, false},
+        {ReportMode::Search, 0, 20, 0, 0, "該当件数: 0", "", "<前の20件", "次の20件>", false, false},
         {ReportMode::Analysis, 5, 20, 1, 1, "該当件数: 5", "", "", "", false, false},
-        {ReportMode::Analysis, 0, 20, 0, 0, "該当件数: ", "", "", "", false, false},
+        {ReportMode::Analysis, 0, 20, 0, 0, "該当件数: 0", "", "", "", false, false},
+        // Before a run nothing is counted; a capped or cancelled run says so.
+        {ReportMode::Search, 0, 20, 0, 0, "該当件数: ", "", "<前の20件", "次の20件>", false, false,
+         RunEnd::NotRun},
+        {ReportMode::Analysis, 50000, 20, 1, 1, "該当件数: 50,000（読込件数の上限 50,000 件で打ち切り）", "",
+         "", "", false, false, RunEnd::Capped, 50000},
+        {ReportMode::Search, 300, 100, 1, 3, "該当件数: 300（読込件数の上限 300 件で打ち切り）",
+         "1/3 ページを表示", "<前の100件", "次の100件>", false, true, RunEnd::Capped, 300},
+        {ReportMode::Analysis, 17, 20, 1, 1, "該当件数: 17（中止: 途中までの行）", "", "", "", false, false,
+         RunEnd::Interrupted},
+        {ReportMode::Analysis, 0, 20, 0, 0, "該当件数: 0（中止: 途中までの行）", "", "", "", false, false,
+         RunEnd::Interrupted},
     };
     for (const Case &c : cases) {
-        const ReportCounts t = ShowCountsTexts(c.mode, c.total, c.perPage, c.page, c.pages);
+        const ReportCounts t = ShowCountsTexts(c.mode, c.total, c.perPage, c.page, c.pages, c.end, c.limit);
         SCOPED_TRACE(c.count);
         EXPECT_EQ(t.countLabel, QString::fromUtf8(c.count));
         EXPECT_EQ(t.pageLabel, QString::fromUtf8(c.pageLabel));
@@ -47,6 +60,13 @@ TEST(ShowCounts, TextsAndButtonStates)
         EXPECT_EQ(t.nextEnabled, c.nextOn);
         EXPECT_EQ(t.lastEnabled, c.nextOn);
     }
+}
+
+TEST(ShowCounts, ReadLimitMessageNamesTheLimit)
+{
+    const QString text = ReadLimitMessage(50000);
+    EXPECT_TRUE(text.contains(QStringLiteral("上限"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("50,000"))) << text.toStdString();
 }
 
 TEST(RunErrors, MessagesByNumber)
