@@ -9,11 +9,11 @@ ORVALIS_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-tools-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
   unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev sqlite3 libsqlite3-dev
-  libxlsxwriter-dev liborcus-dev libfreexl-dev mdbtools mdbtools-dev
+  libxlsxwriter-dev libzip-dev mdbtools mdbtools-dev
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox
-  python3-openpyxl python3-xlsxwriter
+  python3-openpyxl python3-xlsxwriter python3-xlwt python3-xlrd
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-bin
 )
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QStringList>
 
 #include <cstring>
 
@@ -67,9 +68,86 @@ QByteArray xf(quint16 format, bool style)
     return d;
 }
 
-QByteArray sheetStream(const XlsSheet &sheet)
+// The shared string table: strings as Excel writes them, cut into a SST
+// record and CONTINUE records of at most `limit` bytes. A cut inside the
+// characters repeats the flags byte; anywhere else the bytes just go on.
+class SstBuilder
+{
+public:
+    explicit SstBuilder(int limit) : m_limit(limit) {}
+    int add(const QString &text)
+    {
+        const qsizetype known = m_strings.indexOf(text);
+        if (known >= 0)
+            return int(known);
+        m_strings << text;
+        return int(m_strings.size() - 1);
+    }
+    QByteArray records() const
+    {
+        std::vector<QByteArray> parts(1);
+        u32(parts[0], quint32(m_strings.size()));
+        u32(parts[0], quint32(m_strings.size()));
+        const auto room = [&](int n) {
+            if (parts.back().size() + n > m_limit)
+                parts.emplace_back();
+        };
+        for (qsizetype i = 0; i < m_strings.size(); ++i) {
+            const QString &text = m_strings.at(i);
+            const bool rich = i == 0;
+            room(2 + 1 + 2 + 4);
+            u16(parts.back(), quint16(text.size()));
+            u8(parts.back(), quint8(0x01 | 0x04 | (rich ? 0x08 : 0)));
+            if (rich)
+                u16(parts.back(), 2);
+            u32(parts.back(), 14); // the phonetic block below
+            for (const QChar c : text) {
+                if (parts.back().size() + 2 > m_limit) {
+                    parts.emplace_back();
+                    u8(parts.back(), 0x01);
+                }
+                u16(parts.back(), c.unicode());
+            }
+            QByteArray tail;
+            if (rich) {
+                u16(tail, 0);
+                u16(tail, 1);
+                u16(tail, 1);
+                u16(tail, 2);
+            }
+            // A phonetic block: header, one reading "ア" over the first char.
+            u16(tail, 1);
+            u16(tail, 10);
+            u16(tail, 0);
+            u16(tail, 0);
+            u16(tail, 1);
+            u16(tail, 1);
+            u16(tail, 0x30A2);
+            for (const char b : tail) {
+                room(1);
+                parts.back().append(b);
+            }
+        }
+        QByteArray out;
+        for (size_t i = 0; i < parts.size(); ++i)
+            record(out, i == 0 ? 0x00FC : 0x003C, parts[i]);
+        return out;
+    }
+    bool empty() const { return m_strings.isEmpty(); }
+
+private:
+    int m_limit;
+    QStringList m_strings;
+};
+
+QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuilder *sst)
 {
     QByteArray s;
+    if (sheet.chart) {
+        record(s, 0x0809, bof(0x0020));
+        record(s, 0x000A, {});
+        return s;
+    }
     record(s, 0x0809, bof(0x0010));
     QByteArray dim;
     quint16 columns = 0;
@@ -89,8 +167,47 @@ QByteArray sheetStream(const XlsSheet &sheet)
             QByteArray d;
             u16(d, quint16(r));
             u16(d, quint16(c));
+            if (v.typeId() == qMetaTypeId<XlsFormula>()) {
+                const QVariant result = v.value<XlsFormula>().result;
+                u16(d, 15);
+                if (result.typeId() == QMetaType::QString) {
+                    u8(d, 0);
+                    u8(d, 0);
+                    u32(d, 0);
+                    u16(d, 0xFFFF);
+                } else if (result.typeId() == QMetaType::Bool) {
+                    u8(d, 1);
+                    u8(d, 0);
+                    u8(d, result.toBool() ? 1 : 0);
+                    u8(d, 0);
+                    u16(d, 0);
+                    u16(d, 0xFFFF);
+                } else {
+                    f64(d, result.toDouble());
+                }
+                u16(d, 0); // flags
+                u32(d, 0);
+                u16(d, 3); // =1, as a formula: ptgInt 1
+                u8(d, 0x1E);
+                u16(d, 1);
+                record(s, 0x0006, d);
+                if (result.typeId() == QMetaType::QString) {
+                    QByteArray str;
+                    u16(str, quint16(result.toString().size()));
+                    u8(str, 1);
+                    utf16(str, result.toString());
+                    record(s, 0x0207, str);
+                }
+                continue;
+            }
             switch (v.typeId()) {
             case QMetaType::QString: {
+                if (sst) {
+                    u16(d, 15);
+                    u32(d, quint32(sst->add(v.toString())));
+                    record(s, 0x00FD, d); // LABELSST
+                    break;
+                }
                 u16(d, 15);
                 const QString text = v.toString();
                 u16(d, quint16(text.size()));
@@ -107,7 +224,8 @@ QByteArray sheetStream(const XlsSheet &sheet)
                 break;
             case QMetaType::QDate:
                 u16(d, 16); // the XF with the date format
-                f64(d, double(QDate(1899, 12, 30).daysTo(v.toDate())));
+                f64(d,
+                    double((options.date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).daysTo(v.toDate())));
                 record(s, 0x0203, d);
                 break;
             default:
@@ -120,15 +238,28 @@ QByteArray sheetStream(const XlsSheet &sheet)
     return s;
 }
 
-QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
+QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions &options)
 {
     std::vector<QByteArray> bodies;
+    SstBuilder sst(options.sharedStringsSplit);
     for (const auto &sheet : sheets)
-        bodies.push_back(sheetStream(sheet));
+        bodies.push_back(sheetStream(sheet, options, options.sharedStringsSplit > 0 ? &sst : nullptr));
     // The globals hold the sheets' offsets, so their size is known first.
     const auto globals = [&](const std::vector<quint32> &offsets) {
         QByteArray g;
         record(g, 0x0809, bof(0x0005));
+        if (options.encrypted) {
+            QByteArray pass;
+            u16(pass, 0);
+            u16(pass, 0x1234);
+            u16(pass, 0x5678);
+            record(g, 0x002F, pass);
+        }
+        if (options.date1904) {
+            QByteArray mode;
+            u16(mode, 1);
+            record(g, 0x0022, mode);
+        }
         QByteArray cp;
         u16(cp, 1200);
         record(g, 0x0042, cp);
@@ -155,12 +286,14 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
             QByteArray d;
             u32(d, offsets.empty() ? 0 : offsets[i]);
             u8(d, 0);
-            u8(d, 0);
+            u8(d, sheets[i].chart ? 2 : 0);
             u8(d, quint8(sheets[i].name.size()));
             u8(d, 1);
             utf16(d, sheets[i].name);
             record(g, 0x0085, d);
         }
+        if (!sst.empty())
+            g.append(sst.records());
         record(g, 0x000A, {});
         return g;
     };
@@ -178,9 +311,9 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
 }
 } // namespace
 
-bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets)
+bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets, const XlsOptions &options)
 {
-    QByteArray stream = workbookStream(sheets);
+    QByteArray stream = workbookStream(sheets, options);
     const quint32 streamSize = quint32(std::max<qsizetype>(stream.size(), 4096));
     stream.resize(streamSize, '\0');
     const quint32 streamSectors = (streamSize + 511) / 512;
@@ -240,7 +373,7 @@ bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets)
     };
     QByteArray dir;
     dir.append(entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0));
-    dir.append(entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, streamSize));
+    dir.append(entry(options.streamName, 2, 0xFFFFFFFF, 2, streamSize));
     dir.append(entry({}, 0, 0xFFFFFFFF, 0, 0));
     dir.append(entry({}, 0, 0xFFFFFFFF, 0, 0));
     file.append(dir);

@@ -1,0 +1,374 @@
+#include "XlsxReader.h"
+
+#include "ZipPackage.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace orvalis::workbook
+{
+
+namespace
+{
+struct Relationship {
+    QString type; // the last segment of the type URI: "worksheet", "styles", ...
+    QString target;
+};
+
+// Relationship types differ between transitional and strict packages only
+// in their namespace, so the last segment of the type decides.
+QString typeName(QStringView uri)
+{
+    return uri.mid(uri.lastIndexOf(QLatin1Char('/')) + 1).toString();
+}
+
+class PartReader
+{
+public:
+    PartReader(ZipPackage &package, const QString &part) : m_package(package), m_part(part)
+    {
+        m_device = package.open(part);
+        if (m_device)
+            xml.setDevice(m_device.get());
+    }
+    bool exists() const { return m_device != nullptr; }
+    // Throws when the part was broken, cut short or too large.
+    void finish()
+    {
+        m_package.throwFailure();
+        if (xml.hasError())
+            throw ReadError{QStringLiteral("壊れています (%1: %2)").arg(m_part, xml.errorString())};
+    }
+
+    QXmlStreamReader xml;
+
+private:
+    ZipPackage &m_package;
+    QString m_part;
+    std::unique_ptr<QIODevice> m_device;
+};
+
+QHash<QString, Relationship> readRelationships(ZipPackage &package, const QString &part)
+{
+    QHash<QString, Relationship> out;
+    PartReader r(package, ZipPackage::relationshipsOf(part));
+    if (!r.exists())
+        return out;
+    while (!r.xml.atEnd()) {
+        r.xml.readNext();
+        if (!r.xml.isStartElement() || r.xml.name() != QLatin1String("Relationship"))
+            continue;
+        const auto a = r.xml.attributes();
+        if (a.value(QLatin1String("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
+            continue;
+        out.insert(a.value(QLatin1String("Id")).toString(),
+                   {typeName(a.value(QLatin1String("Type"))),
+                    ZipPackage::resolve(part, a.value(QLatin1String("Target")).toString())});
+    }
+    r.finish();
+    return out;
+}
+
+// Excel writes characters that XML cannot hold as _xHHHH_.
+void appendDecoded(std::string &out, QStringView text)
+{
+    if (!text.contains(QLatin1String("_x"))) {
+        out += text.toUtf8().toStdString();
+        return;
+    }
+    QString decoded;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x') &&
+            text.at(i + 6) == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                decoded += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        decoded += text.at(i);
+    }
+    out += decoded.toUtf8().toStdString();
+}
+
+// The text of an <si> or <is>: its own <t> and those of its rich-text runs;
+// phonetic readings (<rPh>) are not part of the text.
+std::string readRichText(QXmlStreamReader &xml)
+{
+    std::string text;
+    const QString end = xml.name().toString();
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("t"))
+                appendDecoded(text, xml.readElementText());
+            else if (xml.name() == QLatin1String("rPh") || xml.name() == QLatin1String("phoneticPr"))
+                xml.skipCurrentElement();
+        } else if (xml.isEndElement() && xml.name() == end) {
+            break;
+        }
+    }
+    return text;
+}
+
+void readSharedStrings(ZipPackage &package, const QString &part, Workbook &book)
+{
+    PartReader r(package, part);
+    if (!r.exists())
+        throw ReadError{QStringLiteral("壊れています (%1 がありません)").arg(part)};
+    while (!r.xml.atEnd()) {
+        r.xml.readNext();
+        if (r.xml.isStartElement() && r.xml.name() == QLatin1String("si"))
+            book.strings.add(readRichText(r.xml));
+    }
+    r.finish();
+}
+
+std::vector<NumberShape> readStyles(ZipPackage &package, const QString &part)
+{
+    std::vector<NumberShape> shapes;
+    PartReader r(package, part);
+    if (!r.exists())
+        return shapes;
+    QHash<int, QString> codes;
+    bool inCellXfs = false;
+    while (!r.xml.atEnd()) {
+        r.xml.readNext();
+        if (r.xml.isStartElement()) {
+            const auto name = r.xml.name();
+            if (name == QLatin1String("numFmt")) {
+                codes.insert(r.xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                             r.xml.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && name == QLatin1String("xf")) {
+                const int id = r.xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                shapes.push_back(numberShape(id, codes.value(id)));
+                r.xml.skipCurrentElement();
+            }
+        } else if (r.xml.isEndElement() && r.xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    r.finish();
+    return shapes;
+}
+
+// "BC12" -> column 54, row 11 (both from 0); false when it is no address.
+bool parseAddress(QStringView ref, long &row, long &col)
+{
+    long c = 0, r = 0;
+    qsizetype i = 0;
+    for (; i < ref.size(); ++i) {
+        const char16_t ch = ref.at(i).unicode();
+        if (ch >= 'A' && ch <= 'Z')
+            c = c * 26 + (ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z')
+            c = c * 26 + (ch - 'a' + 1);
+        else
+            break;
+        if (c > 16384)
+            return false;
+    }
+    for (; i < ref.size(); ++i) {
+        const char16_t ch = ref.at(i).unicode();
+        if (ch < '0' || ch > '9')
+            return false;
+        r = r * 10 + (ch - '0');
+        if (r > 1048576)
+            return false;
+    }
+    if (c == 0 || r == 0)
+        return false;
+    row = r - 1;
+    col = c - 1;
+    return true;
+}
+
+// Days since the workbook's epoch of an ISO 8601 date ("d" cells).
+bool isoToSerial(QStringView text, bool date1904, double &serial)
+{
+    QDateTime t = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!t.isValid()) {
+        const QDate d = QDate::fromString(text.toString(), Qt::ISODate);
+        if (!d.isValid())
+            return false;
+        t = QDateTime(d, QTime(0, 0));
+    }
+    const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const qint64 days = epoch.daysTo(t.date());
+    serial = double(days) + t.time().msecsSinceStartOfDay() / 86400000.0;
+    if (!date1904 && serial < 61)
+        serial -= 1; // before the 1900 system's missing leap day
+    return true;
+}
+
+void readWorksheet(ZipPackage &package, const QString &part, const std::vector<NumberShape> &shapes,
+                   Workbook &book)
+{
+    PartReader r(package, part);
+    if (!r.exists())
+        throw ReadError{QStringLiteral("壊れています (%1 がありません)").arg(part)};
+    QXmlStreamReader &xml = r.xml;
+    long row = -1, col = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("row")) {
+            const auto at = xml.attributes().value(QLatin1String("r"));
+            bool ok = false;
+            const long n = at.toLong(&ok);
+            row = ok && n >= 1 && n <= 1048576 ? n - 1 : row + 1;
+            col = -1;
+            continue;
+        }
+        if (name != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        long cellRow = 0, cellCol = 0;
+        if (parseAddress(a.value(QLatin1String("r")), cellRow, cellCol)) {
+            row = cellRow;
+            col = cellCol;
+        } else {
+            row = std::max(row, 0L);
+            ++col;
+        }
+        const QString type = a.value(QLatin1String("t")).toString();
+        const size_t style = a.value(QLatin1String("s")).toULong();
+        QString value;
+        std::string inlineText;
+        bool hasValue = false, hasInline = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("v")) {
+                value = xml.readElementText();
+                hasValue = true;
+            } else if (xml.name() == QLatin1String("is")) {
+                inlineText = readRichText(xml);
+                hasInline = true;
+            } else {
+                xml.skipCurrentElement(); // the formula itself, extensions
+            }
+        }
+        if (col > 16383)
+            continue;
+        Cell cell;
+        cell.row = std::uint32_t(row);
+        cell.col = std::uint16_t(col);
+        if (type == QLatin1String("inlineStr") || (hasInline && !hasValue)) {
+            if (!hasInline)
+                continue;
+            cell.kind = Cell::Text;
+            cell.text = book.strings.add(inlineText);
+        } else if (!hasValue) {
+            continue; // a formatted empty cell, or a formula without result
+        } else if (type == QLatin1String("s")) {
+            bool ok = false;
+            const uint index = value.trimmed().toUInt(&ok);
+            if (!ok || index >= book.sharedStringCount)
+                throw ReadError{
+                    QStringLiteral("壊れています (%1: 共有文字列 %2 がありません)").arg(part, value)};
+            cell.kind = Cell::Text;
+            cell.text = index;
+        } else if (type == QLatin1String("str")) {
+            std::string text;
+            appendDecoded(text, value);
+            cell.kind = Cell::Text;
+            cell.text = book.strings.add(text);
+        } else if (type == QLatin1String("b")) {
+            cell.kind = Cell::Bool;
+            cell.number = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
+        } else if (type == QLatin1String("e")) {
+            continue; // an error value (#N/A, #DIV/0!) is no value
+        } else if (type == QLatin1String("d")) {
+            if (!isoToSerial(value.trimmed(), book.date1904, cell.number))
+                throw ReadError{QStringLiteral("壊れています (%1: 日付 %2)").arg(part, value)};
+            cell.kind = Cell::Date;
+        } else {
+            bool ok = false;
+            cell.number = value.trimmed().toDouble(&ok);
+            if (!ok)
+                throw ReadError{QStringLiteral("壊れています (%1: 数値 %2)").arg(part, value)};
+            const NumberShape shape = style < shapes.size() ? shapes[style] : NumberShape::Number;
+            cell.kind = shape == NumberShape::Date   ? Cell::Date
+                        : shape == NumberShape::Time ? Cell::Time
+                                                     : Cell::Number;
+        }
+        book.addCell(cell);
+    }
+    r.finish();
+}
+} // namespace
+
+void readXlsx(const QString &file, Workbook &book)
+{
+    ZipPackage package(file, book.limits.unpackedBytes);
+    const auto root = readRelationships(package, QString());
+    QString workbookPart;
+    for (const Relationship &rel : root)
+        if (rel.type == QLatin1String("officeDocument"))
+            workbookPart = rel.target;
+    if (workbookPart.isEmpty())
+        workbookPart = QStringLiteral("xl/workbook.xml");
+    if (!package.contains(workbookPart))
+        throw ReadError{QStringLiteral("ブックではありません (%1 がありません)").arg(workbookPart)};
+
+    struct SheetEntry {
+        QString name;
+        QString id;
+    };
+    std::vector<SheetEntry> entries;
+    {
+        PartReader r(package, workbookPart);
+        while (!r.xml.atEnd()) {
+            r.xml.readNext();
+            if (!r.xml.isStartElement())
+                continue;
+            const QXmlStreamAttributes a = r.xml.attributes();
+            if (r.xml.name() == QLatin1String("workbookPr")) {
+                const auto v = a.value(QLatin1String("date1904"));
+                book.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (r.xml.name() == QLatin1String("sheet")) {
+                SheetEntry e{a.value(QLatin1String("name")).toString(), {}};
+                // r:id, whatever the relationships namespace is called.
+                for (const QXmlStreamAttribute &attr : a)
+                    if (attr.name() == QLatin1String("id") && !attr.namespaceUri().isEmpty())
+                        e.id = attr.value().toString();
+                entries.push_back(e);
+            }
+        }
+        r.finish();
+    }
+    const auto rels = readRelationships(package, workbookPart);
+    std::vector<NumberShape> shapes;
+    for (const Relationship &rel : rels) {
+        if (rel.type == QLatin1String("sharedStrings")) {
+            readSharedStrings(package, rel.target, book);
+            book.sharedStringCount = book.strings.size();
+        } else if (rel.type == QLatin1String("styles")) {
+            shapes = readStyles(package, rel.target);
+        }
+    }
+    for (const SheetEntry &e : entries) {
+        const auto rel = rels.constFind(e.id);
+        if (rel == rels.constEnd())
+            throw ReadError{QStringLiteral("壊れています (シート「%1」の部品がありません)").arg(e.name)};
+        if (rel->type != QLatin1String("worksheet"))
+            continue; // chart, dialog and macro sheets hold no table
+        book.sheets.push_back(Sheet{e.name, {}});
+        readWorksheet(package, rel->target, shapes, book);
+    }
+}
+
+} // namespace orvalis::workbook
