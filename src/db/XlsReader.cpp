@@ -229,6 +229,7 @@ struct Globals {
         std::uint8_t type;
     };
     std::vector<SheetRef> sheets;
+    qsizetype end = 0; // where the globals' records end
 };
 
 // A string in a single record: BIFF8 XLUnicodeString or, in BIFF5, a count
@@ -299,6 +300,7 @@ Globals readGlobals(const QByteArray &stream, Workbook &book)
     const std::uint16_t version = le16(r.data);
     g.biff = version == 0x0500 ? 5 : 8;
     while (reader.next(r) && r.type != kEof) {
+        g.end = r.offset + 4 + r.size;
         switch (r.type) {
         case kFilePass:
             throw ReadError{QStringLiteral("パスワードで暗号化されているため読めません")};
@@ -512,7 +514,8 @@ void readXlsStream(const QByteArray &stream, Workbook &book)
         if (ref.type != 0)
             continue; // macro sheets, chart sheets, modules
         qsizetype offset = qsizetype(ref.offset);
-        const bool atBof = offset + 4 <= stream.size() && le16(stream.constData() + offset) == kBof;
+        const bool atBof =
+            offset > g.end && offset + 4 <= stream.size() && le16(stream.constData() + offset) == kBof;
         if (!atBof) {
             if (i >= starts.size())
                 broken(QStringLiteral("シート「%1」の位置").arg(ref.name));

@@ -426,6 +426,28 @@ TEST(WorkbookRead, EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt)
              return test::writeXls(path, {{QStringLiteral("A"), {{QStringLiteral("x")}, {1.0}}}}, options);
          },
          "A$[x:整数] 1"},
+        {".xls of Excel 5/95 in code page 932, in a \"Book\" stream", "biff5.xls",
+         [](const QString &path) {
+             test::XlsOptions options;
+             options.biff5 = true;
+             options.streamName = QStringLiteral("Book");
+             return test::writeXls(path,
+                                   {{QStringLiteral("顧客"),
+                                     {{QStringLiteral("氏名"), QStringLiteral("登録日")},
+                                      {QStringLiteral("髙橋①"), QDate(1999, 12, 31)}}}},
+                                   options);
+         },
+         "顧客$[氏名:文字 登録日:日付] 髙橋①,1999-12-31"},
+        {".xls whose sheet offsets are missing: the sheets follow the globals", "offsets.xls",
+         [](const QString &path) {
+             test::XlsOptions options;
+             options.badSheetOffsets = true;
+             return test::writeXls(path,
+                                   {{QStringLiteral("一"), {{QStringLiteral("a")}, {1.0}}},
+                                    {QStringLiteral("二"), {{QStringLiteral("b")}, {2.0}}}},
+                                   options);
+         },
+         "一$[a:整数] 1 | 二$[b:整数] 2"},
         {".xls by python3-xlwt: shared strings, RK and MULRK numbers, dates", "xlwt.xls",
          [](const QString &path) {
              return runPython(

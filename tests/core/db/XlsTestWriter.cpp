@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <iconv.h>
 
 namespace orvalis::test
 {
@@ -41,10 +42,10 @@ void record(QByteArray &stream, quint16 type, const QByteArray &data)
     u16(stream, quint16(data.size()));
     stream.append(data);
 }
-QByteArray bof(quint16 kind)
+QByteArray bof(quint16 kind, bool biff5 = false)
 {
     QByteArray d;
-    u16(d, 0x0600);
+    u16(d, biff5 ? 0x0500 : 0x0600);
     u16(d, kind);
     u16(d, 0x0DBB);
     u16(d, 0x07CC);
@@ -140,6 +141,20 @@ private:
     QStringList m_strings;
 };
 
+QByteArray toCp932(const QString &text)
+{
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 8, '\0');
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char *src = in.data();
+    char *dst = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    iconv(cd, &src, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - qsizetype(outLeft));
+    return out;
+}
+
 QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuilder *sst)
 {
     QByteArray s;
@@ -148,7 +163,7 @@ QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuil
         record(s, 0x000A, {});
         return s;
     }
-    record(s, 0x0809, bof(0x0010));
+    record(s, 0x0809, bof(0x0010, options.biff5));
     QByteArray dim;
     quint16 columns = 0;
     for (const auto &row : sheet.rows)
@@ -210,9 +225,15 @@ QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuil
                 }
                 u16(d, 15);
                 const QString text = v.toString();
-                u16(d, quint16(text.size()));
-                u8(d, 1);
-                utf16(d, text);
+                if (options.biff5) {
+                    const QByteArray bytes = toCp932(text);
+                    u16(d, quint16(bytes.size()));
+                    d.append(bytes);
+                } else {
+                    u16(d, quint16(text.size()));
+                    u8(d, 1);
+                    utf16(d, text);
+                }
                 record(s, 0x0204, d); // LABEL
                 break;
             }
@@ -247,7 +268,7 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions 
     // The globals hold the sheets' offsets, so their size is known first.
     const auto globals = [&](const std::vector<quint32> &offsets) {
         QByteArray g;
-        record(g, 0x0809, bof(0x0005));
+        record(g, 0x0809, bof(0x0005, options.biff5));
         if (options.encrypted) {
             QByteArray pass;
             u16(pass, 0);
@@ -261,7 +282,7 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions 
             record(g, 0x0022, mode);
         }
         QByteArray cp;
-        u16(cp, 1200);
+        u16(cp, options.biff5 ? 932 : 1200);
         record(g, 0x0042, cp);
         QByteArray font;
         u16(font, 200);
@@ -284,12 +305,18 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions 
         record(g, 0x00E0, xf(14, false)); // 16: date
         for (size_t i = 0; i < sheets.size(); ++i) {
             QByteArray d;
-            u32(d, offsets.empty() ? 0 : offsets[i]);
+            u32(d, offsets.empty() || options.badSheetOffsets ? 0 : offsets[i]);
             u8(d, 0);
             u8(d, sheets[i].chart ? 2 : 0);
-            u8(d, quint8(sheets[i].name.size()));
-            u8(d, 1);
-            utf16(d, sheets[i].name);
+            if (options.biff5) {
+                const QByteArray bytes = toCp932(sheets[i].name);
+                u8(d, quint8(bytes.size()));
+                d.append(bytes);
+            } else {
+                u8(d, quint8(sheets[i].name.size()));
+                u8(d, 1);
+                utf16(d, sheets[i].name);
+            }
             record(g, 0x0085, d);
         }
         if (!sst.empty())

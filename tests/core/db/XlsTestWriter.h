@@ -32,6 +32,11 @@ struct XlsOptions {
     // the first with rich-text runs, split over CONTINUE records of at most
     // this many bytes (0: texts are written in LABEL records).
     int sharedStringsSplit = 0;
+    // Excel 5/95: texts in code page 932, no shared strings.
+    bool biff5 = false;
+    // Sheet offsets of 0, as some writers leave them: the sheets follow the
+    // globals in order all the same.
+    bool badSheetOffsets = false;
 };
 
 bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets, const XlsOptions &options = {});
