@@ -1,11 +1,16 @@
 #include "XlsxReader.h"
 
+#include "XmlScanner.h"
 #include "ZipPackage.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <QStringDecoder>
+
+#include <charconv>
 #include <memory>
 
 namespace orvalis::workbook
@@ -96,6 +101,13 @@ void appendDecoded(std::string &out, QStringView text)
     out += decoded.toUtf8().toStdString();
 }
 
+void appendDecodedFromUtf8(std::string &text)
+{
+    const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    text.clear();
+    appendDecoded(text, decoded);
+}
+
 // The text of an <si> or <is>: its own <t> and those of its rich-text runs;
 // phonetic readings (<rPh>) are not part of the text.
 std::string readRichText(QXmlStreamReader &xml)
@@ -160,12 +172,12 @@ std::vector<NumberShape> readStyles(ZipPackage &package, const QString &part)
 }
 
 // "BC12" -> column 54, row 11 (both from 0); false when it is no address.
-bool parseAddress(QStringView ref, long &row, long &col)
+bool parseAddress(std::string_view ref, long &row, long &col)
 {
     long c = 0, r = 0;
-    qsizetype i = 0;
+    size_t i = 0;
     for (; i < ref.size(); ++i) {
-        const char16_t ch = ref.at(i).unicode();
+        const char ch = ref[i];
         if (ch >= 'A' && ch <= 'Z')
             c = c * 26 + (ch - 'A' + 1);
         else if (ch >= 'a' && ch <= 'z')
@@ -176,7 +188,7 @@ bool parseAddress(QStringView ref, long &row, long &col)
             return false;
     }
     for (; i < ref.size(); ++i) {
-        const char16_t ch = ref.at(i).unicode();
+        const char ch = ref[i];
         if (ch < '0' || ch > '9')
             return false;
         r = r * 10 + (ch - '0');
@@ -208,57 +220,110 @@ bool isoToSerial(QStringView text, bool date1904, double &serial)
     return true;
 }
 
+// Excel writes characters that XML cannot hold as _xHHHH_ (UTF-8 version).
+void decodeEscapes(std::string &text)
+{
+    if (text.find("_x") == std::string::npos)
+        return;
+    appendDecodedFromUtf8(text);
+}
+
+std::string_view trimmedView(const std::string &s)
+{
+    std::string_view v(s);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\n' || v.front() == '\r' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\r' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
+
 void readWorksheet(ZipPackage &package, const QString &part, const std::vector<NumberShape> &shapes,
                    Workbook &book)
 {
-    PartReader r(package, part);
-    if (!r.exists())
+    std::unique_ptr<QIODevice> device = package.open(part);
+    if (!device)
         throw ReadError{QStringLiteral("壊れています (%1 がありません)").arg(part)};
-    QXmlStreamReader &xml = r.xml;
+    // Parts are UTF-8 as a rule; a UTF-16 part is turned into UTF-8 first.
+    QBuffer converted;
+    QIODevice *source = device.get();
+    const QByteArray head = device->peek(2);
+    if (head == QByteArray("\xFF\xFE", 2) || head == QByteArray("\xFE\xFF", 2)) {
+        const QByteArray all = device->readAll();
+        package.throwFailure();
+        QStringDecoder decode(head.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                              QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decode(all);
+        text.replace(QStringLiteral("encoding=\"UTF-16\""), QStringLiteral("encoding=\"UTF-8\""),
+                     Qt::CaseInsensitive);
+        converted.setData(text.toUtf8());
+        converted.open(QIODevice::ReadOnly);
+        source = &converted;
+    }
+    XmlScanner xml(*source);
+    std::string attr, value, inlineText, type;
     long row = -1, col = -1;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
+    const auto corrupt = [&](const QString &what) {
+        return ReadError{QStringLiteral("壊れています (%1: %2)").arg(part, what)};
+    };
+    for (XmlScanner::Token t = xml.next(); t != XmlScanner::End; t = xml.next()) {
+        if (t != XmlScanner::StartTag)
             continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("row")) {
-            const auto at = xml.attributes().value(QLatin1String("r"));
-            bool ok = false;
-            const long n = at.toLong(&ok);
+        if (xml.name() == "row") {
+            long n = 0;
+            const bool ok = xml.attribute("r", attr) &&
+                            std::from_chars(attr.data(), attr.data() + attr.size(), n).ec == std::errc();
             row = ok && n >= 1 && n <= 1048576 ? n - 1 : row + 1;
             col = -1;
             continue;
         }
-        if (name != QLatin1String("c"))
+        if (xml.name() != "c")
             continue;
-        const QXmlStreamAttributes a = xml.attributes();
         long cellRow = 0, cellCol = 0;
-        if (parseAddress(a.value(QLatin1String("r")), cellRow, cellCol)) {
+        if (xml.attribute("r", attr) && parseAddress(attr, cellRow, cellCol)) {
             row = cellRow;
             col = cellCol;
         } else {
             row = std::max(row, 0L);
             ++col;
         }
-        const QString type = a.value(QLatin1String("t")).toString();
-        const size_t style = a.value(QLatin1String("s")).toULong();
-        QString value;
-        std::string inlineText;
+        if (!xml.attribute("t", type))
+            type.clear();
+        size_t style = 0;
+        if (xml.attribute("s", attr))
+            std::from_chars(attr.data(), attr.data() + attr.size(), style);
+        value.clear();
+        inlineText.clear();
         bool hasValue = false, hasInline = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == QLatin1String("c"))
-                break;
-            if (!xml.isStartElement())
-                continue;
-            if (xml.name() == QLatin1String("v")) {
-                value = xml.readElementText();
-                hasValue = true;
-            } else if (xml.name() == QLatin1String("is")) {
-                inlineText = readRichText(xml);
-                hasInline = true;
-            } else {
-                xml.skipCurrentElement(); // the formula itself, extensions
+        if (!xml.selfClosing()) {
+            bool inInline = false;
+            int phonetic = 0;
+            for (;;) {
+                const XmlScanner::Token inner = xml.next();
+                if (inner == XmlScanner::End)
+                    throw corrupt(QStringLiteral("セルが閉じていません"));
+                const std::string_view name = xml.name();
+                if (inner == XmlScanner::EndTag) {
+                    if (name == "c")
+                        break;
+                    if (name == "is")
+                        inInline = false;
+                    else if (name == "rPh")
+                        --phonetic;
+                    continue;
+                }
+                if (name == "v") {
+                    hasValue = true;
+                    if (!xml.selfClosing())
+                        xml.readText(value);
+                } else if (name == "is") {
+                    hasInline = true;
+                    inInline = !xml.selfClosing();
+                } else if (name == "rPh") {
+                    phonetic += xml.selfClosing() ? 0 : 1;
+                } else if (name == "t" && inInline && phonetic == 0 && !xml.selfClosing()) {
+                    xml.readText(inlineText);
+                }
             }
         }
         if (col > 16383)
@@ -266,40 +331,42 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
         Cell cell;
         cell.row = std::uint32_t(row);
         cell.col = std::uint16_t(col);
-        if (type == QLatin1String("inlineStr") || (hasInline && !hasValue)) {
+        const std::string_view v = trimmedView(value);
+        if (type == "inlineStr" || (hasInline && !hasValue)) {
             if (!hasInline)
                 continue;
+            decodeEscapes(inlineText);
             cell.kind = Cell::Text;
             cell.text = book.strings.add(inlineText);
         } else if (!hasValue) {
             continue; // a formatted empty cell, or a formula without result
-        } else if (type == QLatin1String("s")) {
-            bool ok = false;
-            const uint index = value.trimmed().toUInt(&ok);
-            if (!ok || index >= book.sharedStringCount)
-                throw ReadError{
-                    QStringLiteral("壊れています (%1: 共有文字列 %2 がありません)").arg(part, value)};
+        } else if (type == "s") {
+            std::uint32_t index = 0;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), index);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || index >= book.sharedStringCount)
+                throw corrupt(QStringLiteral("共有文字列 %1 がありません").arg(QString::fromUtf8(value)));
             cell.kind = Cell::Text;
             cell.text = index;
-        } else if (type == QLatin1String("str")) {
-            std::string text;
-            appendDecoded(text, value);
+        } else if (type == "str") {
+            decodeEscapes(value);
             cell.kind = Cell::Text;
-            cell.text = book.strings.add(text);
-        } else if (type == QLatin1String("b")) {
+            cell.text = book.strings.add(value);
+        } else if (type == "b") {
             cell.kind = Cell::Bool;
-            cell.number = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
-        } else if (type == QLatin1String("e")) {
+            cell.number = v == "1" || v == "true";
+        } else if (type == "e") {
             continue; // an error value (#N/A, #DIV/0!) is no value
-        } else if (type == QLatin1String("d")) {
-            if (!isoToSerial(value.trimmed(), book.date1904, cell.number))
-                throw ReadError{QStringLiteral("壊れています (%1: 日付 %2)").arg(part, value)};
+        } else if (type == "d") {
+            if (!isoToSerial(QString::fromUtf8(v.data(), qsizetype(v.size())), book.date1904, cell.number))
+                throw corrupt(QStringLiteral("日付 %1").arg(QString::fromUtf8(value)));
             cell.kind = Cell::Date;
         } else {
-            bool ok = false;
-            cell.number = value.trimmed().toDouble(&ok);
-            if (!ok)
-                throw ReadError{QStringLiteral("壊れています (%1: 数値 %2)").arg(part, value)};
+            const char *first = v.data();
+            if (!v.empty() && v.front() == '+')
+                ++first;
+            const auto r = std::from_chars(first, v.data() + v.size(), cell.number);
+            if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size())
+                throw corrupt(QStringLiteral("数値 %1").arg(QString::fromUtf8(value)));
             const NumberShape shape = style < shapes.size() ? shapes[style] : NumberShape::Number;
             cell.kind = shape == NumberShape::Date   ? Cell::Date
                         : shape == NumberShape::Time ? Cell::Time
@@ -307,7 +374,7 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
         }
         book.addCell(cell);
     }
-    r.finish();
+    package.throwFailure();
 }
 } // namespace
 

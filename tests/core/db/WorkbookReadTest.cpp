@@ -295,6 +295,40 @@ TEST(WorkbookRead, EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt)
              return writeZip(path, b.parts());
          },
          kRoster},
+        {"XML as other writers spell it: prefixes, single quotes, entities, CDATA, comments, UTF-16",
+         "spelling.xlsx",
+         [](const QString &path) {
+             Book b;
+             b.sheets = {{QStringLiteral("一"), QString()}, {QStringLiteral("二"), QString()}};
+             Parts parts = b.parts();
+             for (Part &p : parts) {
+                 if (p.name == QLatin1String("xl/worksheets/sheet1.xml"))
+                     p.data = QStringLiteral(
+                                  "<?xml version='1.0'?>\n<!-- written by hand -->"
+                                  "<x:worksheet "
+                                  "xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+                                  "<x:sheetData><x:row r='1'><x:c r='A1' t='inlineStr'><x:is><x:t>A&amp;B "
+                                  "&#x9AD9;&#27211;</x:t></x:is></x:c><x:c r='B1' t='str'><x:f>\"&lt;\"</x:f>"
+                                  "<x:v><![CDATA[<注>]]></x:v></x:c></x:row><!-- <x:row r='2'/> -->"
+                                  "<x:row r='2'><x:c r='A2' "
+                                  "t='inlineStr'><x:is><x:t>&quot;x&apos;</x:t></x:is></x:c>"
+                                  "<x:c r='B2' t='inlineStr'><x:is><x:t/></x:is></x:c></x:row>"
+                                  "</x:sheetData></x:worksheet>")
+                                  .toUtf8();
+                 if (p.name == QLatin1String("xl/worksheets/sheet2.xml")) {
+                     const QString xml =
+                         QStringLiteral(
+                             "\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet "
+                             "xmlns=\"%1\"><sheetData>"
+                             "<row><c t=\"inlineStr\"><is><t>名</t></is></c></row><row><c><v>2</v></c></row>"
+                             "</sheetData></worksheet>")
+                             .arg(kTransitional);
+                     p.data = QByteArray(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+                 }
+             }
+             return writeZip(path, parts);
+         },
+         "一$[A&B 髙橋:文字 <注>:文字] \"x', | 二$[名:整数] 2"},
         {"shared strings: phonetic readings, empty strings, rich runs with a plain first run", "strings.xlsx",
          [](const QString &path) {
              Book b;
