@@ -78,67 +78,90 @@ QHash<QString, Relationship> readRelationships(ZipPackage &package, const QStrin
 }
 
 // Excel writes characters that XML cannot hold as _xHHHH_.
-void appendDecoded(std::string &out, QStringView text)
+void decodeEscapes(std::string &text)
 {
-    if (!text.contains(QLatin1String("_x"))) {
-        out += text.toUtf8().toStdString();
+    if (text.find("_x") == std::string::npos)
         return;
-    }
-    QString decoded;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x') &&
-            text.at(i + 6) == QLatin1Char('_')) {
-            bool ok = false;
-            const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
-            if (ok) {
-                decoded += QChar(code);
-                i += 6;
-                continue;
-            }
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned code = 0;
+        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr == text.data() + i + 6) {
+            const QString c{QChar(char16_t(code))};
+            out += c.toUtf8().toStdString();
+            i += 6;
+            continue;
         }
-        decoded += text.at(i);
+        out += text[i];
     }
-    out += decoded.toUtf8().toStdString();
+    text.swap(out);
 }
 
-void appendDecodedFromUtf8(std::string &text)
+// A part as a UTF-8 device: parts are UTF-8 as a rule, a UTF-16 part is
+// converted first.
+class Utf8Part
 {
-    const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    text.clear();
-    appendDecoded(text, decoded);
-}
+public:
+    Utf8Part(ZipPackage &package, const QString &part)
+    {
+        m_device = package.open(part);
+        if (!m_device)
+            throw ReadError{QStringLiteral("壊れています (%1 がありません)").arg(part)};
+        const QByteArray head = m_device->peek(2);
+        if (head != QByteArray("\xFF\xFE", 2) && head != QByteArray("\xFE\xFF", 2))
+            return;
+        const QByteArray all = m_device->readAll();
+        package.throwFailure();
+        QStringDecoder decode(head.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                              QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decode(all);
+        text.replace(QStringLiteral("encoding=\"UTF-16\""), QStringLiteral("encoding=\"UTF-8\""),
+                     Qt::CaseInsensitive);
+        m_converted.setData(text.toUtf8());
+        m_converted.open(QIODevice::ReadOnly);
+    }
+    QIODevice &device() { return m_converted.isOpen() ? static_cast<QIODevice &>(m_converted) : *m_device; }
 
-// The text of an <si> or <is>: its own <t> and those of its rich-text runs;
+private:
+    std::unique_ptr<QIODevice> m_device;
+    QBuffer m_converted;
+};
+
+// The text of each <si>: its own <t> and those of its rich-text runs;
 // phonetic readings (<rPh>) are not part of the text.
-std::string readRichText(QXmlStreamReader &xml)
-{
-    std::string text;
-    const QString end = xml.name().toString();
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("t"))
-                appendDecoded(text, xml.readElementText());
-            else if (xml.name() == QLatin1String("rPh") || xml.name() == QLatin1String("phoneticPr"))
-                xml.skipCurrentElement();
-        } else if (xml.isEndElement() && xml.name() == end) {
-            break;
-        }
-    }
-    return text;
-}
-
 void readSharedStrings(ZipPackage &package, const QString &part, Workbook &book)
 {
-    PartReader r(package, part);
-    if (!r.exists())
-        throw ReadError{QStringLiteral("壊れています (%1 がありません)").arg(part)};
-    while (!r.xml.atEnd()) {
-        r.xml.readNext();
-        if (r.xml.isStartElement() && r.xml.name() == QLatin1String("si"))
-            book.strings.add(readRichText(r.xml));
+    Utf8Part source(package, part);
+    XmlScanner xml(source.device());
+    std::string text;
+    for (XmlScanner::Token t = xml.next(); t != XmlScanner::End; t = xml.next()) {
+        if (t != XmlScanner::StartTag || xml.name() != "si")
+            continue;
+        text.clear();
+        if (!xml.selfClosing()) {
+            int phonetic = 0;
+            for (;;) {
+                const XmlScanner::Token inner = xml.next();
+                if (inner == XmlScanner::End)
+                    throw ReadError{QStringLiteral("壊れています (%1: 文字列が閉じていません)").arg(part)};
+                const std::string_view name = xml.name();
+                if (inner == XmlScanner::EndTag) {
+                    if (name == "si")
+                        break;
+                    if (name == "rPh")
+                        --phonetic;
+                } else if (name == "rPh") {
+                    phonetic += xml.selfClosing() ? 0 : 1;
+                } else if (name == "t" && phonetic == 0 && !xml.selfClosing()) {
+                    xml.readText(text);
+                }
+            }
+        }
+        decodeEscapes(text);
+        book.strings.add(text);
     }
-    r.finish();
+    package.throwFailure();
 }
 
 std::vector<NumberShape> readStyles(ZipPackage &package, const QString &part)
@@ -220,14 +243,6 @@ bool isoToSerial(QStringView text, bool date1904, double &serial)
     return true;
 }
 
-// Excel writes characters that XML cannot hold as _xHHHH_ (UTF-8 version).
-void decodeEscapes(std::string &text)
-{
-    if (text.find("_x") == std::string::npos)
-        return;
-    appendDecodedFromUtf8(text);
-}
-
 std::string_view trimmedView(const std::string &s)
 {
     std::string_view v(s);
@@ -241,26 +256,8 @@ std::string_view trimmedView(const std::string &s)
 void readWorksheet(ZipPackage &package, const QString &part, const std::vector<NumberShape> &shapes,
                    Workbook &book)
 {
-    std::unique_ptr<QIODevice> device = package.open(part);
-    if (!device)
-        throw ReadError{QStringLiteral("壊れています (%1 がありません)").arg(part)};
-    // Parts are UTF-8 as a rule; a UTF-16 part is turned into UTF-8 first.
-    QBuffer converted;
-    QIODevice *source = device.get();
-    const QByteArray head = device->peek(2);
-    if (head == QByteArray("\xFF\xFE", 2) || head == QByteArray("\xFE\xFF", 2)) {
-        const QByteArray all = device->readAll();
-        package.throwFailure();
-        QStringDecoder decode(head.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                              QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decode(all);
-        text.replace(QStringLiteral("encoding=\"UTF-16\""), QStringLiteral("encoding=\"UTF-8\""),
-                     Qt::CaseInsensitive);
-        converted.setData(text.toUtf8());
-        converted.open(QIODevice::ReadOnly);
-        source = &converted;
-    }
-    XmlScanner xml(*source);
+    Utf8Part source(package, part);
+    XmlScanner xml(source.device());
     std::string attr, value, inlineText, type;
     long row = -1, col = -1;
     const auto corrupt = [&](const QString &what) {
@@ -388,6 +385,8 @@ void readXlsx(const QString &file, Workbook &book)
             workbookPart = rel.target;
     if (workbookPart.isEmpty())
         workbookPart = QStringLiteral("xl/workbook.xml");
+    if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+        throw ReadError{QStringLiteral("バイナリ形式 (.xlsb) のブックは読めません")};
     if (!package.contains(workbookPart))
         throw ReadError{QStringLiteral("ブックではありません (%1 がありません)").arg(workbookPart)};
 

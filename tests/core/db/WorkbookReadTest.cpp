@@ -548,6 +548,15 @@ TEST(WorkbookRead, FilesThatCannotBeReadSayWhy)
              return writeZip(p, parts);
          },
          "壊れています"},
+        {"a binary workbook", "binary.xlsb",
+         [&](const QString &p) {
+             Parts parts = roster().parts();
+             for (Part &part : parts)
+                 if (part.name == QLatin1String("_rels/.rels"))
+                     part.data.replace("xl/workbook.xml", "xl/workbook.bin");
+             return writeZip(p, parts);
+         },
+         ".xlsb"},
         {"a password-protected .xls", "locked.xls",
          [&](const QString &p) {
              test::XlsOptions o;
