@@ -108,8 +108,9 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         xlsx = os.path.join(folder, "bench.xlsx")
         xls = os.path.join(folder, "bench.xls")
-        write_xlsx(xlsx)
-        write_xls(xls)
+        # Written by a child: a forked child starts with its parent's memory,
+        # which would count in every reader's peak if this process grew.
+        subprocess.run([sys.executable, __file__, "--write", xlsx, xls], check=True)
         env_home = os.path.join(folder, "home")
         os.environ["ORVALIS_HOME"] = env_home
 
@@ -132,4 +133,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 4 and sys.argv[1] == "--write":
+        write_xlsx(sys.argv[2])
+        write_xls(sys.argv[3])
+    else:
+        main()

@@ -335,8 +335,8 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
             decodeEscapes(inlineText);
             cell.kind = Cell::Text;
             cell.text = book.strings.add(inlineText);
-        } else if (!hasValue) {
-            continue; // a formatted empty cell, or a formula without result
+        } else if (!hasValue || (v.empty() && type != "str")) {
+            continue; // a formatted empty cell, or a formula without a result
         } else if (type == "s") {
             std::uint32_t index = 0;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), index);

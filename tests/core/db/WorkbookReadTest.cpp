@@ -421,19 +421,20 @@ TEST(WorkbookRead, EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt)
              return workbook_close(wb) == LXW_NO_ERROR;
          },
          "売上$[得意先:文字 金額:整数 売上日:日付 区分:文字] 山田商事,2000,2024-04-01,A1"},
-        {"openpyxl: absolute targets, dates, text digits", "openpyxl.xlsx",
+        {"openpyxl: absolute targets, dates, text digits, formulas without a stored result", "openpyxl.xlsx",
          [](const QString &path) {
              return runPython(
-                 QStringLiteral("import sys, datetime, openpyxl\n"
-                                "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Some Sheet'\n"
-                                "ws.append(['First Name', 0.5, '売上(4月)'])\n"
-                                "ws.append(['山田', datetime.datetime(2024, 4, 1, 9, 30), '0123'])\n"
-                                "ws.append(['佐藤', datetime.date(2024, 4, 2), '-8086931554011838357'])\n"
-                                "wb.save(sys.argv[1])\n"),
+                 QStringLiteral(
+                     "import sys, datetime, openpyxl\n"
+                     "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Some Sheet'\n"
+                     "ws.append(['First Name', 0.5, '売上(4月)', '式'])\n"
+                     "ws.append(['山田', datetime.datetime(2024, 4, 1, 9, 30), '0123', '=1+1'])\n"
+                     "ws.append(['佐藤', datetime.date(2024, 4, 2), '-8086931554011838357', '=A2'])\n"
+                     "wb.save(sys.argv[1])\n"),
                  path);
          },
-         "Some Sheet$[First Name:文字 0.5:日付 売上(4月):文字] 山田,2024-04-01 09:30:00,0123; "
-         "佐藤,2024-04-02,-8086931554011838357"},
+         "Some Sheet$[First Name:文字 0.5:日付 売上(4月):文字 式:文字] 山田,2024-04-01 09:30:00,0123,NULL; "
+         "佐藤,2024-04-02,-8086931554011838357,NULL"},
         {".xls: formula results, shared strings over CONTINUE with readings and runs, chart sheet, 1904",
          "biff8.xls",
          [](const QString &path) {
