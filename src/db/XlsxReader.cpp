@@ -133,7 +133,7 @@ private:
 void readSharedStrings(ZipPackage &package, const QString &part, Workbook &book)
 {
     Utf8Part source(package, part);
-    XmlScanner xml(source.device());
+    XmlScanner xml(source.device(), part);
     std::string text;
     for (XmlScanner::Token t = xml.next(); t != XmlScanner::End; t = xml.next()) {
         if (t != XmlScanner::StartTag || xml.name() != "si")
@@ -257,7 +257,7 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
                    Workbook &book)
 {
     Utf8Part source(package, part);
-    XmlScanner xml(source.device());
+    XmlScanner xml(source.device(), part);
     std::string attr, value, inlineText, type;
     long row = -1, col = -1;
     const auto corrupt = [&](const QString &what) {

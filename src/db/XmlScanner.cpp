@@ -10,11 +10,6 @@ namespace orvalis::workbook
 
 namespace
 {
-[[noreturn]] void malformed(const char *what)
-{
-    throw ReadError{QStringLiteral("壊れています (XML: %1)").arg(QString::fromUtf8(what))};
-}
-
 void appendUtf8(std::string &out, char32_t c)
 {
     if (c < 0x80) {
@@ -82,6 +77,11 @@ bool decodeXmlText(std::string_view raw, std::string &out)
     return true;
 }
 
+void XmlScanner::malformed(const char *what) const
+{
+    throw ReadError{QStringLiteral("壊れています (%1: XML の%2)").arg(m_part, QString::fromUtf8(what))};
+}
+
 bool XmlScanner::refill()
 {
     if (m_eof)
@@ -121,8 +121,11 @@ XmlScanner::Token XmlScanner::next()
 {
     for (;;) {
         const size_t lt = findFrom(m_pos, "<");
-        if (lt == std::string_view::npos)
+        if (lt == std::string_view::npos) {
+            if (!m_open.empty())
+                malformed("要素が閉じていません");
             return End;
+        }
         m_pos = lt;
         while (m_buffer.size() - m_pos < 9 && refill()) {
         }
@@ -130,7 +133,7 @@ XmlScanner::Token XmlScanner::next()
         if (head.substr(0, 4) == "<!--") {
             const size_t end = findFrom(m_pos + 4, "-->");
             if (end == std::string_view::npos)
-                malformed("comment");
+                malformed("注釈");
             m_pos = end + 3;
             continue;
         }
@@ -144,12 +147,12 @@ XmlScanner::Token XmlScanner::next()
         if (head.substr(0, 2) == "<?") {
             const size_t end = findFrom(m_pos + 2, "?>");
             if (end == std::string_view::npos)
-                malformed("processing instruction");
+                malformed("処理命令");
             m_pos = end + 2;
             continue;
         }
         if (head.substr(0, 2) == "<!")
-            malformed("document type"); // no document type in a workbook part
+            malformed("文書型宣言"); // no document type in a workbook part
         // The tag ends at the first ">" outside quotes.
         size_t at = m_pos + 1;
         char quote = 0;
@@ -157,7 +160,7 @@ XmlScanner::Token XmlScanner::next()
             if (at >= m_buffer.size()) {
                 const size_t offset = at - m_pos;
                 if (!refill())
-                    malformed("tag");
+                    malformed("タグ");
                 at = m_pos + offset;
             }
             const char c = m_buffer[at];
@@ -181,8 +184,16 @@ XmlScanner::Token XmlScanner::next()
         while (nameEnd < body.size() && !isSpace(body[nameEnd]))
             ++nameEnd;
         if (nameEnd == 0)
-            malformed("tag");
-        m_name = localName(body.substr(0, nameEnd));
+            malformed("タグ");
+        const std::string_view qualified = body.substr(0, nameEnd);
+        if (end) {
+            if (m_open.empty() || m_open.back() != qualified)
+                malformed("終了タグが合いません");
+            m_open.pop_back();
+        } else if (!m_selfClosing) {
+            m_open.emplace_back(qualified);
+        }
+        m_name = localName(qualified);
         m_attributes = body.substr(nameEnd);
         return end ? EndTag : StartTag;
     }
@@ -206,11 +217,11 @@ bool XmlScanner::attribute(std::string_view wanted, std::string &value) const
         const char quote = a[i];
         const size_t close = a.find(quote, i + 1);
         if (close == std::string_view::npos)
-            malformed("attribute");
+            malformed("属性");
         if (localName(name) == wanted && name.substr(0, 6) != "xmlns:") {
             value.clear();
             if (!decodeXmlText(a.substr(i + 1, close - i - 1), value))
-                malformed("entity");
+                malformed("実体参照");
             return true;
         }
         a.remove_prefix(close + 1);
@@ -223,9 +234,9 @@ void XmlScanner::readText(std::string &out)
     for (;;) {
         const size_t lt = findFrom(m_pos, "<");
         if (lt == std::string_view::npos)
-            malformed("text");
+            malformed("テキスト");
         if (!decodeXmlText(std::string_view(m_buffer).substr(m_pos, lt - m_pos), out))
-            malformed("entity");
+            malformed("実体参照");
         m_pos = lt;
         while (m_buffer.size() - m_pos < 9 && refill()) {
         }
@@ -239,7 +250,7 @@ void XmlScanner::readText(std::string &out)
         } else if (head.substr(0, 4) == "<!--") {
             const size_t end = findFrom(m_pos + 4, "-->");
             if (end == std::string_view::npos)
-                malformed("comment");
+                malformed("注釈");
             m_pos = end + 3;
         } else {
             return;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalis::workbook
 {
@@ -13,14 +14,16 @@ namespace orvalis::workbook
 // an element on request, read from a device a chunk at a time. It knows the
 // five predefined entities and character references and nothing else — no
 // document type, no entity of the file's own — and throws ReadError on
-// anything malformed. A general XML reader parses these parts several times
+// anything malformed, end tags that do not match included. A general XML
+// reader parses these parts several times
 // slower.
 class XmlScanner
 {
 public:
     enum Token { StartTag, EndTag, End };
 
-    explicit XmlScanner(QIODevice &device) : m_device(device) {}
+    // `part` names the part in error messages.
+    XmlScanner(QIODevice &device, QString part) : m_device(device), m_part(std::move(part)) {}
 
     // The next tag; the text before it is skipped.
     Token next();
@@ -34,10 +37,13 @@ public:
     void readText(std::string &out);
 
 private:
+    [[noreturn]] void malformed(const char *what) const;
     bool refill();
     size_t findFrom(size_t from, std::string_view what);
 
     QIODevice &m_device;
+    QString m_part;
+    std::vector<std::string> m_open; // names of the elements not closed yet
     std::string m_buffer;
     size_t m_pos = 0;
     bool m_eof = false;
