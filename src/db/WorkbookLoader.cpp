@@ -171,7 +171,7 @@ void readBook(const QString &file, workbook::Workbook &book)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw ReadError{QStringLiteral("開けません (%1)").arg(f.errorString())};
+        throw ReadError{QStringLiteral("ファイルを開けません (%1)").arg(f.errorString())};
     const QByteArray head = f.peek(8);
     if (head.startsWith("PK")) {
         f.close();
@@ -184,7 +184,7 @@ void readBook(const QString &file, workbook::Workbook &book)
     QByteArray stream;
     // A password-protected .xlsx is a package encrypted inside a compound file.
     if (container.read(QStringLiteral("EncryptedPackage"), stream))
-        throw ReadError{QStringLiteral("パスワードで暗号化されているため読めません")};
+        throw ReadError{QStringLiteral("パスワードで暗号化されています")};
     if (!container.read(QStringLiteral("Workbook"), stream) &&
         !container.read(QStringLiteral("Book"), stream))
         throw ReadError{QStringLiteral("ブックではありません (Workbook ストリームがありません)")};

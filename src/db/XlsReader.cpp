@@ -296,14 +296,14 @@ Globals readGlobals(const QByteArray &stream, Workbook &book)
     if (!reader.next(r) || (r.type & 0xFF) != 0x09)
         throw ReadError{QStringLiteral("ブックではありません")};
     if (r.type != kBof || r.size < 4)
-        throw ReadError{QStringLiteral("Excel 4.0 以前の形式は読めません")};
+        throw ReadError{QStringLiteral("Excel 4.0 以前の形式です")};
     const std::uint16_t version = le16(r.data);
     g.biff = version == 0x0500 ? 5 : 8;
     while (reader.next(r) && r.type != kEof) {
         g.end = r.offset + 4 + r.size;
         switch (r.type) {
         case kFilePass:
-            throw ReadError{QStringLiteral("パスワードで暗号化されているため読めません")};
+            throw ReadError{QStringLiteral("パスワードで暗号化されています")};
         case kDateMode:
             if (r.size >= 2)
                 book.date1904 = le16(r.data) == 1;

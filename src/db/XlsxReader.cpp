@@ -386,7 +386,7 @@ void readXlsx(const QString &file, Workbook &book)
     if (workbookPart.isEmpty())
         workbookPart = QStringLiteral("xl/workbook.xml");
     if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
-        throw ReadError{QStringLiteral("バイナリ形式 (.xlsb) のブックは読めません")};
+        throw ReadError{QStringLiteral("バイナリ形式 (.xlsb) のブックです")};
     if (!package.contains(workbookPart))
         throw ReadError{QStringLiteral("ブックではありません (%1 がありません)").arg(workbookPart)};
 

@@ -14,8 +14,7 @@ namespace
 {
 QString unpackLimitText(std::uint64_t limit)
 {
-    return QStringLiteral("展開すると %1 MB を超えるため読めません (圧縮爆弾の疑い)")
-        .arg(limit / (1024 * 1024));
+    return QStringLiteral("展開すると %1 MB を超えます (圧縮爆弾の疑い)").arg(limit / (1024 * 1024));
 }
 } // namespace
 
@@ -66,7 +65,7 @@ ZipPackage::ZipPackage(const QString &file, std::uint64_t unpackLimit) : m_limit
         zip_error_init_with_code(&error, code);
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw ReadError{QStringLiteral("開けません (%1)").arg(text)};
+        throw ReadError{QStringLiteral("ファイルを開けません (%1)").arg(text)};
     }
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -105,7 +104,7 @@ std::unique_ptr<QIODevice> ZipPackage::open(const QString &part)
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(m_zip));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
-            throw ReadError{QStringLiteral("暗号化されているため読めません")};
+            throw ReadError{QStringLiteral("暗号化されています")};
         throw ReadError{
             QStringLiteral("壊れています (%1: %2)").arg(part, QString::fromUtf8(zip_strerror(m_zip)))};
     }
