@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A workbook written by orvalis-cli run --out reads back with the same
 # headers and values: a report over the written sheet prints the same text
-# file as the report that wrote it. (A list report: grouped reports write
-# their subtotal rows and blanked repeats to the sheet, not to text files.)
+# file as the report that wrote it, row for row (compared sorted, as the two
+# exports may stream in different orders; the sheet's dates come back as
+# dates, which an unformatted report shows as yyyy-mm-dd). A list report:
+# grouped reports write subtotal rows and blanked repeats to the sheet only.
 set -euo pipefail
 cli="$ORVALIS_BIN_DIR/orvalis-cli"
 work=$(mktemp -d)
@@ -13,8 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$cli" make-demo "$work/demo" > /dev/null || fail "make-demo"
 for def in "$work/demo/売上明細の検索.azd"; do
   name=$(basename "$def" .azd)
-  "$cli" run "$def" --demo --max 500 --out "$work/$name.xlsx" > /dev/null 2>&1 || fail "$name: xlsx run"
-  "$cli" run "$def" --demo --max 500 --out "$work/$name.txt" --encoding utf-8 > /dev/null 2>&1 \
+  "$cli" run "$def" --demo --max 0 --out "$work/$name.xlsx" > /dev/null 2>&1 || fail "$name: xlsx run"
+  "$cli" run "$def" --demo --max 0 --out "$work/$name.txt" --encoding utf-8 > /dev/null 2>&1 \
     || fail "$name: text run"
   conn="Provider=Microsoft.Jet.OLEDB.4.0;Data Source=$work/$name.xlsx;Extended Properties=\"Excel 8.0;Hdr=Yes;\""
   table=$("$cli" tables "$conn" | cut -f1)
@@ -37,11 +39,14 @@ for def in "$work/demo/売上明細の検索.azd"; do
     done < <("$cli" columns "$conn" "$table" | cut -f1)
     printf 'QRY_SQLCMD\t%s\n' "$select"
   } > "$work/back.azd"
-  "$cli" run "$work/back.azd" --db "$conn" --out "$work/back.txt" --encoding utf-8 > /dev/null 2> "$work/err.txt" \
+  "$cli" run "$work/back.azd" --db "$conn" --max 0 --out "$work/back.txt" --encoding utf-8 > /dev/null 2> "$work/err.txt" \
     || { cat "$work/err.txt"; fail "$name: report over the workbook"; }
   [ "$(wc -l < "$work/back.txt")" -gt 10 ] || fail "$name: too few rows read back"
-  cmp -s "$work/$name.txt" "$work/back.txt" || {
-    diff "$work/$name.txt" "$work/back.txt" | head -5
+  [ "$(wc -l < "$work/back.txt")" = "$(wc -l < "$work/$name.txt")" ] || fail "$name: row count differs"
+  sed 's|^\([0-9]\{4\}\)-\([0-9][0-9]\)-\([0-9][0-9]\)\t|\1/\2/\3\t|' "$work/back.txt" | sort > "$work/back.sorted"
+  sort "$work/$name.txt" > "$work/$name.sorted"
+  cmp -s "$work/$name.sorted" "$work/back.sorted" || {
+    diff "$work/$name.sorted" "$work/back.sorted" | head -5
     fail "$name: values differ"
   }
 done
