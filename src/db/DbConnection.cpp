@@ -216,9 +216,12 @@ bool DbConnection::listTables(QList<DbTableInfo> &tables)
     QString sql;
     switch (flavor()) {
     case SqlFlavor::Sqlite:
+        // A workbook's sheets keep the order the workbook has them in, which
+        // is the order they were loaded in.
         sql = QStringLiteral("SELECT name, CASE WHEN name LIKE 'sqlite\\_%' ESCAPE '\\' THEN 'SYSTEM TABLE' "
                              "ELSE upper(type) END FROM sqlite_master WHERE type IN ('table','view') "
-                             "ORDER BY type, name");
+                             "ORDER BY type, ") +
+              (kind().contains(QLatin1String("EXCEL")) ? QStringLiteral("rowid") : QStringLiteral("name"));
         break;
     case SqlFlavor::Postgres:
         sql = QStringLiteral(

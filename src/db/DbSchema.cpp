@@ -80,7 +80,10 @@ bool ListColumns(DbConnection &connection, const QString &table, ColumnListPurpo
     const qsizetype bar = name.indexOf(QLatin1Char('|'));
     if (bar >= 0)
         name = name.mid(bar + 1);
-    name.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    // Sheet names hold brackets ("売上(4月)"), which are part of the table's
+    // name in a workbook.
+    if (!connection.kind().contains(QLatin1String("EXCEL")))
+        name.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
     QList<DbField> fields;
     if (!connection.listColumns(name, fields)) {
         if (error)

@@ -139,6 +139,12 @@ void ColumnTypeGuess::feed(const LoadCell &cell)
             t = Date;
         break;
     }
+    case LoadCell::String:
+        // An empty text is no value; it does not make a number column text.
+        if (cell.text.empty())
+            return;
+        t = Text;
+        break;
     case LoadCell::Empty:
         return;
     }
@@ -233,7 +239,9 @@ bool SqliteTableWriter::addRow(const LoadCell *cells, size_t count, QString &err
             continue;
         }
         const LoadCell &c = cells[i];
-        if (c.kind == LoadCell::Text && trimmed(c.text).empty() && m_types[i] != ColumnTypeGuess::Text) {
+        if (((c.kind == LoadCell::Text && trimmed(c.text).empty()) ||
+             (c.kind == LoadCell::String && c.text.empty())) &&
+            m_types[i] != ColumnTypeGuess::Text) {
             sqlite3_bind_null(m_insert, at);
             continue;
         }

@@ -15,10 +15,12 @@ namespace orvalis
 
 // One cell read from a file source.
 struct LoadCell {
-    enum Kind : unsigned char { Empty, Text, Number, Date, Bool };
+    // Text is read as a number or date when it looks like one (CSV cells);
+    // String is a text the source itself typed as text and stays text.
+    enum Kind : unsigned char { Empty, Text, Number, Date, Bool, String };
     Kind kind = Empty;
     double number = 0;     // Number, Bool
-    std::string_view text; // Text and Date (UTF-8; Date as YYYY-MM-DD[ HH:MM:SS])
+    std::string_view text; // Text, String and Date (UTF-8; Date as YYYY-MM-DD[ HH:MM:SS])
 };
 
 // The column types that loaded tables get, guessed from all of a column's

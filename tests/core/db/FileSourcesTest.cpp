@@ -167,7 +167,7 @@ TEST(Workbook, XlsxSheetsBecomeDollarTablesWithTypedColumns)
                    QStringLiteral(";Extended Properties=\"Excel 8.0;Hdr=Yes;\""));
     ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
     EXPECT_EQ(c.kind(), DbKindCode::JetExcel);
-    EXPECT_EQ(tablesText(c), QStringLiteral("メモ$:TABLE 売上$:TABLE"));
+    EXPECT_EQ(tablesText(c), QStringLiteral("売上$:TABLE メモ$:TABLE")); // in workbook order
     EXPECT_EQ(columnsText(c, QStringLiteral("売上$")),
               QStringLiteral("伝票番号:整数 得意先:文字 金額:数値 売上日:日付 確定:真偽"));
     EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT MIN(売上日), MAX(売上日) FROM `売上$`")).value(0),
@@ -195,7 +195,7 @@ TEST(Workbook, XlsSheetsAreReadWithDatesAndWithoutHeader)
     EXPECT_EQ(c.kind(), DbKindCode::JetExcel);
     EXPECT_EQ(tablesText(c), QStringLiteral("得意先一覧$:TABLE"));
     EXPECT_EQ(columnsText(c, QStringLiteral("得意先一覧$")),
-              QStringLiteral("コード:文字 名称:文字 取引開始:日付 与信:数値 有効:整数"));
+              QStringLiteral("コード:文字 名称:文字 取引開始:日付 与信:数値 有効:真偽"));
     EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT コード, 名称, 取引開始 FROM `得意先一覧$` "
                                        "WHERE 取引開始 >= '2021-01-01' ORDER BY 1")),
               (QList<QStringList>{{"T002", "大和物産", "2021-10-15"}, {"T003", "NULL", "2022-01-31"}}));

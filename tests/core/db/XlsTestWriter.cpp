@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QFile>
+#include <QStringList>
 
 #include <cstring>
+#include <iconv.h>
 
 namespace orvalis::test
 {
@@ -40,10 +42,10 @@ void record(QByteArray &stream, quint16 type, const QByteArray &data)
     u16(stream, quint16(data.size()));
     stream.append(data);
 }
-QByteArray bof(quint16 kind)
+QByteArray bof(quint16 kind, bool biff5 = false)
 {
     QByteArray d;
-    u16(d, 0x0600);
+    u16(d, biff5 ? 0x0500 : 0x0600);
     u16(d, kind);
     u16(d, 0x0DBB);
     u16(d, 0x07CC);
@@ -67,10 +69,101 @@ QByteArray xf(quint16 format, bool style)
     return d;
 }
 
-QByteArray sheetStream(const XlsSheet &sheet)
+// The shared string table: strings as Excel writes them, cut into a SST
+// record and CONTINUE records of at most `limit` bytes. A cut inside the
+// characters repeats the flags byte; anywhere else the bytes just go on.
+class SstBuilder
+{
+public:
+    explicit SstBuilder(int limit) : m_limit(limit) {}
+    int add(const QString &text)
+    {
+        const qsizetype known = m_strings.indexOf(text);
+        if (known >= 0)
+            return int(known);
+        m_strings << text;
+        return int(m_strings.size() - 1);
+    }
+    QByteArray records() const
+    {
+        std::vector<QByteArray> parts(1);
+        u32(parts[0], quint32(m_strings.size()));
+        u32(parts[0], quint32(m_strings.size()));
+        const auto room = [&](int n) {
+            if (parts.back().size() + n > m_limit)
+                parts.emplace_back();
+        };
+        for (qsizetype i = 0; i < m_strings.size(); ++i) {
+            const QString &text = m_strings.at(i);
+            const bool rich = i == 0;
+            room(2 + 1 + 2 + 4);
+            u16(parts.back(), quint16(text.size()));
+            u8(parts.back(), quint8(0x01 | 0x04 | (rich ? 0x08 : 0)));
+            if (rich)
+                u16(parts.back(), 2);
+            u32(parts.back(), 14); // the phonetic block below
+            for (const QChar c : text) {
+                if (parts.back().size() + 2 > m_limit) {
+                    parts.emplace_back();
+                    u8(parts.back(), 0x01);
+                }
+                u16(parts.back(), c.unicode());
+            }
+            QByteArray tail;
+            if (rich) {
+                u16(tail, 0);
+                u16(tail, 1);
+                u16(tail, 1);
+                u16(tail, 2);
+            }
+            // A phonetic block: header, one reading "ア" over the first char.
+            u16(tail, 1);
+            u16(tail, 10);
+            u16(tail, 0);
+            u16(tail, 0);
+            u16(tail, 1);
+            u16(tail, 1);
+            u16(tail, 0x30A2);
+            for (const char b : tail) {
+                room(1);
+                parts.back().append(b);
+            }
+        }
+        QByteArray out;
+        for (size_t i = 0; i < parts.size(); ++i)
+            record(out, i == 0 ? 0x00FC : 0x003C, parts[i]);
+        return out;
+    }
+    bool empty() const { return m_strings.isEmpty(); }
+
+private:
+    int m_limit;
+    QStringList m_strings;
+};
+
+QByteArray toCp932(const QString &text)
+{
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 8, '\0');
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char *src = in.data();
+    char *dst = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    iconv(cd, &src, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuilder *sst)
 {
     QByteArray s;
-    record(s, 0x0809, bof(0x0010));
+    if (sheet.chart) {
+        record(s, 0x0809, bof(0x0020));
+        record(s, 0x000A, {});
+        return s;
+    }
+    record(s, 0x0809, bof(0x0010, options.biff5));
     QByteArray dim;
     quint16 columns = 0;
     for (const auto &row : sheet.rows)
@@ -89,13 +182,58 @@ QByteArray sheetStream(const XlsSheet &sheet)
             QByteArray d;
             u16(d, quint16(r));
             u16(d, quint16(c));
+            if (v.typeId() == qMetaTypeId<XlsFormula>()) {
+                const QVariant result = v.value<XlsFormula>().result;
+                u16(d, 15);
+                if (result.typeId() == QMetaType::QString) {
+                    u8(d, 0);
+                    u8(d, 0);
+                    u32(d, 0);
+                    u16(d, 0xFFFF);
+                } else if (result.typeId() == QMetaType::Bool) {
+                    u8(d, 1);
+                    u8(d, 0);
+                    u8(d, result.toBool() ? 1 : 0);
+                    u8(d, 0);
+                    u16(d, 0);
+                    u16(d, 0xFFFF);
+                } else {
+                    f64(d, result.toDouble());
+                }
+                u16(d, 0); // flags
+                u32(d, 0);
+                u16(d, 3); // =1, as a formula: ptgInt 1
+                u8(d, 0x1E);
+                u16(d, 1);
+                record(s, 0x0006, d);
+                if (result.typeId() == QMetaType::QString) {
+                    QByteArray str;
+                    u16(str, quint16(result.toString().size()));
+                    u8(str, 1);
+                    utf16(str, result.toString());
+                    record(s, 0x0207, str);
+                }
+                continue;
+            }
             switch (v.typeId()) {
             case QMetaType::QString: {
+                if (sst) {
+                    u16(d, 15);
+                    u32(d, quint32(sst->add(v.toString())));
+                    record(s, 0x00FD, d); // LABELSST
+                    break;
+                }
                 u16(d, 15);
                 const QString text = v.toString();
-                u16(d, quint16(text.size()));
-                u8(d, 1);
-                utf16(d, text);
+                if (options.biff5) {
+                    const QByteArray bytes = toCp932(text);
+                    u16(d, quint16(bytes.size()));
+                    d.append(bytes);
+                } else {
+                    u16(d, quint16(text.size()));
+                    u8(d, 1);
+                    utf16(d, text);
+                }
                 record(s, 0x0204, d); // LABEL
                 break;
             }
@@ -107,7 +245,8 @@ QByteArray sheetStream(const XlsSheet &sheet)
                 break;
             case QMetaType::QDate:
                 u16(d, 16); // the XF with the date format
-                f64(d, double(QDate(1899, 12, 30).daysTo(v.toDate())));
+                f64(d,
+                    double((options.date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).daysTo(v.toDate())));
                 record(s, 0x0203, d);
                 break;
             default:
@@ -120,17 +259,30 @@ QByteArray sheetStream(const XlsSheet &sheet)
     return s;
 }
 
-QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
+QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions &options)
 {
     std::vector<QByteArray> bodies;
+    SstBuilder sst(options.sharedStringsSplit);
     for (const auto &sheet : sheets)
-        bodies.push_back(sheetStream(sheet));
+        bodies.push_back(sheetStream(sheet, options, options.sharedStringsSplit > 0 ? &sst : nullptr));
     // The globals hold the sheets' offsets, so their size is known first.
     const auto globals = [&](const std::vector<quint32> &offsets) {
         QByteArray g;
-        record(g, 0x0809, bof(0x0005));
+        record(g, 0x0809, bof(0x0005, options.biff5));
+        if (options.encrypted) {
+            QByteArray pass;
+            u16(pass, 0);
+            u16(pass, 0x1234);
+            u16(pass, 0x5678);
+            record(g, 0x002F, pass);
+        }
+        if (options.date1904) {
+            QByteArray mode;
+            u16(mode, 1);
+            record(g, 0x0022, mode);
+        }
         QByteArray cp;
-        u16(cp, 1200);
+        u16(cp, options.biff5 ? 932 : 1200);
         record(g, 0x0042, cp);
         QByteArray font;
         u16(font, 200);
@@ -153,14 +305,22 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
         record(g, 0x00E0, xf(14, false)); // 16: date
         for (size_t i = 0; i < sheets.size(); ++i) {
             QByteArray d;
-            u32(d, offsets.empty() ? 0 : offsets[i]);
+            u32(d, offsets.empty() || options.badSheetOffsets ? 0 : offsets[i]);
             u8(d, 0);
-            u8(d, 0);
-            u8(d, quint8(sheets[i].name.size()));
-            u8(d, 1);
-            utf16(d, sheets[i].name);
+            u8(d, sheets[i].chart ? 2 : 0);
+            if (options.biff5) {
+                const QByteArray bytes = toCp932(sheets[i].name);
+                u8(d, quint8(bytes.size()));
+                d.append(bytes);
+            } else {
+                u8(d, quint8(sheets[i].name.size()));
+                u8(d, 1);
+                utf16(d, sheets[i].name);
+            }
             record(g, 0x0085, d);
         }
+        if (!sst.empty())
+            g.append(sst.records());
         record(g, 0x000A, {});
         return g;
     };
@@ -178,9 +338,9 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets)
 }
 } // namespace
 
-bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets)
+bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets, const XlsOptions &options)
 {
-    QByteArray stream = workbookStream(sheets);
+    QByteArray stream = workbookStream(sheets, options);
     const quint32 streamSize = quint32(std::max<qsizetype>(stream.size(), 4096));
     stream.resize(streamSize, '\0');
     const quint32 streamSectors = (streamSize + 511) / 512;
@@ -240,7 +400,7 @@ bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets)
     };
     QByteArray dir;
     dir.append(entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0));
-    dir.append(entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, streamSize));
+    dir.append(entry(options.streamName, 2, 0xFFFFFFFF, 2, streamSize));
     dir.append(entry({}, 0, 0xFFFFFFFF, 0, 0));
     dir.append(entry({}, 0, 0xFFFFFFFF, 0, 0));
     file.append(dir);

@@ -12,12 +12,40 @@ namespace orvalis::test
 // Writes a small Excel 97 workbook (BIFF8 records in a compound file) for
 // the tests of the .xls reader: no .xls writer is packaged here. Cells are
 // QString (text), double/int (number), bool, QDate (a number in a date
-// format) or null (no cell).
+// format), XlsFormula (a formula cell with its stored result) or null (no
+// cell).
 struct XlsSheet {
     QString name;
     std::vector<std::vector<QVariant>> rows;
+    bool chart = false; // a chart sheet: listed in the workbook, no cells
 };
 
-bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets);
+struct XlsFormula {
+    QVariant result; // double, QString or bool
+};
+
+struct XlsOptions {
+    QString streamName = QStringLiteral("Workbook");
+    bool date1904 = false;
+    bool encrypted = false; // a FILEPASS record, as password protection writes
+    // Texts go to the shared string table, each with a phonetic block and
+    // the first with rich-text runs, split over CONTINUE records of at most
+    // this many bytes (0: texts are written in LABEL records).
+    int sharedStringsSplit = 0;
+    // Excel 5/95: texts in code page 932, no shared strings.
+    bool biff5 = false;
+    // Sheet offsets of 0, as some writers leave them: the sheets follow the
+    // globals in order all the same.
+    bool badSheetOffsets = false;
+};
+
+bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets, const XlsOptions &options = {});
+
+} // namespace orvalis::test
+
+Q_DECLARE_METATYPE(orvalis::test::XlsFormula)
+
+namespace orvalis::test
+{
 
 } // namespace orvalis::test
