@@ -49,8 +49,7 @@ const QStringList &saveKinds()
 QStringList saveFilters()
 {
     return {QStringLiteral("エクセルファイル(*.xlsx)"), QStringLiteral("テキスト(タブ区切り) (*.txt)"),
-            QStringLiteral("ＣＳＶ(カンマ区切り) (*.csv)"),
-            QStringLiteral("レポートデータファイル(.orvd) (*.orvd)"),
+            QStringLiteral("ＣＳＶ(カンマ区切り) (*.csv)"), QStringLiteral("レポートデータファイル(*.orvd)"),
             QStringLiteral("ＰＤＦファイル(*.pdf)")};
 }
 
@@ -297,7 +296,7 @@ void frmXlsRpt::showZoom()
         CmbViewZoom->setEditText(CmbViewZoom->itemText(index));
     } else {
         CmbViewZoom->setCurrentIndex(-1);
-        CmbViewZoom->setEditText(QString::number(m_zoom));
+        CmbViewZoom->setEditText(QString::number(m_zoom) + QLatin1Char('%')); // read back by applyZoomText
     }
 }
 

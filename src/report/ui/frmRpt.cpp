@@ -26,6 +26,7 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,7 +82,13 @@ QWidget *frmRpt::buildContent()
     TabMain->addTab(CondPanel, tr(" 検索条件 "));
     TabMain->addTab(TotalsPanel, tr(" 集計項目 "));
     TabMain->addTab(SortPanel, tr(" 並び替え "));
-    TabMain->addTab(Settings, tr(" 動作設定 "));
+    // A low pane scrolls the settings instead of cutting off their buttons.
+    auto *settingsScroll = new QScrollArea(TabMain);
+    settingsScroll->setObjectName(QStringLiteral("SettingsScroll"));
+    settingsScroll->setWidgetResizable(true);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    settingsScroll->setWidget(Settings);
+    TabMain->addTab(settingsScroll, tr(" 動作設定 "));
 
     auto *commands = new QWidget(TabMain);
     auto *commandLayout = new QHBoxLayout(commands);
@@ -111,7 +118,7 @@ QWidget *frmRpt::buildContent()
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
 
-    connect(TabMain, &QTabWidget::currentChanged, this, &frmRpt::onTabChanged);
+    // Changing the tab keeps the pane's height: the tabs scroll their content.
     connect(Settings, &RptSettingsTab::modeChanged, this, &frmRpt::onModeChanged);
     connect(Settings, &RptSettingsTab::fontSizeChanged, this, [this](int fg) { FGrid->setFontSize(fg); });
     connect(Settings, &RptSettingsTab::recsPerPageChanged, this,
@@ -123,6 +130,12 @@ QWidget *frmRpt::buildContent()
             setSplitterPos(m_def->SelCount() * 336 + 620);
     });
     connect(SortPanel, &USrt::sortChanged, this, &frmRpt::onSortChanged);
+    const auto layoutChanged = [this] {
+        if (!m_loading)
+            m_layoutChanged = true;
+    };
+    connect(SortPanel, &USrt::sortChanged, this, layoutChanged);
+    connect(TotalsPanel, &UKei::ChgData, this, layoutChanged);
     connect(SortPanel, &USrt::reformatRequested, this, &frmRpt::reformat);
     connect(TotalsPanel, &UKei::reformatRequested, this, &frmRpt::reformat);
     connect(FGrid, &RptGrid::columnMoved, this, [this] { TotalsPanel->SetGrid(); });
@@ -140,11 +153,14 @@ QWidget *frmRpt::buildContent()
 void frmRpt::buildMenus()
 {
     QMenu *file = Tbar->menu(QStringLiteral("FILE"));
+    // Disabled entries say why in their tooltip.
+    file->setToolTipsVisible(true);
     // Items whose windows are not part of the program yet stay disabled.
     auto addDisabled = [](QMenu *menu, const QString &text, const char *name) {
         QAction *a = menu->addAction(text);
         a->setObjectName(QLatin1String(name));
         a->setEnabled(false);
+        explainWhenDisabled(a, RptToolBar::notAvailableReason());
         return a;
     };
     QAction *menuItem = file->addAction(tr("レポートメニューを表示する(&M)..."));
@@ -159,7 +175,8 @@ void frmRpt::buildMenus()
     QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
     connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
     connect(connectItem, &QAction::triggered, this, [this] { m_session.InteractiveConnection(false); });
-    QAction *disconnectItem = file->addAction(tr("データベースから切断(&O)..."));
+    // "&O" belongs to opening a report in this menu.
+    QAction *disconnectItem = file->addAction(tr("データベースから切断(&D)..."));
     disconnectItem->setObjectName(QStringLiteral("MnuFileDisconnect"));
     connect(disconnectItem, &QAction::triggered, this, [this] { m_session.DBLogOff(); });
     file->addSeparator();
@@ -170,8 +187,14 @@ void frmRpt::buildMenus()
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
     const auto permitChange = [this, connectItem, disconnectItem] {
         const bool permitted = m_main.app().settings.PmsDbsChg == QLatin1String("1");
+        const QString noPermission = tr("データベース接続の変更は、設定により許可されていません。");
         connectItem->setEnabled(permitted);
-        disconnectItem->setEnabled(permitted);
+        connectItem->setToolTip(permitted ? QString() : noPermission);
+        const bool connected = m_session.DbConnected();
+        disconnectItem->setEnabled(permitted && connected);
+        disconnectItem->setToolTip(!permitted   ? noPermission
+                                   : !connected ? tr("データベースに接続していません。")
+                                                : QString());
     };
     connect(file, &QMenu::aboutToShow, this, permitChange);
     permitChange();
@@ -218,7 +241,7 @@ void frmRpt::buildMenus()
     });
 
     setResultButtonsAllowed(false);
-    Tbar->setAllowed(QStringLiteral("SAVE"), false);
+    Tbar->setAllowed(QStringLiteral("SAVE"), false, RptToolBar::noReportReason());
 }
 
 void frmRpt::openFolder(const QString &folder)
@@ -244,8 +267,16 @@ void frmRpt::showAbout()
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
 {
+    const QString reason = m_def->Title.isEmpty() ? RptToolBar::noReportReason() : RptToolBar::noRowsReason();
     for (const char *key : {"PRN1", "DSTFILE", "SELECT", "COPY", "GRAPH"})
-        Tbar->setAllowed(QLatin1String(key), allowed);
+        Tbar->setAllowed(QLatin1String(key), allowed, reason);
+}
+
+void frmRpt::explainWhenDisabled(QAction *action, const QString &reason)
+{
+    const auto apply = [action, reason](bool enabled) { action->setToolTip(enabled ? QString() : reason); };
+    apply(action->isEnabled());
+    connect(action, &QAction::enabledChanged, action, apply);
 }
 
 void frmRpt::focusSink()
@@ -295,6 +326,7 @@ void frmRpt::FirstActivation()
     m_dataLoaded = false;
     m_def = std::make_unique<ClsDatAnz>();
     m_def->FileName = piFileName;
+    m_layoutChanged = false;
     QString error;
     if (!piFileName.isEmpty() && !m_def->Load(&error)) {
         m_def = std::make_unique<ClsDatAnz>();
@@ -305,8 +337,9 @@ void frmRpt::FirstActivation()
     const bool titled = !m_def->Title.isEmpty();
     m_main.setWindowTitle(titled ? m_def->Title : appName());
     CmdShow->setEnabled(titled);
+    CmdShow->setToolTip(titled ? QString() : RptToolBar::noReportReason());
     FGrid->setEnabled(titled);
-    Tbar->setAllowed(QStringLiteral("SAVE"), titled);
+    Tbar->setAllowed(QStringLiteral("SAVE"), titled, RptToolBar::noReportReason());
     ResetPanels();
     if (!FGrid->SetupColumns(true))
         showLoadError({});
@@ -330,8 +363,21 @@ void frmRpt::showReportMenu()
     // "NEW" needs the new-report wizard, which the program does not have yet.
 }
 
+bool frmRpt::confirmLayoutLoss()
+{
+    if (!m_layoutChanged)
+        return true;
+    // Saving the layout is not part of the program yet: say what is lost.
+    return showMessage(this, QMessageBox::Question, caption(),
+                       tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n') +
+                           tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
+                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 void frmRpt::SwitchReport(const QString &fileName)
 {
+    if (!confirmLayoutLoss())
+        return;
     piFileName = fileName;
     m_grid.setRows(1);
     FirstActivation();
@@ -371,16 +417,6 @@ void frmRpt::onModeChanged(int mode)
     m_def->Mode = static_cast<qint16>(mode);
     if (!m_loading)
         setSplitterPos(splitterPos());
-}
-
-void frmRpt::onTabChanged(int index)
-{
-    if (m_loading)
-        return;
-    if (index == TabConditions)
-        setSplitterPos(m_def->SelCount() * 336 + 620);
-    else
-        setSplitterPos(splitterLower());
 }
 
 int frmRpt::splitterPos() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -119,13 +120,16 @@ private:
 
     QWidget *buildContent();
     void buildMenus();
-    void onTabChanged(int index);
     void onModeChanged(int mode);
     void openDefinitionFile();
     // The report menu loop: shows the menu and switches to the chosen report.
     void showReportMenu();
     void showAbout();
     void setResultButtonsAllowed(bool allowed);
+    // The tooltip of `action` says `reason` while it is disabled.
+    static void explainWhenDisabled(QAction *action, const QString &reason);
+    // Sort or totals changed since loading: true when the user lets them go.
+    bool confirmLayoutLoss();
     void focusSink();
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
@@ -147,6 +151,7 @@ private:
     QWidget *m_focusSink = nullptr;
     std::unique_ptr<ReportRun> m_run;
     bool m_dataLoaded = false;
+    bool m_layoutChanged = false;
     bool m_firstActivation = true;
     bool m_loading = false;
 };
