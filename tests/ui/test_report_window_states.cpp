@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -197,13 +198,20 @@ private slots:
             const QStringList clipped = clippedButtons(m_main.get());
             QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String(", "))));
         }
-        // The settings scroll to their list button when the pane is low.
         auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("SettingsScroll"));
         QVERIFY(scroll);
         QPushButton *fields = w->Settings->CmdGridFld;
-        scroll->ensureWidgetVisible(fields);
-        const QRect inView(fields->mapTo(scroll->viewport(), QPoint(0, 0)), fields->size());
-        QVERIFY(scroll->viewport()->rect().contains(inView));
+        w->TabMain->setCurrentIndex(frmRpt::TabSettings);
+        QTest::qWait(10);
+        const auto inView = [&] {
+            return scroll->viewport()->rect().contains(
+                QRect(fields->mapTo(scroll->viewport(), QPoint(0, 0)), fields->size()));
+        };
+        // At the lowest pane the list button shows without scrolling.
+        w->setSplitterPos(w->splitterMin());
+        QTest::qWait(10);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(inView());
         m_main->resize(1024, 720);
     }
 
