@@ -36,7 +36,8 @@ bool paintsPages(int argc, char **argv)
 int main(int argc, char **argv)
 {
     std::unique_ptr<QCoreApplication> application;
-    if (paintsPages(argc, argv)) {
+    // Making a report measures the grid font for its column widths.
+    if (paintsPages(argc, argv) || (argc > 1 && qstrcmp(argv[1], "make-report") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);

@@ -138,6 +138,8 @@ private slots:
     {
         m_main->mdiArea()->closeAllSubWindows();
         m_app->settings.PmsDbsChg = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = QStringLiteral("1");
+        m_app->settings.PmsRptSav = QStringLiteral("1");
     }
 
     void disabledEntriesSayWhy()
@@ -146,8 +148,6 @@ private slots:
         QToolButton *print = w->Tbar->button(QStringLiteral("PRN1"));
         QVERIFY(!print->isEnabled());
         QCOMPARE(print->toolTip(), RptToolBar::noRowsReason());
-        // A window the program does not have yet says so, in the menu too.
-        QCOMPARE(fileEntry(w, "MnuFileNew")->toolTip(), RptToolBar::notAvailableReason());
         QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))->toolTipsVisible());
 
         // Rows make the result buttons work, and their tooltip no longer blames.
@@ -160,14 +160,23 @@ private slots:
         QVERIFY(!print->isEnabled());
         QCOMPARE(print->toolTip(), RptToolBar::noRowsReason());
 
-        // No permission to change the connection; not connected.
+        // No permission to change the connection, create or save; not connected.
         m_app->settings.PmsDbsChg = QStringLiteral("0");
+        m_app->settings.PmsRptCrt = QStringLiteral("0");
+        m_app->settings.PmsRptSav = QStringLiteral("0");
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
-        QVERIFY(!fileEntry(w, "MnuFileConnect")->isEnabled());
-        QVERIFY(fileEntry(w, "MnuFileConnect")->toolTip().contains(QStringLiteral("許可されていません")));
-        QVERIFY(fileEntry(w, "MnuFileDisconnect")->toolTip().contains(QStringLiteral("許可されていません")));
+        for (const char *name : {"MnuFileConnect", "MnuFileDisconnect", "MnuFileNew", "MnuFileSave"}) {
+            QVERIFY2(!fileEntry(w, name)->isEnabled(), name);
+            QVERIFY2(fileEntry(w, name)->toolTip().contains(QStringLiteral("許可されていません")), name);
+        }
+        QToolButton *saveButton = w->Tbar->button(QStringLiteral("SAVE"));
+        QVERIFY(!saveButton->isEnabled());
+        QCOMPARE(saveButton->toolTip(), frmRpt::noSavePermission());
         m_app->settings.PmsDbsChg = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = QStringLiteral("1");
+        m_app->settings.PmsRptSav = QStringLiteral("1");
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
+        QVERIFY(saveButton->isEnabled());
         QVERIFY(fileEntry(w, "MnuFileConnect")->isEnabled());
         QVERIFY(!fileEntry(w, "MnuFileConnect")->toolTip().contains(QStringLiteral("許可されていません")));
         QVERIFY(fileEntry(w, "MnuFileDisconnect")->isEnabled());
@@ -175,8 +184,10 @@ private slots:
         QVERIFY(!m_session->DbConnected());
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
         QVERIFY(!fileEntry(w, "MnuFileDisconnect")->isEnabled());
-        QCOMPARE(fileEntry(w, "MnuFileDisconnect")->toolTip(),
-                 QStringLiteral("データベースに接続していません。"));
+        for (const char *name : {"MnuFileDisconnect", "MnuFileNew"}) {
+            QVERIFY2(!fileEntry(w, name)->isEnabled(), name);
+            QCOMPARE(fileEntry(w, name)->toolTip(), QStringLiteral("データベースに接続していません。"));
+        }
         QVERIFY(m_session->DBLogIn(false));
 
         // No report: the search button and "保存" say what is missing.
@@ -184,6 +195,18 @@ private slots:
         QVERIFY(!w->CmdShow->isEnabled());
         QCOMPARE(w->CmdShow->toolTip(), RptToolBar::noReportReason());
         QCOMPARE(print->toolTip(), RptToolBar::noReportReason());
+        QCOMPARE(w->Tbar->button(QStringLiteral("SAVE"))->toolTip(), RptToolBar::noReportReason());
+    }
+
+    void aButtonWithoutItsWindowSaysSo()
+    {
+        RptToolBar bar;
+        QToolButton *save = bar.button(QStringLiteral("SAVE"));
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(save->toolTip(), RptToolBar::notAvailableReason());
+        bar.setHandler(QStringLiteral("SAVE"), [] {});
+        QVERIFY(save->isEnabled());
+        QVERIFY(save->toolTip().isEmpty());
     }
 
     void everyButtonFitsAt800x600()
@@ -233,21 +256,30 @@ private slots:
 
     void switchingAsksWhenSortOrTotalsChanged_data()
     {
+        using B = QMessageBox;
+        QTest::addColumn<bool>("maySave");
         QTest::addColumn<bool>("change");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("buttons"); // 0: not asked
         QTest::addColumn<bool>("switched");
-        QTest::newRow("unchanged") << false << int(QMessageBox::Cancel) << false << true;
-        QTest::newRow("changed, cancelled") << true << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("changed, let go") << true << int(QMessageBox::Ok) << true << true;
+        const int offerSave = int(B::Save | B::Discard | B::Cancel);
+        const int onlyLose = int(B::Ok | B::Cancel);
+        QTest::newRow("unchanged") << true << false << int(B::Cancel) << 0 << true;
+        QTest::newRow("changed, cancelled") << true << true << int(B::Cancel) << offerSave << false;
+        QTest::newRow("changed, discarded") << true << true << int(B::Discard) << offerSave << true;
+        QTest::newRow("no saving allowed, cancelled") << false << true << int(B::Cancel) << onlyLose << false;
+        QTest::newRow("no saving allowed, let go") << false << true << int(B::Ok) << onlyLose << true;
     }
 
     void switchingAsksWhenSortOrTotalsChanged()
     {
+        QFETCH(bool, maySave);
         QFETCH(bool, change);
         QFETCH(int, answer);
-        QFETCH(bool, asked);
+        QFETCH(int, buttons);
         QFETCH(bool, switched);
+        const bool asked = buttons != 0;
+        m_app->settings.PmsRptSav = maySave ? QStringLiteral("1") : QStringLiteral("0");
         frmRpt *w = open(QStringLiteral("一番目"), QStringLiteral("first"));
         const QString second = save(QStringLiteral("二番目"), QStringLiteral("second"));
         if (change) {
@@ -266,8 +298,8 @@ private slots:
         QCOMPARE(messages.messages.size(), asked ? 1 : 0);
         if (asked) {
             const MessageRequest &m = messages.messages.first();
-            QVERIFY(m.text.contains(QStringLiteral("失われます")));
-            QCOMPARE(m.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+            QVERIFY(m.text.startsWith(QStringLiteral("並び替えまたは集計項目が変更されています。")));
+            QCOMPARE(int(m.buttons), buttons);
             QCOMPARE(m.defaultButton, QMessageBox::Cancel);
         }
         QCOMPARE(m_main->windowTitle(), switched ? QStringLiteral("二番目") : QStringLiteral("一番目"));

@@ -3,6 +3,8 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
+#include "design/SaveLayout.h"
+#include "design/ui/DesignCommands.h"
 #include "menu/ui/ChooseDefinitionFile.h"
 #include "menu/ui/frmMnu.h"
 #include "print/ui/PrintPreview.h"
@@ -24,8 +26,10 @@
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/frmOptions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -47,10 +51,17 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setWidget(buildContent());
     buildMenus();
     DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
+    // A dropped workbook, once connected, is a new report's source.
+    connect(DataCommands, &RptDataCommands::workbookConnected, this, [this] { newReport(); });
     Tbar->installFunctionKeys(this);
 }
 
-frmRpt::~frmRpt() = default;
+frmRpt::~frmRpt()
+{
+    // A new report that was never saved leaves no work file behind.
+    if (!m_ownWorkFile.isEmpty())
+        QFile::remove(m_ownWorkFile);
+}
 
 QWidget *frmRpt::buildContent()
 {
@@ -166,11 +177,15 @@ void frmRpt::buildMenus()
     QAction *menuItem = file->addAction(tr("レポートメニューを表示する(&M)..."));
     menuItem->setObjectName(QStringLiteral("MnuFileMenu"));
     connect(menuItem, &QAction::triggered, this, &frmRpt::showReportMenu);
-    addDisabled(file, tr("新規レポートの作成(&N)..."), "MnuFileNew");
+    QAction *newItem = file->addAction(tr("新規レポートの作成(&N)..."));
+    newItem->setObjectName(QStringLiteral("MnuFileNew"));
+    connect(newItem, &QAction::triggered, this, &frmRpt::newReport);
     QAction *open = file->addAction(tr("レポートを指定して開く(&O)..."));
     open->setObjectName(QStringLiteral("MnuFileOpen"));
     connect(open, &QAction::triggered, this, &frmRpt::openDefinitionFile);
-    addDisabled(file, tr("レイアウトの保存(&S)..."), "MnuFileSave");
+    QAction *saveItem = file->addAction(tr("レイアウトの保存(&S)..."));
+    saveItem->setObjectName(QStringLiteral("MnuFileSave"));
+    connect(saveItem, &QAction::triggered, this, &frmRpt::saveLayout);
     file->addSeparator();
     QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
     connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
@@ -185,16 +200,25 @@ void frmRpt::buildMenus()
     QAction *quit = file->addAction(tr("Orvalisの終了(&X)"));
     quit->setObjectName(QStringLiteral("MnuFileExit"));
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
-    const auto permitChange = [this, connectItem, disconnectItem] {
-        const bool permitted = m_main.app().settings.PmsDbsChg == QLatin1String("1");
+    const auto permitChange = [this, connectItem, disconnectItem, newItem, saveItem] {
+        const ClsAnzini &settings = m_main.app().settings;
+        const bool permitted = settings.PmsDbsChg == QLatin1String("1");
+        const bool connected = m_session.DbConnected();
         const QString noPermission = tr("データベース接続の変更は、設定により許可されていません。");
+        const QString notConnected = tr("データベースに接続していません。");
         connectItem->setEnabled(permitted);
         connectItem->setToolTip(permitted ? QString() : noPermission);
-        const bool connected = m_session.DbConnected();
         disconnectItem->setEnabled(permitted && connected);
-        disconnectItem->setToolTip(!permitted   ? noPermission
-                                   : !connected ? tr("データベースに接続していません。")
-                                                : QString());
+        disconnectItem->setToolTip(!permitted ? noPermission : !connected ? notConnected : QString());
+        const bool mayCreate = settings.PmsRptCrt == QLatin1String("1");
+        newItem->setEnabled(mayCreate && connected);
+        newItem->setToolTip(!mayCreate ? tr("新規レポートの作成は、設定により許可されていません。")
+                            : !connected ? notConnected
+                                         : QString());
+        const bool maySave = settings.PmsRptSav == QLatin1String("1");
+        saveItem->setEnabled(maySave);
+        saveItem->setToolTip(maySave ? QString() : noSavePermission());
+        refreshSaveButton();
     };
     connect(file, &QMenu::aboutToShow, this, permitChange);
     permitChange();
@@ -213,6 +237,7 @@ void frmRpt::buildMenus()
     connect(options, &QAction::triggered, this, [this] {
         frmOptions dialog(m_main.app().settings, &m_main);
         dialog.exec();
+        refreshSaveButton();
     });
     // A Linux desktop has a file manager, not one named program; each entry
     // has a letter of its own.
@@ -240,8 +265,59 @@ void frmRpt::buildMenus()
                          });
     });
 
+    Tbar->setHandler(QStringLiteral("SAVE"), [this] { saveLayout(); });
     setResultButtonsAllowed(false);
     Tbar->setAllowed(QStringLiteral("SAVE"), false, RptToolBar::noReportReason());
+}
+
+QString frmRpt::noSavePermission()
+{
+    return tr("レイアウトの保存は、設定により許可されていません。");
+}
+
+void frmRpt::refreshSaveButton()
+{
+    const bool titled = !m_def->Title.isEmpty();
+    const bool maySave = m_main.app().settings.PmsRptSav == QLatin1String("1");
+    Tbar->setAllowed(QStringLiteral("SAVE"), titled && maySave,
+                     !titled ? RptToolBar::noReportReason() : noSavePermission());
+}
+
+void frmRpt::newReport()
+{
+    const ClsAnzini &settings = m_main.app().settings;
+    if (settings.PmsRptCrt != QLatin1String("1") || !m_session.DbConnected())
+        return;
+    // Asked before the wizard, so that a new report is never left behind.
+    if (!confirmLayoutLoss())
+        return;
+    m_layoutChanged = false;
+    const QString file = RunNewReportWizard(this, m_session, 0);
+    if (file.isEmpty())
+        return;
+    const QString previous = m_ownWorkFile;
+    m_ownWorkFile = file;
+    SwitchReport(file);
+    if (!previous.isEmpty())
+        QFile::remove(previous);
+}
+
+bool frmRpt::saveLayout()
+{
+    if (m_main.app().settings.PmsRptSav != QLatin1String("1"))
+        return false;
+    focusSink();
+    if (!RunSaveLayout(this, caption(), *m_def))
+        return false;
+    m_layoutChanged = false;
+    piFileName = m_def->FileName;
+    m_main.setWindowTitle(m_def->Title);
+    Settings->TxtSetumei->setPlainText(m_def->Description);
+    if (!m_ownWorkFile.isEmpty()) {
+        QFile::remove(m_ownWorkFile);
+        m_ownWorkFile.clear();
+    }
+    return true;
 }
 
 void frmRpt::openFolder(const QString &folder)
@@ -339,7 +415,7 @@ void frmRpt::FirstActivation()
     CmdShow->setEnabled(titled);
     CmdShow->setToolTip(titled ? QString() : RptToolBar::noReportReason());
     FGrid->setEnabled(titled);
-    Tbar->setAllowed(QStringLiteral("SAVE"), titled, RptToolBar::noReportReason());
+    refreshSaveButton();
     ResetPanels();
     if (!FGrid->SetupColumns(true))
         showLoadError({});
@@ -360,18 +436,26 @@ void frmRpt::showReportMenu()
     const ReportMenuChoice choice = runReportMenu(m_main.app(), m_session, &m_main);
     if (choice.mode == QLatin1String("SLT") && !choice.file.isEmpty())
         SwitchReport(choice.file);
-    // "NEW" needs the new-report wizard, which the program does not have yet.
+    else if (choice.mode == QLatin1String("NEW"))
+        newReport();
 }
 
 bool frmRpt::confirmLayoutLoss()
 {
     if (!m_layoutChanged)
         return true;
-    // Saving the layout is not part of the program yet: say what is lost.
-    return showMessage(this, QMessageBox::Question, caption(),
-                       tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n') +
-                           tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
-                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+    const QString changed = tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n');
+    if (m_main.app().settings.PmsRptSav != QLatin1String("1"))
+        return showMessage(this, QMessageBox::Question, caption(),
+                           changed + tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+    const QMessageBox::StandardButton answer =
+        showMessage(this, QMessageBox::Question, caption(),
+                    changed + tr("別のレポートを開く前に、レイアウトを保存しますか？"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Save)
+        return saveLayout(); // a cancelled save keeps the report open
+    return answer == QMessageBox::Discard;
 }
 
 void frmRpt::SwitchReport(const QString &fileName)

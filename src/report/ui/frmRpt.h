@@ -91,6 +91,8 @@ public:
     void setSplitterPos(int twips);
     int splitterPos() const;
     int splitterMin() const { return kSplitterMin; }
+    // The tooltip of the disabled save entries when saving is not permitted.
+    static QString noSavePermission();
     int splitterLower() const;
 
     RptToolBar *Tbar = nullptr;
@@ -124,6 +126,12 @@ private:
     void openDefinitionFile();
     // The report menu loop: shows the menu and switches to the chosen report.
     void showReportMenu();
+    // "新規レポートの作成(&N)...": the wizard, then its work file opens here.
+    void newReport();
+    // "レイアウトの保存(&S)..." and "SAVE".
+    // True when the layout was saved.
+    bool saveLayout();
+    void refreshSaveButton();
     void showAbout();
     void setResultButtonsAllowed(bool allowed);
     // The tooltip of `action` says `reason` while it is disabled.
@@ -154,6 +162,8 @@ private:
     bool m_layoutChanged = false;
     bool m_firstActivation = true;
     bool m_loading = false;
+    // The work file of a new report this window made and has not saved.
+    QString m_ownWorkFile;
 };
 
 } // namespace orvalis
