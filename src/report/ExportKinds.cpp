@@ -47,7 +47,7 @@ QString exportFilterList()
 {
     return QStringLiteral(
         "エクセルファイル(*.xlsx)|*.xlsx|テキスト(タブ区切り)|*.txt|ＣＳＶ(カンマ区切り)|*.csv|"
-        "レポートデータファイル(.orvd)|*.orvd|ＰＤＦファイル(*.pdf)|*.pdf");
+        "レポートデータファイル(*.orvd)|*.orvd|ＰＤＦファイル(*.pdf)|*.pdf");
 }
 
 QList<ExportFilter> exportFilters()

@@ -326,6 +326,15 @@ private slots:
         QVERIFY(!p.CmbSel()->isVisible());
         QCOMPARE(box->text(), S("西"));
         QCOMPARE(m_def->SelInfo(4)->CurValue1, S("西"));
+
+        // Without the focus the box shows that it has a list, and its arrow
+        // opens it; a box without a list has no arrow.
+        QAction *drop = box->findChild<QAction *>(QStringLiteral("ActListDrop"));
+        QVERIFY(drop && drop->isVisible());
+        QVERIFY(!p.Text1(3)->findChild<QAction *>(QStringLiteral("ActListDrop")));
+        drop->trigger();
+        QTRY_VERIFY(p.CmbSel()->isVisible());
+        QVERIFY(!box->isVisible());
     }
 
     void aDroppedHeadingInsertsAtTheRowUnderThePointer()

@@ -455,7 +455,7 @@ private slots:
         answer = QStringLiteral("Provider=SQLite;Data Source=/x.db");
         w.cmdNext();
         QCOMPARE(w.currentPage(), int(frmCnnDB::PgFinish));
-        QCOMPARE(w.headerText(), QStringLiteral("OTHERS"));
+        QCOMPARE(w.headerText(), QStringLiteral("その他 (ODBC接続などを詳細に設定)"));
         QCOMPARE(w.summaryText(), *answer);
         w.cmdBack();
         QCOMPARE(w.currentPage(), int(frmCnnDB::PgStart));
@@ -478,7 +478,10 @@ private slots:
         w.cmdTest();
         QCOMPARE(m_messages.size(), 2);
         QCOMPARE(m_messages.last().icon, QMessageBox::Warning);
-        QVERIFY(!m_messages.last().text.isEmpty());
+        // Our sentence first, then the database's own words.
+        const QStringList lines = m_messages.last().text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("接続できませんでした。データベースからの説明:"));
+        QVERIFY(lines.size() > 1 && !lines.at(1).trimmed().isEmpty());
     }
 
     void databaseListsComeFromTheServer_data()
@@ -533,6 +536,12 @@ private slots:
     {
         DataLinkDialog d(nullptr, QStringLiteral("x"));
         QVERIFY(d.driverList()->count() > 0);
+        // Alt+D reaches the list its label names.
+        bool labelled = false;
+        for (QLabel *l : d.findChildren<QLabel *>())
+            labelled =
+                labelled || (l->text().contains(QStringLiteral("(&D)")) && l->buddy() == d.driverList());
+        QVERIFY(labelled);
         int sqlite = -1;
         for (int i = 0; i < d.driverList()->count(); ++i)
             if (d.driverList()->item(i)->text().contains(QLatin1String("QSQLITE")))

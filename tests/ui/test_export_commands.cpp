@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(offered, (QStringList{QStringLiteral("エクセルファイル(*.xlsx)|*.xlsx"),
                                        QStringLiteral("テキスト(タブ区切り)|*.txt"),
                                        QStringLiteral("ＣＳＶ(カンマ区切り)|*.csv"),
-                                       QStringLiteral("レポートデータファイル(.orvd)|*.orvd"),
+                                       QStringLiteral("レポートデータファイル(*.orvd)|*.orvd"),
                                        QStringLiteral("ＰＤＦファイル(*.pdf)|*.pdf")}));
         QVERIFY(messages.messages.isEmpty());
 

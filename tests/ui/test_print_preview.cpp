@@ -73,10 +73,14 @@ private slots:
             int zoom; // afterwards
             const char *shown;
         } steps[] = {
-            {"700", false, -2, "ページ幅"}, {"ページ全体", true, -3, "ページ全体"},
-            {"50", true, 50, "　５０％"},   {"50", false, 50, "　５０％"}, // unchanged
-            {"19", false, 50, "　５０％"},  {"600", true, 600, "600"},
-            {"abc", false, 600, "600"},     {"-1", true, -1, "ページ高さ"},
+            {"700", false, -2, "ページ幅"},
+            {"ページ全体", true, -3, "ページ全体"},
+            {"50", true, 50, "　５０％"},
+            {"50", false, 50, "　５０％"}, // unchanged
+            {"19", false, 50, "　５０％"},
+            {"600", true, 600, "600%"},
+            {"abc", false, 600, "600%"},
+            {"600%", false, 600, "600%"}, // the shown text reads back     {"-1", true, -1, "ページ高さ"},
         };
         for (const Step &step : steps) {
             const QString typed = QString::fromUtf8(step.typed);
@@ -89,7 +93,7 @@ private slots:
         QCOMPARE(m_preview->Preview->zoomFactor(), 1.0);
         m_preview->CmdZoomIn->click();
         QCOMPARE(m_preview->zoom(), 110);
-        QCOMPARE(m_preview->CmbViewZoom->currentText(), QStringLiteral("110"));
+        QCOMPARE(m_preview->CmbViewZoom->currentText(), QStringLiteral("110%"));
         m_preview->CmdZoomOut->click();
         m_preview->CmdZoomOut->click();
         QCOMPARE(m_preview->zoom(), 90);

@@ -665,17 +665,22 @@ private slots:
         QCOMPARE(w->grid().rowHeight(0), header);
     }
 
-    void splitterFollowsTheTabs()
+    void splitterKeepsItsHeightAcrossTabsAndClear()
     {
         ClsDatAnz def = tableDefinition(1);
         for (int i = 0; i < 8; ++i)
             def.AddSelInfo(0, condition(T, QStringLiteral("GRP"), QStringLiteral("STRING"), 3, {}));
         frmRpt *w = open(def, QStringLiteral("split"));
         const int tolerance = 30; // one pixel in 1/20 point, rounded twice
-        w->TabMain->setCurrentIndex(frmRpt::TabSort);
-        QVERIFY(qAbs(w->splitterPos() - w->splitterLower()) <= tolerance);
-        w->TabMain->setCurrentIndex(frmRpt::TabConditions);
+        // Loading sizes the pane to its conditions.
         QVERIFY(qAbs(w->splitterPos() - (8 * 336 + 620)) <= tolerance);
+        const int chosen = w->splitterPos();
+        w->TabMain->setCurrentIndex(frmRpt::TabSort);
+        QVERIFY(qAbs(w->splitterPos() - chosen) <= tolerance);
+        w->TabMain->setCurrentIndex(frmRpt::TabConditions);
+        QVERIFY(qAbs(w->splitterPos() - chosen) <= tolerance);
+        w->CmdClrAll->click();
+        QVERIFY(qAbs(w->splitterPos() - chosen) <= tolerance);
         w->PageBar->UpDown1[0]->click();
         QVERIFY(qAbs(w->splitterPos() - w->splitterMin()) <= tolerance);
         w->PageBar->UpDown1[1]->click();

@@ -25,9 +25,11 @@ DataLinkDialog::DataLinkDialog(QWidget *parent, const QString &text) : QDialog(p
     setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("インストールされているドライバ(&D):  (ダブルクリックでひな形を入力)"), this));
+    auto *driversLabel = new QLabel(
+        QStringLiteral("インストールされているドライバ(&D):  (ダブルクリックでひな形を入力)"), this);
+    layout->addWidget(driversLabel);
     m_drivers = new QListWidget(this);
+    driversLabel->setBuddy(m_drivers); // without a buddy "&D" shows as text
     m_drivers->setObjectName(QStringLiteral("LstDrivers"));
     const QList<DriverTemplate> templates = installedDriverTemplates();
     for (const DriverTemplate &t : templates) {
@@ -91,7 +93,9 @@ void DataLinkDialog::testConnection()
     if (ok)
         showMessage(this, QMessageBox::Information, kCaption, QStringLiteral("正常に接続できました。"));
     else
-        showMessage(this, QMessageBox::Warning, kCaption, error);
+        showMessage(this, QMessageBox::Warning, kCaption,
+                    QStringLiteral("接続できませんでした。データベースからの説明:") + QLatin1Char('\n') +
+                        error);
 }
 
 std::optional<QString> DataLinkDialog::edit(QWidget *parent, const QString &text)

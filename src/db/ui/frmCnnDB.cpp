@@ -298,7 +298,8 @@ void frmCnnDB::enterKindFromStart(const QString &requestedKind, int entry)
             return;
         m_work[kind].other = *edited;
         m_summary->setPlainText(maskPasswords(*edited));
-        m_header = QStringLiteral("OTHERS");
+        // The kind's code is not a word for the user: show its caption.
+        m_header = QStringLiteral("その他 (ODBC接続などを詳細に設定)");
         m_finishHeader->setText(m_header);
         showPage(PgFinish);
         return;
@@ -491,7 +492,9 @@ void frmCnnDB::cmdTest()
     if (ok)
         showMessage(this, QMessageBox::Information, kCaption, QStringLiteral("正常に接続できました。"));
     else
-        showMessage(this, QMessageBox::Warning, kCaption, error);
+        showMessage(this, QMessageBox::Warning, kCaption,
+                    QStringLiteral("接続できませんでした。データベースからの説明:") + QLatin1Char('\n') +
+                        error);
 }
 
 void frmCnnDB::cmdConnect()
@@ -637,7 +640,9 @@ void frmCnnDB::listDatabases(KindPage &p)
     }
     p.lastListing = listing;
     if (!ok) {
-        showMessage(this, QMessageBox::Warning, kCaption, error);
+        showMessage(this, QMessageBox::Warning, kCaption,
+                    QStringLiteral("データベースの一覧を読み込めませんでした。データベースからの説明:") +
+                        QLatin1Char('\n') + error);
         return;
     }
     const QString typed = p.database->currentText();

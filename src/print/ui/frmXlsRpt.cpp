@@ -282,7 +282,7 @@ void frmXlsRpt::showZoom()
         CmbViewZoom->setEditText(CmbViewZoom->itemText(index));
     } else {
         CmbViewZoom->setCurrentIndex(-1);
-        CmbViewZoom->setEditText(QString::number(m_zoom));
+        CmbViewZoom->setEditText(QString::number(m_zoom) + QLatin1Char('%')); // read back by applyZoomText
     }
 }
 

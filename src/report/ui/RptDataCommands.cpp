@@ -316,7 +316,7 @@ void RptDataCommands::loadDataFiles(const QStringList &paths)
     m_window.FGrid->setEnabled(true);
     const bool rows = hasDataRows(grid);
     for (const char *key : {"PRN1", "DSTFILE", "SELECT", "COPY", "GRAPH"})
-        m_window.Tbar->setAllowed(QLatin1String(key), rows);
+        m_window.Tbar->setAllowed(QLatin1String(key), rows, RptToolBar::noRowsReason());
     emit dataFilesLoaded(total);
 }
 

@@ -78,8 +78,9 @@ RptSettingsTab::RptSettingsTab(QWidget *parent) : QWidget(parent)
     grid->addWidget(TxtMaxRecs, row, 1);
     grid->addWidget(new QLabel(tr("件 (ゼロは、制限無し)"), this), row++, 2);
     grid->addWidget(new QLabel(tr("フォントサイズ"), this), row, 0);
-    grid->addWidget(CmbFontSize, row++, 1, 1, 2, Qt::AlignLeft);
-    grid->addWidget(CmdGridFld, row++, 0, 1, 2, Qt::AlignLeft);
+    // The list button shares the font row: four rows fit the lowest pane.
+    grid->addWidget(CmbFontSize, row, 1, Qt::AlignLeft);
+    grid->addWidget(CmdGridFld, row++, 2, Qt::AlignLeft);
     grid->addWidget(new QLabel(tr("レポートの説明"), this), 0, 3);
     grid->addWidget(TxtSetumei, 1, 3, row - 1, 1);
     grid->setColumnStretch(2, 1);

@@ -63,10 +63,27 @@ void RptToolBar::setHandler(const QString &key, std::function<void()> handler)
     refresh(key);
 }
 
-void RptToolBar::setAllowed(const QString &key, bool allowed)
+void RptToolBar::setAllowed(const QString &key, bool allowed, const QString &reason)
 {
     m_allowed.insert(key, allowed);
+    m_reasons.insert(key, reason);
     refresh(key);
+}
+
+QString RptToolBar::noRowsReason()
+{
+    return tr(
+        "表示されている行がありません。[検索開始]で検索するか、レポートデータファイルを読み込むと使えます。");
+}
+
+QString RptToolBar::noReportReason()
+{
+    return tr("レポートが開かれていません。[ファイル...]からレポートを開いてください。");
+}
+
+QString RptToolBar::notAvailableReason()
+{
+    return tr("この機能は、このバージョンではまだ使えません。");
 }
 
 void RptToolBar::refresh(const QString &key)
@@ -76,6 +93,12 @@ void RptToolBar::refresh(const QString &key)
         return;
     const bool backed = b->menu() != nullptr || static_cast<bool>(m_handlers.value(key));
     b->setEnabled(allowed(key) && backed);
+    if (!backed)
+        b->setToolTip(notAvailableReason());
+    else if (!allowed(key))
+        b->setToolTip(m_reasons.value(key).isEmpty() ? noRowsReason() : m_reasons.value(key));
+    else
+        b->setToolTip(QString());
 }
 
 void RptToolBar::press(const QString &key)

@@ -30,12 +30,18 @@ public:
 
     void setHandler(const QString &key, std::function<void()> handler);
     // The state's permission (the result buttons while rows are shown,
-    // "SAVE" while the report has a title).
-    void setAllowed(const QString &key, bool allowed);
+    // "SAVE" while the report has a title); `reason` becomes the disabled
+    // button's tooltip, so that the user learns what is missing.
+    void setAllowed(const QString &key, bool allowed, const QString &reason = {});
     bool allowed(const QString &key) const { return m_allowed.value(key, true); }
 
     // A click on the button: its menu or its handler; nothing when disabled.
     void press(const QString &key);
+
+    // Why a button is disabled, in the words its tooltip uses.
+    static QString noRowsReason();
+    static QString noReportReason();
+    static QString notAvailableReason();
 
     // Installs F1 to F8 on the window that sees the keys first.
     void installFunctionKeys(QWidget *window);
@@ -47,6 +53,7 @@ private:
     QHash<QString, QToolButton *> m_buttons;
     QHash<QString, std::function<void()>> m_handlers;
     QHash<QString, bool> m_allowed;
+    QHash<QString, QString> m_reasons;
 };
 
 } // namespace orvalis

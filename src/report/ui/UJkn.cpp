@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace orvalis
@@ -197,6 +198,20 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
         box->setAlignment(boxAlign | Qt::AlignVCenter);
         PressKey(box);
         box->installEventFilter(this);
+        if (!row->listValue.isEmpty()) {
+            // The list shows its arrow before the box has the focus; a click
+            // on it opens the list as entering the box does.
+            QAction *drop =
+                box->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+            drop->setObjectName(QStringLiteral("ActListDrop"));
+            drop->setToolTip(QStringLiteral("一覧から選ぶ"));
+            connect(drop, &QAction::triggered, this, [this, row, box] {
+                if (box->hasFocus())
+                    showListFor(*row, box == row->text1 ? 1 : 2);
+                else
+                    box->setFocus(Qt::MouseFocusReason);
+            });
+        }
         return box;
     };
     auto makeButton = [&](const QString &name, int box) {

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -94,7 +95,13 @@ QWidget *frmRpt::buildContent()
     TabMain->addTab(CondPanel, tr(" 検索条件 "));
     TabMain->addTab(TotalsPanel, tr(" 集計項目 "));
     TabMain->addTab(SortPanel, tr(" 並び替え "));
-    TabMain->addTab(Settings, tr(" 動作設定 "));
+    // A low pane scrolls the settings instead of cutting off their buttons.
+    auto *settingsScroll = new QScrollArea(TabMain);
+    settingsScroll->setObjectName(QStringLiteral("SettingsScroll"));
+    settingsScroll->setWidgetResizable(true);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    settingsScroll->setWidget(Settings);
+    TabMain->addTab(settingsScroll, tr(" 動作設定 "));
 
     auto *commands = new QWidget(TabMain);
     auto *commandLayout = new QHBoxLayout(commands);
@@ -124,7 +131,7 @@ QWidget *frmRpt::buildContent()
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
 
-    connect(TabMain, &QTabWidget::currentChanged, this, &frmRpt::onTabChanged);
+    // Changing the tab keeps the pane's height: the tabs scroll their content.
     connect(Settings, &RptSettingsTab::modeChanged, this, &frmRpt::onModeChanged);
     connect(Settings, &RptSettingsTab::fontSizeChanged, this, [this](int fg) { FGrid->setFontSize(fg); });
     connect(Settings, &RptSettingsTab::recsPerPageChanged, this,
@@ -136,6 +143,12 @@ QWidget *frmRpt::buildContent()
             setSplitterPos(m_def->SelCount() * 336 + 620);
     });
     connect(SortPanel, &USrt::sortChanged, this, &frmRpt::onSortChanged);
+    const auto layoutChanged = [this] {
+        if (!m_loading)
+            m_layoutChanged = true;
+    };
+    connect(SortPanel, &USrt::sortChanged, this, layoutChanged);
+    connect(TotalsPanel, &UKei::ChgData, this, layoutChanged);
     connect(SortPanel, &USrt::reformatRequested, this, &frmRpt::reformat);
     connect(TotalsPanel, &UKei::reformatRequested, this, &frmRpt::reformat);
     connect(FGrid, &RptGrid::columnMoved, this, [this] { TotalsPanel->SetGrid(); });
@@ -153,11 +166,14 @@ QWidget *frmRpt::buildContent()
 void frmRpt::buildMenus()
 {
     QMenu *file = Tbar->menu(QStringLiteral("FILE"));
+    // Disabled entries say why in their tooltip.
+    file->setToolTipsVisible(true);
     // Items whose windows are not part of the program yet stay disabled.
     auto addDisabled = [](QMenu *menu, const QString &text, const char *name) {
         QAction *a = menu->addAction(text);
         a->setObjectName(QLatin1String(name));
         a->setEnabled(false);
+        explainWhenDisabled(a, RptToolBar::notAvailableReason());
         return a;
     };
     QAction *menuItem = file->addAction(tr("レポートメニューを表示する(&M)..."));
@@ -176,7 +192,8 @@ void frmRpt::buildMenus()
     QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
     connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
     connect(connectItem, &QAction::triggered, this, [this] { m_session.InteractiveConnection(false); });
-    QAction *disconnectItem = file->addAction(tr("データベースから切断(&O)..."));
+    // "&O" belongs to opening a report in this menu.
+    QAction *disconnectItem = file->addAction(tr("データベースから切断(&D)..."));
     disconnectItem->setObjectName(QStringLiteral("MnuFileDisconnect"));
     connect(disconnectItem, &QAction::triggered, this, [this] { m_session.DBLogOff(); });
     file->addSeparator();
@@ -188,10 +205,21 @@ void frmRpt::buildMenus()
     const auto permitChange = [this, connectItem, disconnectItem, newItem, saveItem] {
         const ClsAnzini &settings = m_main.app().settings;
         const bool permitted = settings.PmsDbsChg == QLatin1String("1");
+        const bool connected = m_session.DbConnected();
+        const QString noPermission = tr("データベース接続の変更は、設定により許可されていません。");
+        const QString notConnected = tr("データベースに接続していません。");
         connectItem->setEnabled(permitted);
-        disconnectItem->setEnabled(permitted);
-        newItem->setEnabled(settings.PmsRptCrt == QLatin1String("1") && m_session.DbConnected());
-        saveItem->setEnabled(settings.PmsRptSav == QLatin1String("1"));
+        connectItem->setToolTip(permitted ? QString() : noPermission);
+        disconnectItem->setEnabled(permitted && connected);
+        disconnectItem->setToolTip(!permitted ? noPermission : !connected ? notConnected : QString());
+        const bool mayCreate = settings.PmsRptCrt == QLatin1String("1");
+        newItem->setEnabled(mayCreate && connected);
+        newItem->setToolTip(!mayCreate ? tr("新規レポートの作成は、設定により許可されていません。")
+                            : !connected ? notConnected
+                                         : QString());
+        const bool maySave = settings.PmsRptSav == QLatin1String("1");
+        saveItem->setEnabled(maySave);
+        saveItem->setToolTip(maySave ? QString() : noSavePermission());
         refreshSaveButton();
     };
     connect(file, &QMenu::aboutToShow, this, permitChange);
@@ -238,13 +266,20 @@ void frmRpt::buildMenus()
 
     Tbar->setHandler(QStringLiteral("SAVE"), [this] { saveLayout(); });
     setResultButtonsAllowed(false);
-    Tbar->setAllowed(QStringLiteral("SAVE"), false);
+    Tbar->setAllowed(QStringLiteral("SAVE"), false, RptToolBar::noReportReason());
+}
+
+QString frmRpt::noSavePermission()
+{
+    return tr("レイアウトの保存は、設定により許可されていません。");
 }
 
 void frmRpt::refreshSaveButton()
 {
-    Tbar->setAllowed(QStringLiteral("SAVE"),
-                     !m_def->Title.isEmpty() && m_main.app().settings.PmsRptSav == QLatin1String("1"));
+    const bool titled = !m_def->Title.isEmpty();
+    const bool maySave = m_main.app().settings.PmsRptSav == QLatin1String("1");
+    Tbar->setAllowed(QStringLiteral("SAVE"), titled && maySave,
+                     !titled ? RptToolBar::noReportReason() : noSavePermission());
 }
 
 void frmRpt::newReport()
@@ -252,6 +287,10 @@ void frmRpt::newReport()
     const ClsAnzini &settings = m_main.app().settings;
     if (settings.PmsRptCrt != QLatin1String("1") || !m_session.DbConnected())
         return;
+    // Asked before the wizard, so that a new report is never left behind.
+    if (!confirmLayoutLoss())
+        return;
+    m_layoutChanged = false;
     const QString file = RunNewReportWizard(this, m_session, 0);
     if (file.isEmpty())
         return;
@@ -262,13 +301,14 @@ void frmRpt::newReport()
         QFile::remove(previous);
 }
 
-void frmRpt::saveLayout()
+bool frmRpt::saveLayout()
 {
     if (m_main.app().settings.PmsRptSav != QLatin1String("1"))
-        return;
+        return false;
     focusSink();
     if (!RunSaveLayout(this, caption(), *m_def))
-        return;
+        return false;
+    m_layoutChanged = false;
     piFileName = m_def->FileName;
     m_main.setWindowTitle(m_def->Title);
     Settings->TxtSetumei->setPlainText(m_def->Description);
@@ -276,6 +316,7 @@ void frmRpt::saveLayout()
         QFile::remove(m_ownWorkFile);
         m_ownWorkFile.clear();
     }
+    return true;
 }
 
 void frmRpt::openFolder(const QString &folder)
@@ -301,8 +342,16 @@ void frmRpt::showAbout()
 
 void frmRpt::setResultButtonsAllowed(bool allowed)
 {
+    const QString reason = m_def->Title.isEmpty() ? RptToolBar::noReportReason() : RptToolBar::noRowsReason();
     for (const char *key : {"PRN1", "DSTFILE", "SELECT", "COPY", "GRAPH"})
-        Tbar->setAllowed(QLatin1String(key), allowed);
+        Tbar->setAllowed(QLatin1String(key), allowed, reason);
+}
+
+void frmRpt::explainWhenDisabled(QAction *action, const QString &reason)
+{
+    const auto apply = [action, reason](bool enabled) { action->setToolTip(enabled ? QString() : reason); };
+    apply(action->isEnabled());
+    connect(action, &QAction::enabledChanged, action, apply);
 }
 
 void frmRpt::focusSink()
@@ -353,6 +402,7 @@ void frmRpt::FirstActivation()
     m_dataLoaded = false;
     m_def = std::make_unique<ClsDatAnz>();
     m_def->FileName = piFileName;
+    m_layoutChanged = false;
     QString error;
     if (!piFileName.isEmpty() && !m_def->Load(&error)) {
         m_def = std::make_unique<ClsDatAnz>();
@@ -363,6 +413,7 @@ void frmRpt::FirstActivation()
     const bool titled = !m_def->Title.isEmpty();
     m_main.setWindowTitle(titled ? m_def->Title : appName());
     CmdShow->setEnabled(titled);
+    CmdShow->setToolTip(titled ? QString() : RptToolBar::noReportReason());
     FGrid->setEnabled(titled);
     refreshSaveButton();
     ResetPanels();
@@ -389,8 +440,28 @@ void frmRpt::showReportMenu()
         newReport();
 }
 
+bool frmRpt::confirmLayoutLoss()
+{
+    if (!m_layoutChanged)
+        return true;
+    const QString changed = tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n');
+    if (m_main.app().settings.PmsRptSav != QLatin1String("1"))
+        return showMessage(this, QMessageBox::Question, caption(),
+                           changed + tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+    const QMessageBox::StandardButton answer =
+        showMessage(this, QMessageBox::Question, caption(),
+                    changed + tr("別のレポートを開く前に、レイアウトを保存しますか？"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Save)
+        return saveLayout(); // a cancelled save keeps the report open
+    return answer == QMessageBox::Discard;
+}
+
 void frmRpt::SwitchReport(const QString &fileName)
 {
+    if (!confirmLayoutLoss())
+        return;
     piFileName = fileName;
     m_grid.setRows(1);
     FirstActivation();
@@ -430,16 +501,6 @@ void frmRpt::onModeChanged(int mode)
     m_def->Mode = static_cast<qint16>(mode);
     if (!m_loading)
         setSplitterPos(splitterPos());
-}
-
-void frmRpt::onTabChanged(int index)
-{
-    if (m_loading)
-        return;
-    if (index == TabConditions)
-        setSplitterPos(m_def->SelCount() * 336 + 620);
-    else
-        setSplitterPos(splitterLower());
 }
 
 int frmRpt::splitterPos() const

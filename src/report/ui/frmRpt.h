@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -94,6 +95,8 @@ public:
     void setSplitterPos(int twips);
     int splitterPos() const;
     int splitterMin() const { return kSplitterMin; }
+    // The tooltip of the disabled save entries when saving is not permitted.
+    static QString noSavePermission();
     int splitterLower() const;
 
     RptToolBar *Tbar = nullptr;
@@ -126,7 +129,6 @@ private:
 
     QWidget *buildContent();
     void buildMenus();
-    void onTabChanged(int index);
     void onModeChanged(int mode);
     void openDefinitionFile();
     // The report menu loop: shows the menu and switches to the chosen report.
@@ -134,10 +136,15 @@ private:
     // "新規レポートの作成(&N)...": the wizard, then its work file opens here.
     void newReport();
     // "レイアウトの保存(&S)..." and "SAVE".
-    void saveLayout();
+    // True when the layout was saved.
+    bool saveLayout();
     void refreshSaveButton();
     void showAbout();
     void setResultButtonsAllowed(bool allowed);
+    // The tooltip of `action` says `reason` while it is disabled.
+    static void explainWhenDisabled(QAction *action, const QString &reason);
+    // Sort or totals changed since loading: true when the user lets them go.
+    bool confirmLayoutLoss();
     void focusSink();
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
@@ -159,6 +166,7 @@ private:
     QWidget *m_focusSink = nullptr;
     std::unique_ptr<ReportRun> m_run;
     bool m_dataLoaded = false;
+    bool m_layoutChanged = false;
     bool m_firstActivation = true;
     bool m_loading = false;
     // The work file of a new report this window made and has not saved.

@@ -231,7 +231,7 @@ void frmRpt::CmdClrAllClick()
     m_grid.setRows(1);
     FGrid->relayout();
     setResultButtonsAllowed(false);
-    setSplitterPos(splitterLower());
+    // The condition pane keeps the height the user gave it.
     ResetPanels();
     m_run = std::make_unique<ReportRun>();
     configureRun();

@@ -1,0 +1,315 @@
+// The report window explains its states: disabled entries say why, changed
+// sort or totals are not dropped without a question, and at 800x600 every
+// button stays inside the window. Offscreen, against a small SQLite file.
+#include "db/DbSession.h"
+#include "definition/ClsDatAnz.h"
+#include "definition/DefBuilder.h"
+#include "report/ui/RptSettingsTab.h"
+#include "report/ui/RptToolBar.h"
+#include "report/ui/UKei.h"
+#include "report/ui/frmRpt.h"
+#include "shell/AppObjects.h"
+#include "shell/ui/MDIMain.h"
+#include "shell/ui/MessageSink.h"
+
+#include <QAbstractButton>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace orvalis;
+
+namespace
+{
+
+ClsDatAnz definition(const QString &title)
+{
+    ClsDatAnz def;
+    def.Title = title;
+    def.TableName = QStringLiteral("T");
+    def.Mode = 2;
+    def.RecsPerPage = 20;
+    addFieldColumn(def, QStringLiteral("T"), QStringLiteral("GRP"), QStringLiteral("STRING"),
+                   QStringLiteral("区分"));
+    addFieldColumn(def, QStringLiteral("T"), QStringLiteral("AMT"), QStringLiteral("INTEGER"),
+                   QStringLiteral("金額"));
+    return def;
+}
+
+// Visible buttons under `root` that are cut off by an ancestor, unless that
+// ancestor is a scroll area's viewport (the user can scroll to them).
+QStringList clippedButtons(QWidget *root)
+{
+    QStringList out;
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(root) || b->size().isEmpty())
+            continue;
+        QRect r(b->mapTo(root, QPoint(0, 0)), b->size());
+        bool scrolls = false;
+        QRect visible = r;
+        for (QWidget *p = b->parentWidget(); p && p != root; p = p->parentWidget()) {
+            if (qobject_cast<QScrollArea *>(p->parentWidget()))
+                scrolls = true;
+            visible &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+        }
+        visible &= root->rect();
+        if (!scrolls && visible != r)
+            out << b->objectName() + QLatin1Char('/') + b->text();
+    }
+    return out;
+}
+
+} // namespace
+
+class ReportWindowStatesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<AppObjects> m_app;
+    std::unique_ptr<MDIMain> m_main;
+    std::unique_ptr<DbSession> m_session;
+
+    QString save(const QString &title, const QString &name)
+    {
+        ClsDatAnz def = definition(title);
+        const QString path = m_home.filePath(name + QStringLiteral(".azd"));
+        if (const DefSaveResult saved = def.Save(path); !saved)
+            qWarning() << saved.message;
+        return path;
+    }
+
+    frmRpt *open(const QString &title, const QString &name)
+    {
+        auto *w = new frmRpt(*m_main, *m_session);
+        w->piFileName = save(title, name);
+        m_main->mdiArea()->addSubWindow(w);
+        w->showMaximized();
+        QTest::qWait(20);
+        return w;
+    }
+
+    static QAction *fileEntry(frmRpt *w, const char *name)
+    {
+        return w->Tbar->menu(QStringLiteral("FILE"))->findChild<QAction *>(QLatin1String(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        const QString db = m_home.filePath(QStringLiteral("data.db"));
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            c.setDatabaseName(db);
+            QVERIFY(c.open());
+            QSqlQuery q(c);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (GRP TEXT, AMT INTEGER)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO T VALUES ('A', 1), ('B', 2)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        m_app = std::make_unique<AppObjects>();
+        m_app->settings.Load(false);
+        m_main = std::make_unique<MDIMain>(*m_app);
+        m_main->show();
+        m_session = std::make_unique<DbSession>();
+        m_session->replaceConnection(QStringLiteral("Provider=SQLite;Data Source=") + db);
+        QVERIFY(m_session->DBLogIn(false));
+    }
+
+    void cleanupTestCase()
+    {
+        m_main->mdiArea()->closeAllSubWindows();
+        m_main.reset();
+        m_session.reset();
+    }
+
+    void cleanup()
+    {
+        m_main->mdiArea()->closeAllSubWindows();
+        m_app->settings.PmsDbsChg = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = QStringLiteral("1");
+        m_app->settings.PmsRptSav = QStringLiteral("1");
+    }
+
+    void disabledEntriesSayWhy()
+    {
+        frmRpt *w = open(QStringLiteral("状態"), QStringLiteral("states"));
+        QToolButton *print = w->Tbar->button(QStringLiteral("PRN1"));
+        QVERIFY(!print->isEnabled());
+        QCOMPARE(print->toolTip(), RptToolBar::noRowsReason());
+        QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))->toolTipsVisible());
+
+        // Rows make the result buttons work, and their tooltip no longer blames.
+        MessageCapture messages;
+        w->CmdShow->click();
+        QVERIFY(print->isEnabled());
+        QVERIFY(print->toolTip().isEmpty());
+        // "クリア" takes the rows away again.
+        w->CmdClrAll->click();
+        QVERIFY(!print->isEnabled());
+        QCOMPARE(print->toolTip(), RptToolBar::noRowsReason());
+
+        // No permission to change the connection, create or save; not connected.
+        m_app->settings.PmsDbsChg = QStringLiteral("0");
+        m_app->settings.PmsRptCrt = QStringLiteral("0");
+        m_app->settings.PmsRptSav = QStringLiteral("0");
+        emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
+        for (const char *name : {"MnuFileConnect", "MnuFileDisconnect", "MnuFileNew", "MnuFileSave"}) {
+            QVERIFY2(!fileEntry(w, name)->isEnabled(), name);
+            QVERIFY2(fileEntry(w, name)->toolTip().contains(QStringLiteral("許可されていません")), name);
+        }
+        QToolButton *saveButton = w->Tbar->button(QStringLiteral("SAVE"));
+        QVERIFY(!saveButton->isEnabled());
+        QCOMPARE(saveButton->toolTip(), frmRpt::noSavePermission());
+        m_app->settings.PmsDbsChg = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = QStringLiteral("1");
+        m_app->settings.PmsRptSav = QStringLiteral("1");
+        emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
+        QVERIFY(saveButton->isEnabled());
+        QVERIFY(fileEntry(w, "MnuFileConnect")->isEnabled());
+        QVERIFY(!fileEntry(w, "MnuFileConnect")->toolTip().contains(QStringLiteral("許可されていません")));
+        QVERIFY(fileEntry(w, "MnuFileDisconnect")->isEnabled());
+        m_session->DBLogOff();
+        QVERIFY(!m_session->DbConnected());
+        emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
+        QVERIFY(!fileEntry(w, "MnuFileDisconnect")->isEnabled());
+        for (const char *name : {"MnuFileDisconnect", "MnuFileNew"}) {
+            QVERIFY2(!fileEntry(w, name)->isEnabled(), name);
+            QCOMPARE(fileEntry(w, name)->toolTip(), QStringLiteral("データベースに接続していません。"));
+        }
+        QVERIFY(m_session->DBLogIn(false));
+
+        // No report: the search button and "保存" say what is missing.
+        w->SwitchReport(save(QString(), QStringLiteral("untitled")));
+        QVERIFY(!w->CmdShow->isEnabled());
+        QCOMPARE(w->CmdShow->toolTip(), RptToolBar::noReportReason());
+        QCOMPARE(print->toolTip(), RptToolBar::noReportReason());
+        QCOMPARE(w->Tbar->button(QStringLiteral("SAVE"))->toolTip(), RptToolBar::noReportReason());
+    }
+
+    void aButtonWithoutItsWindowSaysSo()
+    {
+        RptToolBar bar;
+        QToolButton *save = bar.button(QStringLiteral("SAVE"));
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(save->toolTip(), RptToolBar::notAvailableReason());
+        bar.setHandler(QStringLiteral("SAVE"), [] {});
+        QVERIFY(save->isEnabled());
+        QVERIFY(save->toolTip().isEmpty());
+    }
+
+    void everyButtonFitsAt800x600()
+    {
+        m_main->resize(800, 600);
+        QTest::qWait(20);
+        QVERIFY(m_main->width() <= 800 && m_main->height() <= 600);
+        frmRpt *w = open(QStringLiteral("小さな画面"), QStringLiteral("small"));
+        for (int tab = 0; tab < w->TabMain->count(); ++tab) {
+            w->TabMain->setCurrentIndex(tab);
+            QTest::qWait(10);
+            const QStringList clipped = clippedButtons(m_main.get());
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String(", "))));
+        }
+        auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("SettingsScroll"));
+        QVERIFY(scroll);
+        QPushButton *fields = w->Settings->CmdGridFld;
+        w->TabMain->setCurrentIndex(frmRpt::TabSettings);
+        QTest::qWait(10);
+        const auto inView = [&] {
+            return scroll->viewport()->rect().contains(
+                QRect(fields->mapTo(scroll->viewport(), QPoint(0, 0)), fields->size()));
+        };
+        // At the lowest pane the list button shows without scrolling.
+        w->setSplitterPos(w->splitterMin());
+        QTest::qWait(10);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(inView());
+        m_main->resize(1024, 720);
+    }
+
+    void fileMenuLettersAreUnique()
+    {
+        frmRpt *w = open(QStringLiteral("文字"), QStringLiteral("letters"));
+        for (const QString &key : {QStringLiteral("FILE"), QStringLiteral("TOOL")}) {
+            QStringList seen;
+            for (QAction *a : w->Tbar->menu(key)->actions()) {
+                const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+                if (amp < 0)
+                    continue;
+                const QString letter = a->text().mid(amp + 1, 1).toUpper();
+                QVERIFY2(!seen.contains(letter), qPrintable(key + QLatin1Char(' ') + a->text()));
+                seen << letter;
+            }
+        }
+    }
+
+    void switchingAsksWhenSortOrTotalsChanged_data()
+    {
+        using B = QMessageBox;
+        QTest::addColumn<bool>("maySave");
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("buttons"); // 0: not asked
+        QTest::addColumn<bool>("switched");
+        const int offerSave = int(B::Save | B::Discard | B::Cancel);
+        const int onlyLose = int(B::Ok | B::Cancel);
+        QTest::newRow("unchanged") << true << false << int(B::Cancel) << 0 << true;
+        QTest::newRow("changed, cancelled") << true << true << int(B::Cancel) << offerSave << false;
+        QTest::newRow("changed, discarded") << true << true << int(B::Discard) << offerSave << true;
+        QTest::newRow("no saving allowed, cancelled") << false << true << int(B::Cancel) << onlyLose << false;
+        QTest::newRow("no saving allowed, let go") << false << true << int(B::Ok) << onlyLose << true;
+    }
+
+    void switchingAsksWhenSortOrTotalsChanged()
+    {
+        QFETCH(bool, maySave);
+        QFETCH(bool, change);
+        QFETCH(int, answer);
+        QFETCH(int, buttons);
+        QFETCH(bool, switched);
+        const bool asked = buttons != 0;
+        m_app->settings.PmsRptSav = maySave ? QStringLiteral("1") : QStringLiteral("0");
+        frmRpt *w = open(QStringLiteral("一番目"), QStringLiteral("first"));
+        const QString second = save(QStringLiteral("二番目"), QStringLiteral("second"));
+        if (change) {
+            // The user picks a total for the numeric column.
+            QTableWidget *table = w->TotalsPanel->table();
+            int row = -1;
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->item(r, UKei::ColSrcName)->text() == QLatin1String("AMT"))
+                    row = r;
+            QVERIFY(row >= 0);
+            table->item(row, UKei::ColMethod)->setData(Qt::UserRole, 1);
+            QCOMPARE(w->definition().ColInfo(QStringLiteral("T.AMT"))->ToTalFlg, qint16(1));
+        }
+        MessageCapture messages(static_cast<QMessageBox::StandardButton>(answer));
+        w->SwitchReport(second);
+        QCOMPARE(messages.messages.size(), asked ? 1 : 0);
+        if (asked) {
+            const MessageRequest &m = messages.messages.first();
+            QVERIFY(m.text.startsWith(QStringLiteral("並び替えまたは集計項目が変更されています。")));
+            QCOMPARE(int(m.buttons), buttons);
+            QCOMPARE(m.defaultButton, QMessageBox::Cancel);
+        }
+        QCOMPARE(m_main->windowTitle(), switched ? QStringLiteral("二番目") : QStringLiteral("一番目"));
+        if (switched) {
+            // The fresh report starts unchanged: the next switch does not ask.
+            w->SwitchReport(second);
+            QCOMPARE(messages.messages.size(), asked ? 1 : 0);
+        }
+    }
+};
+
+QTEST_MAIN(ReportWindowStatesTest)
+#include "test_report_window_states.moc"
