@@ -68,7 +68,7 @@ ClsDatAnz customerLookup()
     addFieldColumn(def, t, QStringLiteral("得意先カナ"), QStringLiteral("STRING"), QStringLiteral("カナ"),
                    2400);
     addFieldColumn(def, t, QStringLiteral("都道府県"), QStringLiteral("STRING"), {}, 1000);
-    addFieldColumn(def, t, QStringLiteral("取引開始日"), QStringLiteral("DATE"), {}, 1400)->FormatString =
+    addFieldColumn(def, t, QStringLiteral("取引開始日"), QStringLiteral("DATE"), {}, 1900)->FormatString =
         QStringLiteral("yyyy年mm月dd日");
     addFieldColumn(def, t, QStringLiteral("与信限度額"), QStringLiteral("CURRENCY"), {}, 1300);
     def.AddSrtInfo(0, sortKey(t, QStringLiteral("得意先コード"), 1, false, false));

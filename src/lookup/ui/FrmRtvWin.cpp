@@ -58,6 +58,8 @@ FrmRtvWin::FrmRtvWin(DbConnection &connection, QWidget *parent) : QDialog(parent
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
+    Grid->setWordWrap(false);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->installEventFilter(this);
     layout->addWidget(Grid, 1);
