@@ -11,12 +11,12 @@
 #include "report/GridTable.h"
 
 #include "report/GridFileFormat.h"
+#include "shell/SafeFileWriter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -93,7 +93,7 @@ QString tr(const char *text)
 class GridFileWriter
 {
 public:
-    GridFileWriter(const GridTable &grid, QSaveFile &file) : m_grid(grid), m_file(file) {}
+    GridFileWriter(const GridTable &grid, QIODevice &file) : m_grid(grid), m_file(file) {}
 
     bool write()
     {
@@ -310,7 +310,7 @@ private:
     }
 
     const GridTable &m_grid;
-    QSaveFile &m_file;
+    QIODevice &m_file;
     QByteArray m_buffer;
     Checksum m_sum;
     bool m_ok = true;
@@ -590,20 +590,18 @@ quint64 gridFileChecksum(const char *data, size_t size)
 
 bool GridTable::save(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    SafeFileWriter file(path);
+    if (file.open()) {
+        SafeFileDevice device(file);
+        GridFileWriter writer(*this, device);
+        if (!writer.write())
+            file.setFailed(QStringLiteral("ファイルを書き込めません。"));
+        if (file.commit())
+            return true;
     }
-    GridFileWriter writer(*this, file);
-    if (!writer.write() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    if (error)
+        *error = file.error();
+    return false;
 }
 
 bool GridTable::LoadGrid(const QString &path, QString *error)
