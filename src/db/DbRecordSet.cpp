@@ -363,14 +363,27 @@ bool DbPagedRecordSet::open(const QString &sql, int pageSize)
     m_sql = sql;
     m_pageSize = std::max(1, pageSize);
     m_count = 0;
+    m_cut = false;
     m_error = {};
+    // With a limit the count reads at most one row past it, so a large
+    // table costs no more than the rows that can be shown.
+    QString counting = countSql(m_flavor, sql);
+    if (m_limit > 0) {
+        const QString capped = pageSql(m_flavor, withoutTrailingOrderBy(sql), 0, m_limit + 1);
+        if (!capped.isEmpty())
+            counting = QStringLiteral("SELECT COUNT(*) FROM (") + capped + QStringLiteral(") q");
+    }
     DbRecordStream count(m_db, m_secret, m_canceller);
-    if (!count.open(countSql(m_flavor, sql)) || !count.next()) {
+    if (!count.open(counting) || !count.next()) {
         m_error =
             count.error().isError() ? count.error() : DbError::failed(QStringLiteral("件数を読めません。"));
         return false;
     }
     m_count = count.value(0).toLongLong();
+    if (m_limit > 0 && m_count > m_limit) {
+        m_count = m_limit;
+        m_cut = true;
+    }
     count.close();
     // The fields, from a statement that returns no row.
     const QString none = pageSql(m_flavor, sql, 0, 0);
@@ -391,7 +404,12 @@ bool DbPagedRecordSet::readPage(int page, QList<DbRow> &rows)
     if (page < 1)
         page = 1;
     const qint64 offset = qint64(page - 1) * m_pageSize;
-    const QString limited = pageSql(m_flavor, m_sql, offset, m_pageSize);
+    qint64 take = m_pageSize;
+    if (m_limit > 0)
+        take = std::max<qint64>(0, std::min<qint64>(take, m_limit - offset));
+    if (take == 0)
+        return true;
+    const QString limited = pageSql(m_flavor, m_sql, offset, take);
     DbRecordStream stream(m_db, m_secret, m_canceller);
     if (!stream.open(limited.isEmpty() ? m_sql : limited)) {
         m_error = stream.error();
@@ -405,7 +423,7 @@ bool DbPagedRecordSet::readPage(int page, QList<DbRow> &rows)
                 return !m_error.isError();
             }
     }
-    while (rows.size() < m_pageSize && stream.next())
+    while (rows.size() < take && stream.next())
         rows << stream.values();
     m_fetched = stream.rowsRead() - (limited.isEmpty() ? offset : 0);
     m_error = stream.error();

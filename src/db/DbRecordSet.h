@@ -93,6 +93,11 @@ public:
 
     // Counts the rows of the statement and reads its fields.
     bool open(const QString &sql, int pageSize);
+    // A read limit for the next open (0: none): counting stops one row past
+    // it, the record set holds at most `limit` rows and cut() tells whether
+    // the statement had more.
+    void setRowLimit(qint64 limit) { m_limit = limit; }
+    bool cut() const { return m_cut; }
     qint64 recordCount() const { return m_count; }
     int pageSize() const { return m_pageSize; }
     int pageCount() const;
@@ -115,6 +120,8 @@ private:
     int m_pageSize = 0;
     qint64 m_count = 0;
     qint64 m_fetched = 0;
+    qint64 m_limit = 0;
+    bool m_cut = false;
     QList<DbField> m_fields;
     DbError m_error;
 };

@@ -42,6 +42,61 @@ ClsDatAnzSrt sortKey(const QString &table, const QString &field, qint16 sortTyp,
     return srt;
 }
 
+// An "＝" condition on a code of the sales list, chosen in the lookup
+// window `lookup` (a table of the same name) that shows `nameField` beside it.
+ClsDatAnzSel lookupCondition(const QString &codeField, const QString &lookup, const QString &nameField)
+{
+    ClsDatAnzSel sel = condition(kList, codeField, QStringLiteral("STRING"), 3);
+    sel.Width = 1200;
+    sel.RtvWinFileNm = lookup;
+    sel.RtvWinRtnTbl = lookup;
+    sel.RtvWinRtnFld = codeField;
+    sel.RtvWinDspTbl = lookup;
+    sel.RtvWinDspFld = nameField;
+    return sel;
+}
+
+// Lookup windows over the customer and product tables, sorted by code.
+ClsDatAnz customerLookup()
+{
+    const QString t = QStringLiteral("得意先");
+    ClsDatAnz def;
+    def.Title = t;
+    def.TableName = t;
+    def.Mode = 1;
+    def.RecsPerPage = 15;
+    addFieldColumn(def, t, QStringLiteral("得意先コード"), QStringLiteral("STRING"), QStringLiteral("コード"),
+                   1000);
+    addFieldColumn(def, t, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
+    addFieldColumn(def, t, QStringLiteral("得意先カナ"), QStringLiteral("STRING"), QStringLiteral("カナ"),
+                   2400);
+    addFieldColumn(def, t, QStringLiteral("都道府県"), QStringLiteral("STRING"), {}, 1000);
+    addFieldColumn(def, t, QStringLiteral("取引開始日"), QStringLiteral("DATE"), {}, 1900)->FormatString =
+        QStringLiteral("yyyy年mm月dd日");
+    addFieldColumn(def, t, QStringLiteral("与信限度額"), QStringLiteral("CURRENCY"), {}, 1300);
+    def.AddSrtInfo(0, sortKey(t, QStringLiteral("得意先コード"), 1, false, false));
+    return def;
+}
+
+ClsDatAnz productLookup()
+{
+    const QString t = QStringLiteral("商品");
+    const QString k = QStringLiteral("商品分類");
+    ClsDatAnz def;
+    def.Title = t;
+    def.TableName = QStringLiteral("商品 INNER JOIN 商品分類 ON 商品.[分類コード] = 商品分類.[分類コード]");
+    def.Mode = 1;
+    def.RecsPerPage = 15;
+    addFieldColumn(def, t, QStringLiteral("商品コード"), QStringLiteral("STRING"), QStringLiteral("コード"),
+                   1000);
+    addFieldColumn(def, t, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
+    addFieldColumn(def, k, QStringLiteral("分類名"), QStringLiteral("STRING"), QStringLiteral("分類"), 1400);
+    addFieldColumn(def, t, QStringLiteral("単位"), QStringLiteral("STRING"), {}, 700);
+    addFieldColumn(def, t, QStringLiteral("標準単価"), QStringLiteral("CURRENCY"), {}, 1200);
+    def.AddSrtInfo(0, sortKey(t, QStringLiteral("商品コード"), 1, false, false));
+    return def;
+}
+
 void sumOf(ClsDatAnz &def, const QString &key)
 {
     if (auto col = def.ColInfo(key))
@@ -103,8 +158,17 @@ ClsDatAnz salesSearch()
     addFieldColumn(def, kList, QStringLiteral("単価"), QStringLiteral("CURRENCY"));
     addFieldColumn(def, kList, QStringLiteral("金額"), QStringLiteral("CURRENCY"));
     addFieldColumn(def, kList, QStringLiteral("備考"), QStringLiteral("STRING"));
+    // The codes are hidden columns: the lookups fill them and show the names.
+    for (const QString &code : {QStringLiteral("得意先コード"), QStringLiteral("商品コード")})
+        addFieldColumn(def, kList, code, QStringLiteral("STRING"), {}, 960)->Visible = 0;
     def.AddSelInfo(0, condition(kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), 7));
-    def.AddSelInfo(0, condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0));
+    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0);
+    day.RtvWinFileNm = QStringLiteral("@CALENDER");
+    def.AddSelInfo(0, day);
+    def.AddSelInfo(0, lookupCondition(QStringLiteral("得意先コード"), QStringLiteral("得意先"),
+                                      QStringLiteral("得意先名")));
+    def.AddSelInfo(
+        0, lookupCondition(QStringLiteral("商品コード"), QStringLiteral("商品"), QStringLiteral("商品名")));
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("売上日"), 2, false, false));
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("伝票番号"), 1, false, false));
     return def;
@@ -196,10 +260,9 @@ bool MakeDemoDefinitions(const QString &folder, QString *error)
         return false;
     }
     const std::pair<const char *, ClsDatAnz (*)()> reports[] = {
-        {"売上明細の検索.azd", salesSearch},
-        {"支店・得意先別売上集計.azd", branchCustomerAnalysis},
-        {"商品別粗利.azd", grossProfit},
-        {"前年の支店別売上.azd", lastYearByBranch},
+        {"売上明細の検索.azd", salesSearch}, {"支店・得意先別売上集計.azd", branchCustomerAnalysis},
+        {"商品別粗利.azd", grossProfit},     {"前年の支店別売上.azd", lastYearByBranch},
+        {"得意先.AZW", customerLookup},      {"商品.AZW", productLookup},
     };
     for (const auto &[name, make] : reports) {
         ClsDatAnz def = make();

@@ -603,6 +603,7 @@ private slots:
         QTRY_VERIFY(w->dataLoaded());
         const int rowsBefore = w->grid().Rows();
         QVERIFY(rowsBefore > 2);
+        const int conditionsBefore = w->CondPanel->RowCount();
 
         // Column settings: rename 金額, delete 備考, add 税込 = {売上金額}*1.1.
         answerModal<FrmCols>([](FrmCols *c) {
@@ -658,7 +659,7 @@ private slots:
         chooseMenuItem(QStringLiteral("検索条件を一覧で設定(&E)..."));
         w->CondPanel->showConditionMenu(0, QPoint(10, 10));
         QTRY_COMPARE(def.SelCount2(), 1);
-        QCOMPARE(w->CondPanel->RowCount(), 1); // the panel was rebuilt
+        QCOMPARE(w->CondPanel->RowCount(), conditionsBefore - 1); // the panel was rebuilt
         w->CmdShowClick();
         QTRY_VERIFY(w->dataLoaded());
         const int customerCol = def.ColInfo(QStringLiteral("売上一覧.得意先名"))->Position;

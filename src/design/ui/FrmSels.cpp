@@ -1,5 +1,8 @@
 #include "design/ui/FrmSels.h"
 
+#include "definition/DefFolder.h"
+#include "lookup/ui/FrmSltRtvWin.h"
+
 #include "definition/ClsDatAnz.h"
 #include "design/DefinitionEdit.h"
 #include "design/DesignLists.h"
@@ -298,12 +301,10 @@ void FrmSels::fill()
             FGrid->setCellWidget(
                 r, ColList,
                 buttonCell(FGrid, QStringLiteral("CmdList"), true, {}, [this, r] { editListValues(r); }));
-            // The lookup settings window is not part of the program yet: the
-            // binding is shown and kept, never edited in the cell.
-            FGrid->setCellWidget(r, ColLookup,
-                                 buttonCell(FGrid, QStringLiteral("CmdLookup"), false,
-                                            QStringLiteral("検索ウィンドウの設定は、この版ではできません。"),
-                                            {}));
+            // The binding is edited only through its dialog, never in the cell.
+            FGrid->setCellWidget(
+                r, ColLookup,
+                buttonCell(FGrid, QStringLiteral("CmdLookup"), true, {}, [this, r] { editLookup(r); }));
         }
     }
     m_filling = false;
@@ -409,6 +410,35 @@ void FrmSels::editListValues(int row)
         return;
     const QString list = editor.poListVal;
     change(QStringLiteral("リスト値"), [row, list](ConditionSheet &s) { s.rows[row].listValue = list; });
+}
+
+void FrmSels::editLookup(int row)
+{
+    if (row < 0 || row >= m_sheet.rows.size())
+        return;
+    const ConditionRow &r = m_sheet.rows.at(row);
+    const QStringList parts = LookupParts(r.lookup);
+    FrmSltRtvWin dialog(definitionFolder(), m_connection, this);
+    dialog.piSltFileNm = parts.at(0);
+    dialog.piSltRtnTbl = parts.at(1);
+    dialog.piSltRtnFld = parts.at(2);
+    dialog.piDspRtnTbl = parts.at(3);
+    dialog.piDspRtnFld = parts.at(4);
+    dialog.PiSrcDspNam = r.dspName;
+    dialog.PiSrcFldTyp = typeOf(row);
+    dialog.newLookupWindow = newLookupWindow;
+    dialog.prepare();
+    dialog.exec();
+    QString binding;
+    if (dialog.poCmdClr)
+        binding.clear();
+    else if (dialog.poCmdOK)
+        binding = QStringList{dialog.poSltFileNm, dialog.poSltRtnTbl, dialog.poSltRtnFld, dialog.poDspRtnTbl,
+                              dialog.poDspRtnFld}
+                      .join(QLatin1Char('\t'));
+    else
+        return;
+    change(QStringLiteral("検索ｳｨﾝﾄﾞｳ"), [row, binding](ConditionSheet &s) { s.rows[row].lookup = binding; });
 }
 
 void FrmSels::showEvent(QShowEvent *event)

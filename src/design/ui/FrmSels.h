@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QTableWidget;
 
 namespace orvalis
@@ -61,6 +63,11 @@ public:
     void removeRow(int row);
     // The "..." of "リスト値" on a row.
     void editListValues(int row);
+    // "..." of 検索ｳｨﾝﾄﾞｳ: the lookup binding dialog for the row.
+    void editLookup(int row);
+    // Runs the new-lookup wizard for the binding dialog (the file written,
+    // or empty); unset leaves its "新規作成(&A)..." disabled.
+    std::function<QString()> newLookupWindow;
     void undo();
     void redo();
 

@@ -6,6 +6,7 @@
 #include "definition/DefFolder.h"
 #include "design/SaveLayout.h"
 #include "design/ui/DesignCommands.h"
+#include "lookup/ui/ConditionLookup.h"
 #include "menu/ui/ChooseDefinitionFile.h"
 #include "menu/ui/frmMnu.h"
 #include "print/ui/PrintPreview.h"
@@ -160,6 +161,8 @@ QWidget *frmRpt::buildContent()
     bindDefinition();
     connect(Settings, &RptSettingsTab::gridFieldsRequested, this, &frmRpt::openColumnSettings);
     CondPanel->setSettingsHandler([this](ClsDatAnz &) { return openConditionSettings(); });
+    CondPanel->setLookupHandler(MakeConditionLookup(
+        this, [this]() -> DbConnection & { return m_session.connection(); }, [this] { return caption(); }));
     return content;
 }
 

@@ -3,6 +3,7 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "design/DefinitionEdit.h"
+#include "design/ui/DesignCommands.h"
 #include "design/ui/FrmCols.h"
 #include "design/ui/FrmSels.h"
 #include "report/GridTable.h"
@@ -58,6 +59,7 @@ bool frmRpt::openConditionSettings()
 {
     const bool ok = runDesigner([this](DefinitionEdit &edit) {
         FrmSels dialog(edit, m_session.DbConnected() ? &m_session.connection() : nullptr, this);
+        dialog.newLookupWindow = [this, &dialog] { return RunNewReportWizard(&dialog, m_session, 1); };
         dialog.exec();
         return dialog.poCmdOK;
     });
