@@ -282,6 +282,9 @@ bool loadCsvBytes(sqlite3 *db, std::string bytes, const QString &table, bool hea
     bool first = true;
     while (!reader.atEnd()) {
         reader.nextRow(cells);
+        // A row wider than the first rows widens the table: no cell is lost.
+        if (cells.size() > writer.columnCount() && !isBlankRow(cells) && !writer.widen(cells.size(), error))
+            return false;
         if (isBlankRow(cells))
             continue;
         if (first && header) {

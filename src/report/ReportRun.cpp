@@ -51,7 +51,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_recsPerPage = std::max<qint32>(0, m_def->RecsPerPage);
     m_limit = std::max<qint64>(0, m_limitOverride >= 0 ? m_limitOverride : m_def->MaxRecs);
     m_paged = m_mode == ReportMode::Search && m_recsPerPage > 0;
-    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), connection.kind());
+    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), connection.dialect());
     m_filler = std::make_unique<ReportFiller>(*m_def);
     m_grid = &grid;
     m_grid->setRedraw(false);
