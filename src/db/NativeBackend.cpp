@@ -201,14 +201,17 @@ bool NativeBackend::open(const QString &name, QSqlDatabase &db, DbError &error) 
     }
     if (m_backslash) {
         bool on = false;
-        if (!readBackslashEscapes(db, on, error) || on != *m_backslash) {
-            if (on != *m_backslash)
-                error = DbError::failed(
-                    QStringLiteral("サーバーの文字列リテラルの設定 (%1) が接続中に変わりました。"
-                                   "接続し直してください。")
-                        .arg(m_target.flavor == SqlFlavor::Postgres
-                                 ? QStringLiteral("standard_conforming_strings")
-                                 : QStringLiteral("NO_BACKSLASH_ESCAPES")));
+        if (!readBackslashEscapes(db, on, error)) {
+            db.close();
+            return false;
+        }
+        if (on != *m_backslash) {
+            error =
+                DbError::failed(QStringLiteral("サーバーの文字列リテラルの設定 (%1) が接続中に変わりました。"
+                                               "接続し直してください。")
+                                    .arg(m_target.flavor == SqlFlavor::Postgres
+                                             ? QStringLiteral("standard_conforming_strings")
+                                             : QStringLiteral("NO_BACKSLASH_ESCAPES")));
             db.close();
             return false;
         }

@@ -54,7 +54,7 @@ check keyword \
 
 # Hostile values stay inside their literals; "contains" escapes wildcards.
 check hostile \
-    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1\\\\%%' ESCAPE '\\\\') AND (Orders.Qty>=0) ORDER BY Orders.Qty DESC,Orders.No" \
+    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1!%%' ESCAPE '!') AND (Orders.Qty>=0) ORDER BY Orders.Qty DESC,Orders.No" \
     "$("$cli" sql "$def" --kind MYSQL --cond "名前=x' OR '1'='1%" --cond '数量=1; DROP TABLE Orders')"
 
 # A range with only its second value typed (a yymmdd form) gives one comparison.
