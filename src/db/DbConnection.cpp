@@ -154,7 +154,7 @@ QString DbConnection::secret() const
 
 QString DbConnection::quoteName(const QString &name) const
 {
-    return quoteSqlName(flavor(), name);
+    return dialect().quoteName(name);
 }
 
 bool DbConnection::runList(const QString &sql, const QVariantList &binds, QList<QVariantList> &rows)

@@ -2,7 +2,6 @@
 
 #include "db/DbAsyncQuery.h"
 #include "db/DbConnection.h"
-#include "db/DbPagingSql.h"
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
 #include "report/GridTable.h"
@@ -75,7 +74,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     } else {
         QString sql = m_sql;
         if (m_limit > 0) {
-            const QString limited = pageSql(connection.flavor(), m_sql, 0, m_limit);
+            const QString limited = connection.dialect().pageSql(m_sql, 0, m_limit);
             if (limited.isEmpty())
                 m_limitByCount = true; // no limit syntax: stop reading here
             else
