@@ -7,6 +7,7 @@ ORVALIS_BUILD=${ORVALIS_BUILD:-$ORVALIS_ROOT/build}
 ORVALIS_PACKAGES=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-tools-dev
+  qt6-translations-l10n desktop-file-utils dpkg-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
   unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev sqlite3 libsqlite3-dev
   libxlsxwriter-dev liborcus-dev libfreexl-dev mdbtools mdbtools-dev

@@ -50,6 +50,10 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return printUsage(err);
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--version")) {
+        const CliCommand *version = CliCommandRegistry::instance().find(QStringLiteral("version"));
+        return version->run({}, io);
+    }
     if (name == QLatin1String("help") || name == QLatin1String("--help")) {
         printUsage(out);
         return ExitOk;

@@ -1,10 +1,21 @@
 // The desktop program.
+#include "shell/AppVersion.h"
 #include "shell/ui/StartUp.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // Answered before the application object exists, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", orvalis::appVersionText().toUtf8().constData());
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     return orvalis::runDesktop(app);
 }

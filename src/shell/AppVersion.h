@@ -9,9 +9,11 @@ inline QString appName()
 {
     return QStringLiteral("Orvalis");
 }
+// The project's version from CMakeLists.txt.
+QString appVersion();
 inline QString appVersionText()
 {
-    return QStringLiteral("Orvalis 0.1.0");
+    return appName() + QLatin1Char(' ') + appVersion();
 }
 
 } // namespace orvalis

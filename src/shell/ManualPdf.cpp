@@ -36,7 +36,10 @@ bool renderMarkdownToPdf(const QString &markdown, const QString &pdfPath, QStrin
 
 void installManual(const QString &home, const QString &programFolder)
 {
-    const QFileInfo built(programFolder + QStringLiteral("/../share/Orvalis.pdf"));
+    // Beside bin/ in a build folder; under share/orvalis/ once installed.
+    QFileInfo built(programFolder + QStringLiteral("/../share/Orvalis.pdf"));
+    if (!built.exists())
+        built = QFileInfo(programFolder + QStringLiteral("/../share/orvalis/Orvalis.pdf"));
     if (!built.exists())
         return;
     const QString target = joinPath(home, QStringLiteral("Orvalis.pdf"));

@@ -10,7 +10,8 @@ namespace orvalis
 bool renderMarkdownToPdf(const QString &markdown, const QString &pdfPath, QString *error = nullptr);
 
 // Puts "Orvalis.pdf" into the application home when it is missing or older
-// than the one built beside the program (share/Orvalis.pdf next to bin/).
+// than the one built beside the program (share/Orvalis.pdf next to bin/ in a
+// build folder, share/orvalis/Orvalis.pdf once installed).
 void installManual(const QString &home, const QString &programFolder);
 
 } // namespace orvalis

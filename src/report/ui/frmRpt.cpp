@@ -18,6 +18,7 @@
 #include "report/ui/USrt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
+#include "shell/ui/HelpWindow.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
@@ -190,24 +191,20 @@ void frmRpt::buildMenus()
         frmOptions dialog(m_main.app().settings, &m_main);
         dialog.exec();
     });
-    QAction *outFolder = tool->addAction(tr("出力フォルダをエクスプローラで開く(&O)..."));
+    // A Linux desktop has a file manager, not one named program; each entry
+    // has a letter of its own.
+    QAction *outFolder = tool->addAction(tr("出力フォルダを開く(&O)..."));
     outFolder->setObjectName(QStringLiteral("MnuToolDatFolder"));
-    connect(outFolder, &QAction::triggered, this,
-            [this] { ExploreFolder(m_main.app().settings.DatFilePath); });
-    QAction *defFolder = tool->addAction(tr("定義ファイルフォルダをエクスプローラで開く(&O)..."));
+    connect(outFolder, &QAction::triggered, this, [this] { openFolder(m_main.app().settings.DatFilePath); });
+    QAction *defFolder = tool->addAction(tr("定義ファイルフォルダを開く(&D)..."));
     defFolder->setObjectName(QStringLiteral("MnuToolDefFolder"));
-    connect(defFolder, &QAction::triggered, this,
-            [this] { ExploreFolder(m_main.app().settings.DefFilePath); });
+    connect(defFolder, &QAction::triggered, this, [this] { openFolder(m_main.app().settings.DefFilePath); });
 
     QMenu *help = Tbar->menu(QStringLiteral("HELP"));
     QAction *manual = help->addAction(tr("Orvalisのヘルプ..."));
     manual->setObjectName(QStringLiteral("MnuHelpManual"));
-    connect(manual, &QAction::triggered, this, [this] {
-        const QString pdf = m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf");
-        if (!QFileInfo::exists(pdf) || !OpenDocument(pdf))
-            showMessage(this, QMessageBox::Warning, caption(),
-                        tr("ヘルプファイルを開けません。") + QLatin1Char('\n') + pdf);
-    });
+    connect(manual, &QAction::triggered, this,
+            [this] { ShowHelpWindow(m_main.app().settings.home() + QStringLiteral("/Orvalis.pdf"), this); });
     QAction *about = help->addAction(tr("バージョン情報..."));
     about->setObjectName(QStringLiteral("MnuHelpAbout"));
     connect(about, &QAction::triggered, this, &frmRpt::showAbout);
@@ -222,6 +219,15 @@ void frmRpt::buildMenus()
 
     setResultButtonsAllowed(false);
     Tbar->setAllowed(QStringLiteral("SAVE"), false);
+}
+
+void frmRpt::openFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir() && ExploreFolder(folder))
+        return;
+    showMessage(this, QMessageBox::Warning, caption(),
+                tr("フォルダを開くファイルマネージャが見つかりません。次のフォルダを開いてください。") +
+                    QLatin1Char('\n') + folder);
 }
 
 QString frmRpt::caption() const

@@ -50,6 +50,8 @@ public:
     bool firstActivationPending() const { return m_firstActivation; }
     // The caption messages carry: the main window's.
     QString caption() const;
+    // Opens a folder in the file manager, or says where it is when none answers.
+    void openFolder(const QString &folder);
 
     // Loads the definition from piFileName and lays out the window; runs at
     // the first show, and again for each switch of report.

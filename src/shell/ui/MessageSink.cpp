@@ -8,6 +8,8 @@ namespace
 QMessageBox::StandardButton showBox(const MessageRequest &request)
 {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    // Paths and database errors in a message can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     return QMessageBox::StandardButton(box.exec());

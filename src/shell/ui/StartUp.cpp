@@ -11,6 +11,7 @@
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
 #include "shell/ManualPdf.h"
+#include "shell/PlatformTranslations.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -31,6 +32,7 @@ frmRpt *openReportWindow(MDIMain &main, DbSession &session, const QString &fileN
 int runDesktop(QApplication &app)
 {
     QApplication::setApplicationName(appName());
+    installPlatformTranslations(app, QApplication::applicationDirPath());
     const QString requested = reportNameFromArguments(QApplication::arguments().mid(1));
 
     AppObjects objects;

@@ -1,0 +1,65 @@
+// The built-in help: the guide's headings as contents, jumping to a heading,
+// searching the text, and the PDF button when no viewer answers.
+#include "shell/ui/HelpWindow.h"
+#include "shell/ui/MessageSink.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QtTest>
+
+using namespace orvalis;
+
+class HelpWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void contentsAreTheGuidesHeadings()
+    {
+        HelpWindow window(QStringLiteral("/nonexistent/Orvalis.pdf"));
+        const QStringList headings = window.headings();
+        QVERIFY2(headings.contains(QStringLiteral("1. データベースへの接続")),
+                 qPrintable(headings.join('|')));
+        QVERIFY(headings.contains(QStringLiteral("2. レポートの実行")));
+        QVERIFY(!window.browser()->toPlainText().isEmpty());
+    }
+
+    void headingMovesTheText()
+    {
+        HelpWindow window(QStringLiteral("/nonexistent/Orvalis.pdf"));
+        window.show();
+        QVERIFY(window.showHeading(QStringLiteral("2. レポートの実行")));
+        QCOMPARE(window.browser()->textCursor().block().text(), QStringLiteral("2. レポートの実行"));
+        QVERIFY(!window.showHeading(QStringLiteral("ない見出し")));
+    }
+
+    void searchFindsAndSaysWhenNot()
+    {
+        HelpWindow window(QStringLiteral("/nonexistent/Orvalis.pdf"));
+        QVERIFY(window.findNext(QStringLiteral("分析モード")));
+        QCOMPARE(window.browser()->textCursor().selectedText(), QStringLiteral("分析モード"));
+        // The next search goes on from the place found, then wraps to the top.
+        const int first = window.browser()->textCursor().position();
+        QVERIFY(window.findNext(QStringLiteral("分析モード")));
+        QVERIFY(window.browser()->textCursor().position() != first);
+        auto *result = window.findChild<QLabel *>(QStringLiteral("LblHelpResult"));
+        QVERIFY(result->text().isEmpty());
+        QVERIFY(!window.findNext(QStringLiteral("存在しない語句ＸＹＺ")));
+        QVERIFY(result->text().contains(QStringLiteral("見つかりません")));
+    }
+
+    void pdfWithoutViewerShowsThePath()
+    {
+        MessageCapture capture;
+        HelpWindow window(QStringLiteral("/nonexistent/Orvalis.pdf"));
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("CmdHelpPdf")), Qt::LeftButton);
+        QCOMPARE(capture.messages.size(), 1);
+        QVERIFY(capture.messages[0].text.contains(QStringLiteral("/nonexistent/Orvalis.pdf")));
+        QCOMPARE(capture.messages[0].icon, QMessageBox::Warning);
+    }
+};
+
+QTEST_MAIN(HelpWindowTest)
+#include "test_help_window.moc"
