@@ -239,6 +239,11 @@ bool SqliteTableWriter::prepareInsert(QString &error)
 
 bool SqliteTableWriter::widen(size_t count, QString &error)
 {
+    const int most = sqlite3_limit(m_db, SQLITE_LIMIT_COLUMN, -1);
+    if (count > size_t(most)) {
+        error = QStringLiteral("列が多すぎます (上限 %1 列)").arg(most);
+        return false;
+    }
     QSet<QString> seen;
     for (const QString &name : std::as_const(m_columns))
         seen.insert(name.toLower());

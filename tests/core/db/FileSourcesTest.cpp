@@ -147,6 +147,14 @@ TEST(CsvFolder, ARowWiderThanTheFirstThousandKeepsEveryCell)
                                   {"1050", "x", "y", "z", "LOST1"},
                                   {"1051", "p", "q", "NULL", "NULL"}}));
     EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT COUNT(*) FROM wide")).value(0), QStringList{"1051"});
+
+    // A row too wide for any table refuses the file, naming its line.
+    text += "1052" + QByteArray(",w").repeated(3000) + "\n";
+    writeBytes(folder + QStringLiteral("/wide.csv"), text);
+    DbConnection tooWide(csvString(folder, true));
+    EXPECT_FALSE(tooWide.open());
+    EXPECT_TRUE(tooWide.lastError().description.contains(QStringLiteral("1053 行目")))
+        << tooWide.lastError().description.toStdString();
 }
 
 TEST(CsvFolder, MissingFolderFailsWithAMessage)
