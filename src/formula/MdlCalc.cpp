@@ -4,6 +4,7 @@
 #include "query/MdlNumber.h"
 
 #include <cmath>
+#include <utility>
 
 namespace orvalis
 {
@@ -479,9 +480,25 @@ CalcStatus calculate(const QString &input, double &result)
 
 } // namespace
 
-QString SplitFormula(const QString &text)
+QString SplitFormula(const QString &text, QStringList *dropped)
 {
     QStringList tokens;
+    QString run; // dropped characters since the last token, blanks and line breaks aside
+    const auto drop = [&](QChar c) {
+        if (!dropped)
+            return;
+        if (c.isSpace()) {
+            if (!run.isEmpty())
+                dropped->append(std::exchange(run, QString()));
+        } else {
+            run += c;
+        }
+    };
+    const auto keep = [&](const QString &token) {
+        if (dropped && !run.isEmpty())
+            dropped->append(std::exchange(run, QString()));
+        tokens.append(token);
+    };
     NextChar nextBrace(text, QLatin1Char('}'));
     NextChar nextQuote(text, QLatin1Char('\''));
     const qsizetype n = text.size();
@@ -491,41 +508,45 @@ QString SplitFormula(const QString &text)
         if (c == QLatin1Char('{') || c == QLatin1Char('\'')) {
             const qsizetype end = (c == QLatin1Char('{') ? nextBrace : nextQuote).from(i + 1);
             if (end < 0) {
+                drop(c);
                 ++i;
             } else {
-                tokens.append(text.mid(i, end - i + 1));
+                keep(text.mid(i, end - i + 1));
                 i = end + 1;
             }
         } else if (QStringLiteral("+-*/&()=_").contains(c)) {
-            tokens.append(QString(c));
+            keep(QString(c));
             ++i;
         } else if (c == QLatin1Char('>')) {
             const bool twoChars = i + 1 < n && text.at(i + 1) == QLatin1Char('=');
-            tokens.append(text.mid(i, twoChars ? 2 : 1));
+            keep(text.mid(i, twoChars ? 2 : 1));
             i += twoChars ? 2 : 1;
         } else if (c == QLatin1Char('<')) {
             const bool twoChars =
                 i + 1 < n && (text.at(i + 1) == QLatin1Char('=') || text.at(i + 1) == QLatin1Char('>'));
-            tokens.append(text.mid(i, twoChars ? 2 : 1));
+            keep(text.mid(i, twoChars ? 2 : 1));
             i += twoChars ? 2 : 1;
         } else if (isDigitOrPoint(c)) {
             qsizetype end = i;
             while (end < n && isDigitOrPoint(text.at(end)))
                 ++end;
-            tokens.append(text.mid(i, end - i));
+            keep(text.mid(i, end - i));
             i = end;
         } else if (c == QLatin1Char('@') && QStringView(text).mid(i + 1, 2) == u"IF") {
-            tokens.append(text.mid(i));
+            keep(text.mid(i));
             break;
         } else if (c == QLatin1Char('@') && QStringView(text).mid(i + 1, 4) == u"CASE") {
             const qsizetype lineEnd = text.indexOf(QStringLiteral("\r\n"), i);
             const qsizetype end = lineEnd < 0 ? n : lineEnd + 2;
-            tokens.append(text.mid(i, end - i));
+            keep(text.mid(i, end - i));
             i = end;
         } else {
+            drop(c);
             ++i;
         }
     }
+    if (dropped && !run.isEmpty())
+        dropped->append(run);
     return tokens.join(QLatin1Char('~'));
 }
 

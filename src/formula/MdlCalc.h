@@ -8,7 +8,10 @@ namespace orvalis
 {
 
 // Formula text as typed to its stored form: the tokens joined by "~".
-QString SplitFormula(const QString &text);
+// dropped, when given, receives each run of characters that the language
+// does not know and that are therefore left out (blanks and line breaks are
+// not counted).
+QString SplitFormula(const QString &text, QStringList *dropped = nullptr);
 
 // The editable form of a stored formula: "~" becomes a blank, or is removed
 // when the formula holds "@CASE" lines (each line keeps its line break).

@@ -132,8 +132,8 @@ QWidget *frmRpt::buildContent()
     connect(PageBar, &RptPageBar::splitterRequested, this,
             [this](bool up) { setSplitterPos(up ? kSplitterMin : splitterLower()); });
     bindDefinition();
-    // The column settings dialog comes with the design windows.
-    Settings->CmdGridFld->setEnabled(false);
+    connect(Settings, &RptSettingsTab::gridFieldsRequested, this, &frmRpt::openColumnSettings);
+    CondPanel->setSettingsHandler([this](ClsDatAnz &) { return openConditionSettings(); });
     return content;
 }
 
@@ -351,6 +351,7 @@ void frmRpt::ResetPanels()
     TotalsPanel->SetGrid();
     SortPanel->Rebuild();
     Settings->loadFrom(*m_def);
+    Settings->CmdGridFld->setEnabled(m_def->ColCount() > 0);
     ShowCounts();
 }
 

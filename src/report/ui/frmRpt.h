@@ -5,6 +5,7 @@
 
 #include <QMdiSubWindow>
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -17,6 +18,7 @@ namespace orvalis
 class ClsDatAnz;
 struct DbError;
 class DbSession;
+class DefinitionEdit;
 class MDIMain;
 class RptDataCommands;
 class RptGrid;
@@ -76,6 +78,14 @@ public:
     // The five result buttons' permission (rows shown).
     bool resultButtonsAllowed() const;
 
+    // The design windows. Each edits a DefinitionEdit of this window's
+    // definition; OK commits it here and the window rebuilds from it.
+    // "表項目の一覧設定...": the column settings; true after OK.
+    bool openColumnSettings();
+    // "検索条件を一覧で設定(&E)...": the condition settings; true after OK
+    // (the condition panel then rebuilds itself).
+    bool openConditionSettings();
+
     // The splitter's position (the top of the grid area), 1/20 point.
     void setSplitterPos(int twips);
     int splitterPos() const;
@@ -126,6 +136,9 @@ private:
     void afterFill();
     void configureRun();
     void showRunError(const DbError &error);
+    // Runs a design window on an edit of the definition and commits it
+    // when the window ends with OK.
+    bool runDesigner(const std::function<bool(DefinitionEdit &)> &designer);
 
     MDIMain &m_main;
     DbSession &m_session;

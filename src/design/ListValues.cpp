@@ -1,0 +1,64 @@
+#include "design/ListValues.h"
+
+#include "db/DbConnection.h"
+#include "query/MdlFormat.h"
+#include "query/MdlSql.h"
+
+namespace orvalis
+{
+
+QString ListValueSql(const QString &table, const QString &field, const QString &dbKind)
+{
+    const QString f = table + QStringLiteral(".[") + field + QLatin1Char(']');
+    const QString k = dbKind.contains(QStringLiteral("EXCEL"))
+                          ? QLatin1Char('`') + table + QStringLiteral("`.`[") + field + QStringLiteral("]`")
+                          : f;
+    return ConvertSqlForDb(QStringLiteral("SELECT ") + f + QStringLiteral(" FROM ") + table +
+                               QStringLiteral(" GROUP BY ") + k + QStringLiteral(" ORDER BY ") + k,
+                           dbKind);
+}
+
+ListValueRead ReadListValues(DbConnection &connection, const QString &table, const QString &field, int limit)
+{
+    ListValueRead read;
+    std::unique_ptr<DbRecordStream> stream =
+        connection.openStream(ListValueSql(table, field, connection.kind()));
+    if (!stream) {
+        read.failed = true;
+        read.error = connection.lastError().description;
+        return read;
+    }
+    while (stream->next()) {
+        const QVariant value = stream->value(0);
+        if (value.isNull())
+            continue;
+        if (read.values.size() >= limit) {
+            read.cut = true;
+            return read;
+        }
+        read.values << CleanListValue(ValueText(value));
+    }
+    if (stream->error().isError()) {
+        read.failed = true;
+        read.error = stream->error().description;
+    }
+    return read;
+}
+
+QString CleanListValue(QString value)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
+        value.replace(c, QLatin1Char(' '));
+    return value;
+}
+
+QString JoinListRows(const QStringList &rows)
+{
+    qsizetype last = rows.size() - 1;
+    while (last >= 0 && rows.at(last).trimmed().isEmpty())
+        --last;
+    return rows.mid(0, last + 1).join(QLatin1Char('\t'));
+}
+
+} // namespace orvalis

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvalis
+{
+
+class DbConnection;
+
+// Most values a list built from the data holds.
+constexpr int kMaxListValues = 1000;
+
+// The statement that reads a column's distinct values in order, rewritten
+// for the database kind: SELECT F FROM table GROUP BY K ORDER BY K.
+QString ListValueSql(const QString &table, const QString &field, const QString &dbKind);
+
+// The distinct values read from the database, at most `limit`.
+struct ListValueRead {
+    QStringList values;
+    bool cut = false;    // the column has more values than the list takes
+    bool failed = false; // reading stopped at an error (error tells it)
+    QString error;
+};
+ListValueRead ReadListValues(DbConnection &connection, const QString &table, const QString &field,
+                             int limit = kMaxListValues);
+
+// A value made fit for the stored list: TAB, CR and LF become blanks, so
+// that an item can never split the list or its line in the file.
+QString CleanListValue(QString value);
+
+// The list from the editor's rows: the rows up to the last one that is not
+// blank after trimming, untrimmed, joined by TAB.
+QString JoinListRows(const QStringList &rows);
+
+} // namespace orvalis
