@@ -19,8 +19,7 @@ public:
     // Fills the empty database; false with a message on failure.
     using Loader = std::function<bool(sqlite3 *db, QString &error)>;
 
-    // workbook: sheet names (ending in "$", possibly with blanks) are quoted
-    // in statements.
+    // workbook: statements write sheet and field names in backticks.
     LoadedFileBackend(QString source, Loader loader, bool workbook = false);
     ~LoadedFileBackend() override;
 

@@ -43,8 +43,9 @@ SqlDialect SqlDialect::forKind(const QString &kind)
 SqlDialect SqlDialect::loadedIntoSqlite(bool workbook)
 {
     SqlDialect d = forKind(DbKindCode::Sqlite);
-    // Sheet names end in "$" and may hold blanks: backticks quote them and
-    // SQLite reads backticks as name quotes.
+    // Workbook statements keep the backtick form of their sheet and field
+    // names (whatever kind is shown, an .xlsm too), which SQLite reads as
+    // name quotes.
     if (workbook)
         d.m_names = Names::Backticks;
     return d;

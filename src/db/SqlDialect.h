@@ -33,7 +33,8 @@ public:
 
     // The kind's own engine ("JET", "MYSQL", ...; empty is the neutral form).
     static SqlDialect forKind(const QString &kind);
-    // A source read into SQLite; a workbook keeps its sheet names quoted.
+    // A source read into SQLite; a workbook keeps the backtick form of its
+    // sheet and field names.
     static SqlDialect loadedIntoSqlite(bool workbook);
     // The same dialect with the server's rule for backslashes in literals.
     SqlDialect withBackslashEscapes(bool on) const;
