@@ -5,9 +5,9 @@
 // and .pdf laid out as the print preview lays them out.
 #include "CliCommand.h"
 #include "CliCondArgs.h"
+#include "CliConnection.h"
 
 #include "db/DbConnection.h"
-#include "db/DemoDatabase.h"
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
 #include "report/ExportKinds.h"
@@ -15,7 +15,6 @@
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
 #include "report/TextExport.h"
-#include "shell/ClsAnzini.h"
 #include "shell/SafeFileWriter.h"
 
 #include <QFileInfo>
@@ -25,16 +24,15 @@ namespace orvalis::cli
 namespace
 {
 
-const QString kUsage =
-    QStringLiteral("run DEFINITION [--db CONNECTION-STRING | --demo] [--cond NAME=VALUE]... "
-                   "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
-                   "[--page N] [--per-page N] [--max N] [--out FILE] [--encoding cp932|utf-8]");
+const QString kUsage = QStringLiteral(
+    "run DEFINITION [--db-env VAR | --db-file FILE | --connection NAME | --demo | --db STRING] "
+    "[--cond NAME=VALUE]... "
+    "[--cond NAME=VALUE1..VALUE2]... [--op NAME=CODE]... [--mode search|analysis] "
+    "[--page N] [--per-page N] [--max N] [--out FILE] [--encoding cp932|utf-8]");
 
 struct RunArgs {
     QString definition;
-    QString connection;
-    bool demo = false;
-    bool hasDb = false;
+    ConnectionSource connection;
     QList<CondArg> conds;
     int mode = 0; // 0: as the definition says
     int page = 1;
@@ -52,7 +50,12 @@ bool readNumber(const QString &text, qint64 low, qint64 high, qint64 &value)
 
 bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
 {
-    for (int i = 0; i < args.size(); ++i) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (takeConnectionOption(args, i, a.connection, error)) {
+            if (!error.isEmpty())
+                return false;
+            continue;
+        }
         const QString &arg = args.at(i);
         auto next = [&](QString &value) {
             if (i + 1 >= args.size()) {
@@ -64,13 +67,7 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
         };
         QString v;
         qint64 n = 0;
-        if (arg == QLatin1String("--demo")) {
-            a.demo = true;
-        } else if (arg == QLatin1String("--db")) {
-            if (!next(a.connection))
-                return false;
-            a.hasDb = true;
-        } else if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
+        if (arg == QLatin1String("--cond") || arg == QLatin1String("--op")) {
             CondArg cond;
             if (!next(v) || !ParseCondArg(arg == QLatin1String("--op"), v, cond, &error))
                 return false;
@@ -130,10 +127,6 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
     }
     if (a.definition.isEmpty()) {
         error = QStringLiteral("no definition given");
-        return false;
-    }
-    if (a.demo && a.hasDb) {
-        error = QStringLiteral("--db and --demo exclude each other");
         return false;
     }
     const ExportKind kind = exportKindForPath(a.out);
@@ -204,20 +197,10 @@ int run(const QStringList &args, CliIo &io)
         return ExitBadArguments;
     }
 
-    QString connectionString = a.connection;
-    if (a.demo) {
-        if (!ensureDemoDatabase(&error)) {
-            io.err << "orvalis-cli run: " << error << '\n';
-            return ExitDbError;
-        }
-        connectionString = DemoConnectionString();
-    } else if (!a.hasDb) {
-        ClsAnzini settings;
-        settings.Load(true);
-        connectionString = settings.DefCnnStrings;
-    }
-    if (connectionString.isEmpty()) {
-        io.err << "orvalis-cli run: " << RunErrorMessage(DbError::noConnection()).message << '\n';
+    QString connectionString;
+    if (!resolveConnection(a.connection, connectionString, error)) {
+        io.err << "orvalis-cli run: " << RunErrorMessage(DbError::noConnection()).message << ' ' << error
+               << '\n';
         return ExitDbError;
     }
     DbConnection connection(connectionString);

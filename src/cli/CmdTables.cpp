@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "CliConnection.h"
 
 #include "db/DbConnection.h"
 #include "db/DbSchema.h"
@@ -8,12 +9,6 @@ namespace orvalis::cli
 {
 namespace
 {
-// "--demo" stands for the demo database's connection string.
-QString connectionStringArgument(const QString &arg)
-{
-    return arg == QLatin1String("--demo") ? DemoConnectionString() : arg;
-}
-
 bool openOrReport(DbConnection &connection, CliIo &io)
 {
     if (connection.open())
@@ -22,13 +17,48 @@ bool openOrReport(DbConnection &connection, CliIo &io)
     return false;
 }
 
-const CliCommandRegistrar tables({QStringLiteral("tables"), QStringLiteral("tables CONNECTION-STRING|--demo"),
+// The connection (a string as the first argument, or a connection option)
+// and the other arguments; false after printing the reason.
+bool connectionAndRest(const QStringList &args, qsizetype restCount, const char *usage, QString &connection,
+                       QStringList &rest, CliIo &io)
+{
+    ConnectionSource source;
+    QString error;
+    for (qsizetype i = 0; i < args.size() && error.isEmpty(); ++i) {
+        if (takeConnectionOption(args, i, source, error))
+            continue;
+        if (args.at(i).startsWith(QLatin1String("--")))
+            error = QStringLiteral("unknown option: ") + args.at(i);
+        else
+            rest << args.at(i);
+    }
+    // A bare first argument is the connection string itself.
+    if (error.isEmpty() && source.kind == ConnectionSource::None && rest.size() == restCount + 1) {
+        source.kind = ConnectionSource::Db;
+        source.value = rest.takeFirst();
+    }
+    if (error.isEmpty() && (source.kind == ConnectionSource::None || rest.size() != restCount))
+        error = QStringLiteral("wrong arguments");
+    if (error.isEmpty() && !resolveConnection(source, connection, error))
+        error.prepend(QStringLiteral("データベースの接続に失敗しました。 "));
+    if (!error.isEmpty()) {
+        io.err << error << "\nusage: orvalis-cli " << usage << '\n';
+        return false;
+    }
+    return true;
+}
+
+const char kTablesUsage[] = "tables CONNECTION-STRING|--db-env VAR|--db-file FILE|--connection NAME|--demo";
+const char kColumnsUsage[] =
+    "columns CONNECTION-STRING|--db-env VAR|--db-file FILE|--connection NAME|--demo TABLE";
+
+const CliCommandRegistrar tables({QStringLiteral("tables"), QLatin1String(kTablesUsage),
                                   [](const QStringList &args, CliIo &io) {
-                                      if (args.size() != 1) {
-                                          io.err << "usage: orvalis-cli tables CONNECTION-STRING|--demo\n";
+                                      QString text;
+                                      QStringList rest;
+                                      if (!connectionAndRest(args, 0, kTablesUsage, text, rest, io))
                                           return int(ExitBadArguments);
-                                      }
-                                      DbConnection connection(connectionStringArgument(args.at(0)));
+                                      DbConnection connection(text);
                                       if (!openOrReport(connection, io))
                                           return int(ExitFailed);
                                       for (const ClsTblListItem &t : ListTables(connection))
@@ -37,18 +67,17 @@ const CliCommandRegistrar tables({QStringLiteral("tables"), QStringLiteral("tabl
                                   }});
 
 const CliCommandRegistrar
-    columns({QStringLiteral("columns"), QStringLiteral("columns CONNECTION-STRING|--demo TABLE"),
-             [](const QStringList &args, CliIo &io) {
-                 if (args.size() != 2) {
-                     io.err << "usage: orvalis-cli columns CONNECTION-STRING|--demo TABLE\n";
+    columns({QStringLiteral("columns"), QLatin1String(kColumnsUsage), [](const QStringList &args, CliIo &io) {
+                 QString text;
+                 QStringList rest;
+                 if (!connectionAndRest(args, 1, kColumnsUsage, text, rest, io))
                      return int(ExitBadArguments);
-                 }
-                 DbConnection connection(connectionStringArgument(args.at(0)));
+                 DbConnection connection(text);
                  if (!openOrReport(connection, io))
                      return int(ExitFailed);
                  QList<DbColumnListItem> list;
                  DbError error;
-                 if (!ListColumns(connection, args.at(1), ColumnListPurpose::NewReport, list, &error)) {
+                 if (!ListColumns(connection, rest.at(0), ColumnListPurpose::NewReport, list, &error)) {
                      io.err << error.description << '\n';
                      return int(ExitFailed);
                  }

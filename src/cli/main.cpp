@@ -1,5 +1,6 @@
 // orvalis-cli: runs saved reports and inspects definitions without a display.
 #include "CliCommand.h"
+#include "CliConnection.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ int printUsage(QTextStream &stream)
     stream << "usage: orvalis-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
     for (const CliCommand &command : CliCommandRegistry::instance().all())
         stream << "  " << command.usage << '\n';
+    stream << '\n' << connectionOptionsHelp();
     return ExitBadArguments;
 }
 } // namespace
@@ -34,7 +36,8 @@ bool paintsPages(int argc, char **argv)
 int main(int argc, char **argv)
 {
     std::unique_ptr<QCoreApplication> application;
-    if (paintsPages(argc, argv)) {
+    // Making a report measures the grid font for its column widths.
+    if (paintsPages(argc, argv) || (argc > 1 && qstrcmp(argv[1], "make-report") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);

@@ -32,7 +32,9 @@ QString referencedSecretKey(const QString &storedText);
 QString protectConnectionString(const QString &connectionString, const QString &key, SecretStore *store,
                                 bool *passwordInFile = nullptr);
 // The connection string of a stored form; references are resolved through
-// the keyring (an unreadable entry leaves the passwords empty).
-QString revealConnectionString(const QString &storedText, SecretStore *store);
+// the keyring (an unreadable entry leaves the passwords empty and sets
+// *secretsRead to false; a caller that saves again must then keep the
+// stored form, or the password is lost).
+QString revealConnectionString(const QString &storedText, SecretStore *store, bool *secretsRead = nullptr);
 
 } // namespace orvalis

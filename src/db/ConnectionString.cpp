@@ -34,8 +34,9 @@ QString quoted(const QString &value)
 }
 } // namespace
 
-ConnectionString::ConnectionString(const QString &text)
+QList<ConnectionPieceSpan> scanConnectionString(const QString &text)
 {
+    QList<ConnectionPieceSpan> pieces;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -45,52 +46,69 @@ ConnectionString::ConnectionString(const QString &text)
             break;
         const qsizetype eq = text.indexOf(QLatin1Char('='), i);
         const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+        ConnectionPieceSpan piece;
         if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
-            // A piece without "=": kept as a key with an empty value.
-            qsizetype end = text.indexOf(QLatin1Char(';'), i);
-            if (end < 0)
-                end = n;
-            m_pieces.append({text.mid(i, end - i).trimmed(), QString()});
+            // A piece without "=": a key with an empty value.
+            const qsizetype end = semicolon < 0 ? n : semicolon;
+            piece.key = text.mid(i, end - i).trimmed();
+            piece.valueStart = piece.valueEnd = end;
+            piece.hasEquals = false;
+            pieces.append(piece);
             i = end;
             continue;
         }
-        const QString key = text.mid(i, eq - i).trimmed();
+        piece.key = text.mid(i, eq - i).trimmed();
         i = eq + 1;
         while (i < n && text.at(i) == QLatin1Char(' '))
             ++i;
-        QString value;
+        piece.valueStart = i;
         if (i < n && (text.at(i) == QLatin1Char('"') || text.at(i) == QLatin1Char('\''))) {
             const QChar quote = text.at(i++);
             while (i < n) {
                 if (text.at(i) == quote) {
                     if (i + 1 < n && text.at(i + 1) == quote) {
-                        value += quote;
+                        piece.value += quote;
                         i += 2;
                         continue;
                     }
                     ++i;
                     break;
                 }
-                value += text.at(i++);
+                piece.value += text.at(i++);
             }
+            piece.valueEnd = i;
             while (i < n && text.at(i) != QLatin1Char(';'))
                 ++i;
         } else if (i < n && text.at(i) == QLatin1Char('{')) {
             const qsizetype close = text.indexOf(QLatin1Char('}'), i);
-            const qsizetype end = close < 0 ? n : close + 1;
-            value = text.mid(i, end - i);
-            i = end;
+            piece.valueEnd = close < 0 ? n : close + 1;
+            piece.value = text.mid(i, piece.valueEnd - i);
+            i = piece.valueEnd;
             while (i < n && text.at(i) != QLatin1Char(';'))
                 ++i;
         } else {
-            qsizetype end = text.indexOf(QLatin1Char(';'), i);
-            if (end < 0)
-                end = n;
-            value = rtrim(text.mid(i, end - i));
+            qsizetype end = semicolon < 0 ? n : semicolon;
             i = end;
+            while (end > piece.valueStart && text.at(end - 1).isSpace())
+                --end;
+            piece.valueEnd = end;
+            piece.value = text.mid(piece.valueStart, end - piece.valueStart);
         }
-        m_pieces.append({key, value});
+        pieces.append(piece);
     }
+    return pieces;
+}
+
+bool isPasswordKey(const QString &key)
+{
+    return key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0;
+}
+
+ConnectionString::ConnectionString(const QString &text)
+{
+    for (const ConnectionPieceSpan &piece : scanConnectionString(text))
+        m_pieces.append({piece.key, piece.value});
 }
 
 bool ConnectionString::contains(const QString &key) const
@@ -144,25 +162,66 @@ QString ConnectionString::subValue(const QString &properties, const QString &key
     return {};
 }
 
-QString maskPasswords(const QString &connectionString)
+QList<ConnectionPieceSpan> passwordSpans(const QString &text)
 {
-    ConnectionString cs(connectionString);
-    bool changed = false;
-    QList<QPair<QString, QString>> pieces = cs.pieces();
-    ConnectionString out;
-    for (const auto &p : pieces) {
-        const QString key = p.first.toUpper();
-        if (key == QLatin1String("PASSWORD") || key == QLatin1String("PWD")) {
-            out.setValue(p.first, QStringLiteral("****"));
-            changed = true;
-        } else if (key == QLatin1String("EXTENDED PROPERTIES")) {
-            out.setValue(p.first, maskPasswords(p.second));
-            changed = true;
-        } else {
-            out.setValue(p.first, p.second);
+    QList<ConnectionPieceSpan> spans;
+    for (const ConnectionPieceSpan &piece : scanConnectionString(text)) {
+        if (piece.valueEnd <= piece.valueStart)
+            continue;
+        if (isPasswordKey(piece.key)) {
+            spans.append(piece);
+            continue;
+        }
+        if (piece.key.compare(QLatin1String("Extended Properties"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QList<ConnectionPieceSpan> inner = passwordSpans(piece.value);
+        if (inner.isEmpty())
+            continue;
+        // Where the value sits in the text unchanged (unquoted, or quoted
+        // without doubled quotes), its passwords are found in place.
+        const QString raw = text.mid(piece.valueStart, piece.valueEnd - piece.valueStart);
+        qsizetype offset = -1;
+        if (raw == piece.value)
+            offset = piece.valueStart;
+        else if (raw.size() == piece.value.size() + 2 && raw.mid(1, piece.value.size()) == piece.value)
+            offset = piece.valueStart + 1;
+        if (offset < 0) {
+            spans.append(piece);
+            continue;
+        }
+        for (ConnectionPieceSpan p : inner) {
+            p.valueStart += offset;
+            p.valueEnd += offset;
+            spans.append(p);
         }
     }
-    return changed ? out.toString() : connectionString;
+    return spans;
+}
+
+QString maskPasswords(const QString &connectionString)
+{
+    QString text = connectionString;
+    const QList<ConnectionPieceSpan> spans = passwordSpans(connectionString);
+    for (auto it = spans.crbegin(); it != spans.crend(); ++it)
+        text.replace(it->valueStart, it->valueEnd - it->valueStart, QStringLiteral("****"));
+    return text;
+}
+
+QString restoreMaskedPasswords(const QString &edited, const QString &original)
+{
+    const QList<ConnectionPieceSpan> originals = passwordSpans(original);
+    const QList<ConnectionPieceSpan> spans = passwordSpans(edited);
+    QString text = edited;
+    for (qsizetype i = spans.size() - 1; i >= 0; --i) {
+        const ConnectionPieceSpan &s = spans.at(i);
+        if (i >= originals.size() ||
+            edited.mid(s.valueStart, s.valueEnd - s.valueStart) != QLatin1String("****"))
+            continue;
+        const ConnectionPieceSpan &o = originals.at(i);
+        text.replace(s.valueStart, s.valueEnd - s.valueStart,
+                     original.mid(o.valueStart, o.valueEnd - o.valueStart));
+    }
+    return text;
 }
 
 QString BuildConnectionString(const QString &kind, const ConnectionFields &f)

@@ -7,6 +7,33 @@
 namespace orvalis
 {
 
+// One "Key=Value" piece as it stands in a connection string: the key, the
+// value as read (quotes undone), and where the value's text starts and ends
+// (quotes or braces included). valueStart == valueEnd for an empty value;
+// hasEquals is false for a piece without "=".
+struct ConnectionPieceSpan {
+    QString key;
+    QString value;
+    qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
+    bool hasEquals = true;
+};
+
+// The one reader of connection strings: every piece in order. The parser
+// below, password masking and the keyring redaction all read through it,
+// so they cannot disagree on where a value starts or ends.
+QList<ConnectionPieceSpan> scanConnectionString(const QString &text);
+
+// True for the keys whose values are passwords ("Password", "Pwd").
+bool isPasswordKey(const QString &key);
+
+// Where the password values of a connection string stand: the values of
+// "Password" and "Pwd" pieces, also inside an "Extended Properties" value
+// (an ODBC string nested in an OLE DB one). A nested value that cannot be
+// mapped back to the text (escaped quotes) counts whole. Empty values are
+// left out. In text order.
+QList<ConnectionPieceSpan> passwordSpans(const QString &text);
+
 // A connection string taken apart into its "Key=Value" pieces. Keys are
 // compared without regard to case; values keep their text. A value may be
 // quoted with double quotes ("...""...") or braces ({...}) so that it can
@@ -46,6 +73,11 @@ QString connectionProperty(const ConnectionString &cs, const QString &name);
 // The connection text with every password value replaced by "****", for any
 // place where a connection string could be shown or logged.
 QString maskPasswords(const QString &connectionString);
+
+// An edited copy of a masked string with its passwords back: each password
+// value that still reads "****" takes the value at the same place (the
+// n-th password) of the original; passwords the user typed stay.
+QString restoreMaskedPasswords(const QString &edited, const QString &original);
 
 // The fields of the connection wizard for one connection kind.
 struct ConnectionFields {

@@ -2,6 +2,7 @@
 
 #include "definition/DefFolder.h"
 
+#include "ConnectionString.h"
 #include "DbKind.h"
 #include "DemoDatabase.h"
 
@@ -44,6 +45,17 @@ std::pair<QString, QString> DbSession::dbInfoTexts(const DbConnection &c)
 {
     const QString provider = c.provider().toUpper();
     const QString source = c.property(QStringLiteral("Data Source"));
+    // An ODBC data source name says little; the database it leads to is
+    // asked from the open connection.
+    const ConnectionString cs(c.connectionString());
+    const QString dsn =
+        cs.contains(QStringLiteral("DSN")) ? cs.value(QStringLiteral("DSN"))
+        : provider.contains(QLatin1String("MSDASQL")) && !cs.contains(QStringLiteral("Driver")) ? source
+                                                                                                : QString();
+    if (!dsn.isEmpty() && (provider.isEmpty() || provider.contains(QLatin1String("MSDASQL")))) {
+        const QString db = c.defaultDatabase();
+        return {db.isEmpty() ? dsn : db, dsn};
+    }
     if (provider.contains(QLatin1String("SQLOLE")) || provider.contains(QLatin1String("POSTGRESQL")))
         return {c.property(QStringLiteral("Initial Catalog")) + QLatin1Char('/') + source, {}};
     if (c.kind() != DbKindCode::Excel && !source.isEmpty())
@@ -61,26 +73,56 @@ bool DbSession::DBLogIn(bool showDialog)
         InteractiveConnection(true);
         return false;
     }
-    m_connected = OpenConnection(*m_connection);
+    m_connected = openShown(*m_connection);
     m_kind = m_connection->kind();
     m_demoMode = m_connection->demoMode();
     // Demo definitions live in the demo folder, not the definitions folder.
     setDefinitionDemoMode(m_demoMode);
-    if (!m_connected) {
-        message({});
-        if (m_view) {
-            // The description never holds the password; the connection
-            // string itself is not shown.
-            const QString detail = m_connection->lastError().description;
-            m_view->showConnectError(detail.isEmpty() ? kConnectFailed
-                                                      : kConnectFailed + QLatin1Char('\n') + detail);
-        }
-        return false;
+    if (m_connected)
+        showConnected();
+    return m_connected;
+}
+
+bool DbSession::openShown(DbConnection &connection)
+{
+    if (OpenConnection(connection))
+        return true;
+    message({});
+    if (m_view) {
+        // The description never holds the password; the connection string
+        // itself is not shown.
+        const QString detail = connection.lastError().description;
+        m_view->showConnectError(detail.isEmpty() ? kConnectFailed
+                                                  : kConnectFailed + QLatin1Char('\n') + detail);
     }
+    return false;
+}
+
+void DbSession::showConnected()
+{
     const auto [text, tip] = dbInfoTexts(*m_connection);
     if (m_view)
         m_view->setDbInfo(text, QStringLiteral("DISCNET"), tip);
     message({});
+}
+
+bool DbSession::logInWith(std::unique_ptr<DbConnection> candidate)
+{
+    message(kConnecting);
+    if (!m_connected) {
+        m_connection = std::move(candidate);
+        return DBLogIn(false);
+    }
+    if (!openShown(*candidate))
+        return false;
+    // The new connection is open: only now does the old one go.
+    DBLogOff();
+    m_connection = std::move(candidate);
+    m_connected = true;
+    m_kind = m_connection->kind();
+    m_demoMode = m_connection->demoMode();
+    setDefinitionDemoMode(m_demoMode);
+    showConnected();
     return true;
 }
 
@@ -106,29 +148,31 @@ bool DbSession::DBLogOff()
 
 bool DbSession::ShowDatLnkWindow(bool skip)
 {
+    return ShowDatLnkWindow(*m_connection, skip);
+}
+
+bool DbSession::ShowDatLnkWindow(DbConnection &connection, bool skip)
+{
     if (skip)
         return true;
-    return m_dataLink ? m_dataLink(*m_connection) : false;
+    return m_dataLink ? m_dataLink(connection) : false;
 }
 
 void DbSession::InteractiveConnection(bool startedByLogIn)
 {
-    if (!m_changePermitted)
+    if (!changePermitted())
         return;
-    if (m_connected)
-        DBLogOff();
     bool connected = false;
     std::optional<QString> chosen;
     if (m_wizard)
         chosen = m_wizard();
     else
-        chosen = QString(); // no wizard yet: straight to the free string
+        chosen = QString(); // no wizard: straight to the free string
     if (chosen) {
-        DBLogOff();
-        const QString previous = m_connection->connectionString();
-        m_connection = std::make_unique<DbConnection>(chosen->isEmpty() ? previous : *chosen);
-        if (ShowDatLnkWindow(!chosen->isEmpty()))
-            connected = DBLogIn(false);
+        // A free string starts empty: the current one may hold a password.
+        auto candidate = std::make_unique<DbConnection>(*chosen);
+        if (ShowDatLnkWindow(*candidate, !chosen->isEmpty()))
+            connected = logInWith(std::move(candidate));
     }
     if (!connected && startedByLogIn)
         message({});

@@ -59,9 +59,19 @@ public:
     bool DBLogOff();
 
     // The interactive connection (also a click on "DBINFO"). Does nothing
-    // unless changing the database is permitted (`PmsDbsChg`).
+    // unless changing the database is permitted (`PmsDbsChg`). The current
+    // connection stays open while the wizard runs and until the chosen one
+    // has opened: cancelling, or a connection that fails, leaves it as it
+    // was.
     void InteractiveConnection(bool startedByLogIn = false);
-    void setChangePermitted(bool permitted) { m_changePermitted = permitted; }
+    // Asked at every interactive connection, so that a changed option
+    // takes effect at once.
+    void setChangePermission(std::function<bool()> permitted) { m_changePermitted = std::move(permitted); }
+    void setChangePermitted(bool permitted)
+    {
+        m_changePermitted = [permitted] { return permitted; };
+    }
+    bool changePermitted() const { return !m_changePermitted || m_changePermitted(); }
 
     // The connection wizard (a later window): returns the chosen connection
     // string ("" = let the user edit a free string), or nothing on cancel.
@@ -72,6 +82,7 @@ public:
     using DataLinkHook = std::function<bool(DbConnection &connection)>;
     void setDataLinkWindow(DataLinkHook hook) { m_dataLink = std::move(hook); }
     bool ShowDatLnkWindow(bool skip);
+    bool ShowDatLnkWindow(DbConnection &connection, bool skip);
 
     // The demo database (created when missing) as the connection.
     void SetDemoConnection();
@@ -85,13 +96,18 @@ public:
 
 private:
     void message(const QString &text);
+    // Opens candidate; on success it becomes the connection (the previous
+    // one is closed), on failure the message shows and nothing changes.
+    bool logInWith(std::unique_ptr<DbConnection> candidate);
+    bool openShown(DbConnection &connection);
+    void showConnected();
 
     DbStatusView *m_view;
     std::unique_ptr<DbConnection> m_connection;
     bool m_connected = false;
     QString m_kind;
     bool m_demoMode = false;
-    bool m_changePermitted = true;
+    std::function<bool()> m_changePermitted;
     QString m_defaultString;
     WizardHook m_wizard;
     DataLinkHook m_dataLink;

@@ -148,16 +148,38 @@ QStringList installedOdbcDrivers()
     return names;
 }
 
-QString odbcDbmsName(const QSqlDatabase &db)
+namespace
+{
+QString odbcInfo(const QSqlDatabase &db, SQLUSMALLINT what)
 {
     SQLHANDLE dbc = db.driver() ? handleOf<SQLHANDLE>(db.driver()->handle(), "void*") : nullptr;
     if (!dbc)
         return {};
     SQLCHAR name[256] = {0};
     SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)))
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, what, name, sizeof name, &len)))
         return {};
     return QString::fromUtf8(reinterpret_cast<const char *>(name));
+}
+
+// The database the connection uses (ODBC 3's current catalog, else the
+// older information item).
+QString odbcDatabaseName(const QSqlDatabase &db)
+{
+    SQLHANDLE dbc = db.driver() ? handleOf<SQLHANDLE>(db.driver()->handle(), "void*") : nullptr;
+    if (!dbc)
+        return {};
+    SQLCHAR name[256] = {0};
+    SQLINTEGER len = 0;
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CURRENT_CATALOG, name, sizeof name, &len)) && name[0])
+        return QString::fromUtf8(reinterpret_cast<const char *>(name));
+    return odbcInfo(db, SQL_DATABASE_NAME);
+}
+} // namespace
+
+QString odbcDbmsName(const QSqlDatabase &db)
+{
+    return odbcInfo(db, SQL_DBMS_NAME);
 }
 
 bool NativeBackend::prepare(DbError &error)
@@ -284,9 +306,39 @@ SqlDialect NativeBackend::dialect(const QString &kind) const
 
 void NativeBackend::readOdbcName(const QSqlDatabase &db)
 {
-    const QString name = odbcDbmsName(db);
-    if (name.isEmpty())
+    if (m_target.driver != QLatin1String("QODBC"))
         return;
+    // A DSN names its database in the system's ODBC settings, and a server
+    // picks one when the string names none: the connection knows it.
+    if (m_target.defaultDatabase.isEmpty())
+        m_target.defaultDatabase = odbcDatabaseName(db);
+    const QString name = odbcDbmsName(db);
+    const auto askDatabase = [&] {
+        if (!m_target.defaultDatabase.isEmpty())
+            return;
+        QString sql;
+        switch (m_target.flavor) {
+        case SqlFlavor::Postgres:
+            sql = QStringLiteral("SELECT current_database()");
+            break;
+        case SqlFlavor::MySql:
+            sql = QStringLiteral("SELECT DATABASE()");
+            break;
+        case SqlFlavor::SqlServer:
+            sql = QStringLiteral("SELECT DB_NAME()");
+            break;
+        case SqlFlavor::Oracle:
+            sql = QStringLiteral("SELECT SYS_CONTEXT('USERENV','DB_NAME') FROM DUAL");
+            break;
+        default:
+            return;
+        }
+        QSqlQuery q(db);
+        if (q.exec(sql) && q.next())
+            m_target.defaultDatabase = q.value(0).toString();
+    };
+    if (name.isEmpty())
+        return askDatabase();
     m_target.dbmsName = name;
     const QString up = name.toUpper();
     if (m_target.flavor == SqlFlavor::Generic) {
@@ -301,6 +353,7 @@ void NativeBackend::readOdbcName(const QSqlDatabase &db)
         else if (up.contains(QLatin1String("SQLITE")))
             m_target.flavor = SqlFlavor::Sqlite;
     }
+    askDatabase();
 }
 
 std::unique_ptr<DbCanceller> NativeBackend::makeCanceller(const QSqlDatabase &db) const

@@ -32,6 +32,9 @@ struct AppObjects {
     // The desktop keyring for stored passwords; null or unavailable on a
     // machine without one (the passwords then stay in the owner-only files).
     std::shared_ptr<SecretStore> secrets;
+    // The user has been told that the keyring could not be read (once per
+    // run).
+    bool keyringNoticeShown = false;
 };
 
 // The report file name given on the command line: the arguments joined by

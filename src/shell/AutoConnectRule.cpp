@@ -15,4 +15,10 @@ bool MustAskForConnection(const QString &connectionString, const QString &dbCnAu
     return !autoOn || connectionString.isEmpty();
 }
 
+bool DemoIsTheDefault(const ClsAnzini &settings, const QString &defCnnStrings)
+{
+    return settings.fileProblem().isEmpty() &&
+           settings.defaultConnectionState() == DefaultConnectionState::None && defCnnStrings.isEmpty();
+}
+
 } // namespace orvalis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClsAnzini.h"
+
 #include <QString>
 
 namespace orvalis
@@ -9,5 +11,11 @@ namespace orvalis
 // of connecting at once: automatic connection off ("1" is on), no default
 // string, or a database-file string ("JET") without its "Data Source".
 bool MustAskForConnection(const QString &connectionString, const QString &dbCnAuto);
+
+// Whether the demo database stands in as the default connection: only when
+// no default is configured. A configured default that cannot be read (or
+// whose keyring password cannot), or a settings file that cannot be read,
+// is reported instead, never replaced.
+bool DemoIsTheDefault(const ClsAnzini &settings, const QString &defCnnStrings);
 
 } // namespace orvalis

@@ -17,7 +17,9 @@ namespace orvalis
 
 namespace
 {
-constexpr int kBufferSize = 1024;
+// Our own file is read whole: a scrambled connection string with keyring
+// references easily passes any fixed buffer.
+constexpr int kBufferSize = 0;
 constexpr int kMaxScramblePasses = 3;
 
 QString wholeNumber(double v)
@@ -45,13 +47,30 @@ QString ClsAnzini::iniFile() const
 
 QString ClsAnzini::read(const char *section, const char *key, const QString &defaultValue) const
 {
+    if (!m_fileProblem.isEmpty())
+        return defaultValue;
     return ReadIniValue(QLatin1String(section), QLatin1String(key), defaultValue, iniFile(), kBufferSize);
 }
 
-void ClsAnzini::write(const char *section, const char *key, const QString &value) const
+bool ClsAnzini::write(const QList<IniEntry> &entries, QString *error) const
 {
-    WriteIniValue(QLatin1String(section), QLatin1String(key), value, iniFile());
+    // Settings that could not be read are defaults in memory: writing them
+    // would replace what the user has in the file.
+    if (!m_fileProblem.isEmpty()) {
+        if (error)
+            *error = m_fileProblem;
+        return false;
+    }
+    return WriteIniValues(entries, iniFile(), error);
 }
+
+namespace
+{
+IniEntry entry(const char *section, const char *key, const QString &value)
+{
+    return {QLatin1String(section), QLatin1String(key), value};
+}
+} // namespace
 
 QString ClsAnzini::ensureFolder(const char *key, const QString &name, bool noCreate)
 {
@@ -60,13 +79,14 @@ QString ClsAnzini::ensureFolder(const char *key, const QString &name, bool noCre
         path = joinPath(m_home, name);
         if (!QFileInfo::exists(path))
             QDir().mkpath(path);
-        write("MAIN", key, path);
+        write({entry("MAIN", key, path)}, nullptr);
     }
     return path;
 }
 
 void ClsAnzini::Load(bool noCreate)
 {
+    m_fileProblem = IniFileProblem(iniFile());
     DefFilePath = ensureFolder("DEFFILEPATH", QStringLiteral("Def"), noCreate);
     DemFilePath = joinPath(m_home, QStringLiteral("Demo"));
     DatFilePath = ensureFolder("DATFILEPATH", QStringLiteral("Dat"), noCreate);
@@ -85,60 +105,90 @@ void ClsAnzini::Load(bool noCreate)
                      ? QStringLiteral("UTF-8")
                      : QStringLiteral("Shift-JIS");
 
-    DefCnnStrings = revealConnectionString(
-        ScrambleText(AngouMode::Unscramble, read("CNN", "DEFCNNSTRINGS", QString())), m_secrets);
+    const QString scrambled = read("CNN", "DEFCNNSTRINGS", QString());
+    const QString stored = ScrambleText(AngouMode::Unscramble, scrambled);
+    bool secretsRead = true;
+    DefCnnStrings = revealConnectionString(stored, m_secrets, &secretsRead);
+    if (scrambled.isEmpty() || scrambled == ScrambleText(AngouMode::Scramble, QString()))
+        m_defaultState = DefaultConnectionState::None;
+    else if (stored.isEmpty())
+        m_defaultState = DefaultConnectionState::Unreadable;
+    else if (!secretsRead)
+        m_defaultState = DefaultConnectionState::SecretUnread;
+    else
+        m_defaultState = DefaultConnectionState::Ok;
 
     PmsRptCrt = read("PMS", "RPTCRT", one);
     PmsRptSav = read("PMS", "RPTSAV", one);
     PmsDbsChg = read("PMS", "DBSCHG", one);
 }
 
-void ClsAnzini::SaveOptions() const
+bool ClsAnzini::SaveOptions(QString *error) const
 {
-    write("ACT", "WINDOWST", WindowSt);
-    write("ACT", "MENUAUTO", MenuAuto);
-    write("ACT", "DBCNAUTO", DbCnAuto);
-    write("ACT", "TXTOUTCODE", TxtOutCode);
-    write("MAIN", "DEFFILEPATH", DefFilePath);
-    write("MAIN", "DATFILEPATH", DatFilePath);
-    write("PMS", "RPTCRT", PmsRptCrt);
-    write("PMS", "RPTSAV", PmsRptSav);
-    write("PMS", "DBSCHG", PmsDbsChg);
+    const bool ok = write({entry("ACT", "WINDOWST", WindowSt), entry("ACT", "MENUAUTO", MenuAuto),
+                           entry("ACT", "DBCNAUTO", DbCnAuto), entry("ACT", "TXTOUTCODE", TxtOutCode),
+                           entry("MAIN", "DEFFILEPATH", DefFilePath),
+                           entry("MAIN", "DATFILEPATH", DatFilePath), entry("PMS", "RPTCRT", PmsRptCrt),
+                           entry("PMS", "RPTSAV", PmsRptSav), entry("PMS", "DBSCHG", PmsDbsChg)},
+                          error);
+    if (ok)
+        emit m_notifier->optionsChanged();
+    return ok;
 }
 
-void ClsAnzini::SaveShowFirstTip() const
+bool ClsAnzini::SaveShowFirstTip(QString *error) const
 {
-    write("ACT", "SHOWFIRSTTIP", ShowFirstTip);
+    return write({entry("ACT", "SHOWFIRSTTIP", ShowFirstTip)}, error);
 }
 
-void ClsAnzini::SaveFormPos(double x, double y, double w, double h) const
+bool ClsAnzini::SaveFormPos(double x, double y, double w, double h) const
 {
-    write("ACT", "WINDOWY", wholeNumber(y));
-    write("ACT", "WINDOWX", wholeNumber(x));
-    write("ACT", "WINDOWW", wholeNumber(w));
-    write("ACT", "WINDOWH", wholeNumber(h));
+    return write({entry("ACT", "WINDOWY", wholeNumber(y)), entry("ACT", "WINDOWX", wholeNumber(x)),
+                  entry("ACT", "WINDOWW", wholeNumber(w)), entry("ACT", "WINDOWH", wholeNumber(h))},
+                 nullptr);
 }
 
-bool ClsAnzini::SaveDefCnnStrings(const QString &connectionString, bool autoConnect) const
+bool ClsAnzini::SaveDefCnnStrings(const QString &connectionString, bool autoConnect, QString *error) const
 {
+    if (!m_fileProblem.isEmpty()) {
+        if (error)
+            *error = m_fileProblem;
+        return false;
+    }
     // The scramble is checked by reading it back; a bounded number of passes
     // so that a text that never round-trips cannot hold the program.
     // With a keyring the password goes there; one entry per application home.
     const QString key = QStringLiteral("DefCnnStrings:") + m_home;
+    // What the file refers to now, put back should the file not be written.
+    const bool keyring = m_secrets && m_secrets->available();
+    const std::optional<QString> previousSecret = keyring ? m_secrets->read(key) : std::nullopt;
+    const auto restoreSecret = [&] {
+        if (keyring && previousSecret)
+            m_secrets->write(key, *previousSecret);
+    };
     const QString stored =
         protectConnectionString(connectionString, key, m_secrets, &m_defaultPasswordInFile);
-    if (stored == connectionString && m_secrets && m_secrets->available())
-        m_secrets->remove(key);
     QString scrambled;
     bool roundTrips = false;
     for (int pass = 0; pass < kMaxScramblePasses && !roundTrips; ++pass) {
         scrambled = ScrambleText(AngouMode::Scramble, stored);
         roundTrips = ScrambleText(AngouMode::Unscramble, scrambled) == stored;
     }
-    if (!roundTrips)
+    if (!roundTrips) {
+        restoreSecret();
+        if (error)
+            *error = QStringLiteral("接続文字列を保存できる形に変換できませんでした。");
         return false;
-    write("CNN", "DEFCNNSTRINGS", scrambled);
-    write("ACT", "DBCNAUTO", autoConnect ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    if (!write({entry("CNN", "DEFCNNSTRINGS", scrambled),
+                entry("ACT", "DBCNAUTO", autoConnect ? QStringLiteral("1") : QStringLiteral("0"))},
+               error)) {
+        restoreSecret();
+        return false;
+    }
+    // The old keyring entry goes only once the file no longer refers to it.
+    if (stored == connectionString && m_secrets && m_secrets->available())
+        m_secrets->remove(key);
     return true;
 }
 

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "MdlIniOpr.h"
+#include "SettingsNotifier.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace orvalis
 {
 
 class SecretStore;
+
+// What Load found for the default connection string.
+enum class DefaultConnectionState {
+    None,        // no default configured
+    Ok,          // read whole
+    Unreadable,  // a stored value that does not unscramble
+    SecretUnread // its password is in the keyring, which could not be read
+};
 
 // The application settings, read once from "Orvalis.ini" in the application
 // home and written back one group at a time. Flags are the texts "1" / "0".
@@ -16,15 +29,27 @@ public:
     explicit ClsAnzini(QString home = {});
 
     // Reads the whole file. Unless noCreate, empty folder settings create the
-    // folders "Def" and "Dat" in the home and store their paths.
+    // folders "Def" and "Dat" in the home and store their paths. A file that
+    // exists but cannot be read leaves the defaults in memory, and no save
+    // writes to it (fileProblem() says why).
     void Load(bool noCreate);
 
-    void SaveOptions() const;
-    void SaveShowFirstTip() const;
-    void SaveFormPos(double x, double y, double w, double h) const;
+    // Each save returns false, with the reason in *error, when nothing was
+    // written. SaveOptions writes its keys in one step and then tells
+    // notifier() listeners.
+    bool SaveOptions(QString *error = nullptr) const;
+    bool SaveShowFirstTip(QString *error = nullptr) const;
+    bool SaveFormPos(double x, double y, double w, double h) const;
     // Stores the connection string scrambled; false when it could not be
-    // stored so that it reads back unchanged.
-    bool SaveDefCnnStrings(const QString &connectionString, bool autoConnect) const;
+    // stored so that it reads back unchanged, or not written.
+    bool SaveDefCnnStrings(const QString &connectionString, bool autoConnect, QString *error = nullptr) const;
+
+    // Why the settings file could not be read at Load; empty when it could
+    // (or did not exist).
+    QString fileProblem() const { return m_fileProblem; }
+    DefaultConnectionState defaultConnectionState() const { return m_defaultState; }
+    // Emits optionsChanged() after SaveOptions wrote; shared by copies.
+    SettingsNotifier *notifier() const { return m_notifier.get(); }
 
     // The keyring for the default connection's password (null: the
     // password stays in the owner-only file). Set before Load.
@@ -56,12 +81,15 @@ public:
 
 private:
     QString read(const char *section, const char *key, const QString &defaultValue) const;
-    void write(const char *section, const char *key, const QString &value) const;
+    bool write(const QList<IniEntry> &entries, QString *error) const;
     QString ensureFolder(const char *key, const QString &name, bool noCreate);
 
     QString m_home;
     SecretStore *m_secrets = nullptr;
     mutable bool m_defaultPasswordInFile = false;
+    QString m_fileProblem;
+    DefaultConnectionState m_defaultState = DefaultConnectionState::None;
+    std::shared_ptr<SettingsNotifier> m_notifier = std::make_shared<SettingsNotifier>();
 };
 
 // The leading number of a text ("12.5abc" -> 12.5; no number -> 0).

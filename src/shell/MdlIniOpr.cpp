@@ -3,6 +3,8 @@
 #include "SafeFileWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace orvalis
@@ -41,18 +43,38 @@ bool splitEntry(const QString &line, QString *key, QString *value)
     return true;
 }
 
-QStringList readLines(const QString &file, bool *exists)
+enum class FileState { Missing, Read, Unreadable };
+
+// The file's lines; Unreadable (with the reason) when it exists but cannot
+// be read whole as UTF-8 text.
+FileState readLines(const QString &file, QStringList *lines, QString *problem = nullptr)
 {
+    lines->clear();
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return FileState::Missing;
+    const auto fail = [&](const QString &why) {
+        if (problem)
+            *problem = why;
+        return FileState::Unreadable;
+    };
+    if (info.isDir())
+        return fail(QStringLiteral("ファイルではなくフォルダです。"));
     QFile f(file);
-    *exists = f.open(QIODevice::ReadOnly);
-    if (!*exists)
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return fail(f.errorString());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return fail(QStringLiteral("UTF-8 のテキストとして読めない文字があります。"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    *lines = text.split(QLatin1Char('\n'));
+    if (!lines->isEmpty() && lines->last().isEmpty())
+        lines->removeLast();
+    return FileState::Read;
 }
 
 } // namespace
@@ -60,8 +82,8 @@ QStringList readLines(const QString &file, bool *exists)
 QString ReadIniValue(const QString &section, const QString &key, const QString &defaultValue,
                      const QString &file, int bufferSize)
 {
-    bool exists = false;
-    const QStringList lines = readLines(file, &exists);
+    QStringList lines;
+    readLines(file, &lines);
     QString result = defaultValue;
     bool inSection = false;
     for (const QString &line : lines) {
@@ -83,12 +105,23 @@ QString ReadIniValue(const QString &section, const QString &key, const QString &
     return result;
 }
 
-bool WriteIniValue(const QString &section, const QString &key, const QString &value, const QString &file)
+QString IniFileProblem(const QString &file)
 {
-    if (section.isEmpty() || key.isEmpty())
-        return false;
-    bool exists = false;
-    QStringList lines = readLines(file, &exists);
+    QStringList lines;
+    QString problem;
+    return readLines(file, &lines, &problem) == FileState::Unreadable ? problem : QString();
+}
+
+bool WriteIniValue(const QString &section, const QString &key, const QString &value, const QString &file,
+                   QString *error)
+{
+    return WriteIniValues({{section, key, value}}, file, error);
+}
+
+namespace
+{
+void setEntry(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
     const QString entry = key + QLatin1Char('=') + value;
 
     qsizetype sectionStart = -1;         // index of the section line
@@ -126,20 +159,37 @@ bool WriteIniValue(const QString &section, const QString &key, const QString &va
         lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         lines.append(entry);
     }
+}
+} // namespace
 
+bool WriteIniValues(const QList<IniEntry> &entries, const QString &file, QString *error)
+{
+    for (const IniEntry &e : entries)
+        if (e.section.isEmpty() || e.key.isEmpty())
+            return false;
+    QStringList lines;
+    QString problem;
+    // What cannot be read is not replaced: the user's settings may be in it.
+    if (readLines(file, &lines, &problem) == FileState::Unreadable) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    for (const IniEntry &e : entries)
+        setEntry(lines, e.section, e.key, e.value);
     return writeFileAtomically(file, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
-                               /*ownerOnly=*/true);
+                               /*ownerOnly=*/true, error);
 }
 
 bool WriteIniSection(const QString &section, const QList<std::pair<QString, QString>> &entries,
-                     const QString &file)
+                     const QString &file, QString *error)
 {
     if (section.isEmpty())
         return false;
     QString text = QLatin1Char('[') + section + QStringLiteral("]\n");
     for (const auto &[key, value] : entries)
         text += key + QLatin1Char('=') + value + QLatin1Char('\n');
-    return writeFileAtomically(file, text.toUtf8(), /*ownerOnly=*/true);
+    return writeFileAtomically(file, text.toUtf8(), /*ownerOnly=*/true, error);
 }
 
 } // namespace orvalis

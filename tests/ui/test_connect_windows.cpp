@@ -698,7 +698,7 @@ private slots:
         QCOMPARE(folder->child(1)->child(0)->text(0), QStringLiteral(" x"));
         QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral(" empty")); // an empty node
         QVERIFY(!folder->isExpanded());
-        QVERIFY(!menu.action(QStringLiteral("TbarNew"))->isEnabled());
+        QVERIFY(!menu.action(QStringLiteral("TbarNew"))->isEnabled()); // not permitted
         QVERIFY(menu.action(QStringLiteral("TbarConnect"))->isEnabled());
         QVERIFY(!menu.action(QStringLiteral("TbarDisconnect"))->isEnabled());
 
@@ -740,8 +740,8 @@ private slots:
         frmMnu menu(app, session);
         menu.piFolder = test::freshFolder(QStringLiteral("menu-toolbar"));
         menu.show();
-        // Creating is permitted, but there is no new-report wizard to hand it to.
-        QVERIFY(!menu.action(QStringLiteral("TbarNew"))->isEnabled());
+        // Creating is permitted; without a connection the button tells the user to connect.
+        QVERIFY(menu.action(QStringLiteral("TbarNew"))->isEnabled());
         menu.cmdNewReport();
         QCOMPARE(texts(), QStringList{QStringLiteral("データベースへ接続してください。")});
         QVERIFY(menu.isVisible()); // the menu stays open

@@ -243,27 +243,33 @@ private slots:
         m_main->activateWindow();
         QApplication::setActiveWindow(m_main.get());
         QStringList shown;
-        const auto pressAndRecord = [&](Qt::Key key) {
-            // A toolbar menu is modal while it is open: note it and close it.
-            QTimer poll;
-            poll.setInterval(5);
-            connect(&poll, &QTimer::timeout, this, [&] {
-                if (QWidget *popup = QApplication::activePopupWidget()) {
-                    shown << popup->objectName();
-                    popup->close();
-                }
-            });
-            poll.start();
+        // A toolbar menu is modal while it is open: note it and close it. The
+        // poll lives through the whole test so that a menu that opens late on
+        // a loaded machine is still seen and closed.
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                shown << popup->objectName();
+                popup->close();
+            }
+        });
+        poll.start();
+        const auto pressAndRecord = [&](Qt::Key key, bool opensMenu) {
+            const qsizetype before = shown.size();
             QTest::keyClick(m_main.get(), key);
-            QTest::qWait(50);
+            if (opensMenu)
+                QTRY_COMPARE_WITH_TIMEOUT(shown.size(), before + 1, 10000);
+            else
+                QTest::qWait(200);
         };
         w->Tbar->menu(QStringLiteral("TOOL"))->setObjectName(QStringLiteral("TOOL"));
         w->Tbar->menu(QStringLiteral("FILE"))->setObjectName(QStringLiteral("FILE"));
-        pressAndRecord(Qt::Key_F7);
-        pressAndRecord(Qt::Key_F1);
+        pressAndRecord(Qt::Key_F7, true);
+        pressAndRecord(Qt::Key_F1, true);
         // F2 (print) does nothing while its button is disabled: no rows yet.
         QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
-        pressAndRecord(Qt::Key_F2);
+        pressAndRecord(Qt::Key_F2, false);
         QCOMPARE(shown, (QStringList{QStringLiteral("TOOL"), QStringLiteral("FILE")}));
         QVERIFY(!QApplication::activeModalWidget());
         closeAll();
@@ -295,11 +301,11 @@ private slots:
         w->Settings->OptExeMode[0]->click();
         QCOMPARE(w->definition().Mode, qint16(1));
         QVERIFY(w->Settings->TxtRecsPerPage->isEnabled());
-        // Windows that come later stay disabled, never pretend.
+        // Creating and saving layouts are permitted and a database is connected.
         for (const char *name : {"MnuFileNew", "MnuFileSave"})
-            QVERIFY(!w->Tbar->menu(QStringLiteral("FILE"))
-                         ->findChild<QAction *>(QLatin1String(name))
-                         ->isEnabled());
+            QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))
+                        ->findChild<QAction *>(QLatin1String(name))
+                        ->isEnabled());
         QVERIFY(!w->Tbar->button(QStringLiteral("PRN1"))->isEnabled());
         // Reading report data files is there.
         QVERIFY(w->Tbar->menu(QStringLiteral("FILE"))

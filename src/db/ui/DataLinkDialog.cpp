@@ -1,5 +1,6 @@
 #include "DataLinkDialog.h"
 
+#include "db/ConnectionString.h"
 #include "db/DbConnection.h"
 #include "db/DriverTemplates.h"
 #include "shell/ui/MessageSink.h"
@@ -18,7 +19,7 @@ namespace
 const QString kCaption = QStringLiteral("接続文字列の設定");
 }
 
-DataLinkDialog::DataLinkDialog(QWidget *parent, const QString &text) : QDialog(parent)
+DataLinkDialog::DataLinkDialog(QWidget *parent, const QString &text) : QDialog(parent), m_original(text)
 {
     setObjectName(QStringLiteral("DataLinkDialog"));
     setWindowTitle(kCaption);
@@ -38,7 +39,7 @@ DataLinkDialog::DataLinkDialog(QWidget *parent, const QString &text) : QDialog(p
     layout->addWidget(label);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("TxtConnectionString"));
-    m_text->setPlainText(text);
+    m_text->setPlainText(maskPasswords(text));
     label->setBuddy(m_text);
     layout->addWidget(m_text, 1);
 
@@ -56,6 +57,11 @@ DataLinkDialog::DataLinkDialog(QWidget *parent, const QString &text) : QDialog(p
 }
 
 QString DataLinkDialog::text() const
+{
+    return restoreMaskedPasswords(shownText(), m_original);
+}
+
+QString DataLinkDialog::shownText() const
 {
     return m_text->toPlainText().trimmed();
 }

@@ -13,12 +13,16 @@ namespace orvalis
 // The free connection-string editor of the kind "その他": the string itself,
 // the installed drivers (Qt SQL drivers and unixODBC's) that fill in a
 // template, and a connection test. OK returns the string, Cancel nothing.
+// A given string is shown with its passwords masked; a mask left as it is
+// stands for the given password.
 class DataLinkDialog : public QDialog
 {
     Q_OBJECT
 public:
     DataLinkDialog(QWidget *parent, const QString &text);
+    // The string with masked passwords put back.
     QString text() const;
+    QString shownText() const;
     void setText(const QString &text);
     QListWidget *driverList() const { return m_drivers; }
     void applyTemplate(int row);
@@ -27,6 +31,7 @@ public:
     static std::optional<QString> edit(QWidget *parent, const QString &text);
 
 private:
+    QString m_original;
     QPlainTextEdit *m_text;
     QListWidget *m_drivers;
 };

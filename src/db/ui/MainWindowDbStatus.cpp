@@ -1,11 +1,11 @@
 #include "MainWindowDbStatus.h"
 
+#include "DataLinkDialog.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace orvalis
@@ -59,13 +59,11 @@ void MainWindowDbStatus::setBusy(bool busy)
 
 bool editConnectionString(QWidget *owner, DbConnection &connection)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(owner, QObject::tr("接続文字列"), QObject::tr("接続文字列(&C):"),
-                              QLineEdit::Normal, connection.connectionString(), &ok);
-    if (!ok || text.trimmed().isEmpty())
+    // The one free-string editor: it shows passwords masked.
+    const std::optional<QString> text = DataLinkDialog::edit(owner, connection.connectionString());
+    if (!text || text->trimmed().isEmpty())
         return false;
-    connection.setConnectionString(text.trimmed());
+    connection.setConnectionString(text->trimmed());
     return true;
 }
 

@@ -35,8 +35,9 @@ private:
 };
 
 // The free connection-string editor that stands for the client layer's
-// data-link dialog: the user edits the connection's string; true when
-// confirmed (the connection then holds the new string).
+// data-link dialog (DataLinkDialog, passwords masked): the user edits the
+// connection's string; true when confirmed with a string (the connection
+// then holds it).
 bool editConnectionString(QWidget *owner, DbConnection &connection);
 
 } // namespace orvalis

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -147,6 +148,8 @@ frmCnnDB::frmCnnDB(AppObjects &app, SecretStore *secrets, QWidget *parent)
     // Opening: the saved list, empty fields, the first page.
     m_saved.LoadIni();
     fillSavedList();
+    // Said after the window shows, so that the message has its owner.
+    QMetaObject::invokeMethod(this, &frmCnnDB::noticeLoadProblems, Qt::QueuedConnection);
     setDefaults();
     for (KindPage &p : m_pages)
         fillPage(p, m_work.value(p.kind));
@@ -294,7 +297,7 @@ void frmCnnDB::enterKindFromStart(const QString &requestedKind, int entry)
         if (!edited)
             return;
         m_work[kind].other = *edited;
-        m_summary->setPlainText(*edited);
+        m_summary->setPlainText(maskPasswords(*edited));
         m_header = QStringLiteral("OTHERS");
         m_finishHeader->setText(m_header);
         showPage(PgFinish);
@@ -391,25 +394,69 @@ void frmCnnDB::cmdFinish()
         if (entry == 0)
             entry = m_saved.ListCount() + 1;
         m_saved.CnnLstSet(entry, m_kind, name, text);
-        m_saved.SaveIni();
+        if (!m_saved.SaveIni()) {
+            // Nothing was stored: the list shows the file as it is, and the
+            // user may finish without saving.
+            saveFailed();
+            return;
+        }
         if (m_saved.passwordStoredInFile())
             noticePasswordInFile();
     }
-    if (m_chkAuto->isChecked())
-        storeDefault(text);
+    if (m_chkAuto->isChecked() && !storeDefault(text))
+        return;
     poCmdOK = true;
     poCnnStr = text;
     accept();
 }
 
-void frmCnnDB::storeDefault(const QString &text)
+bool frmCnnDB::storeDefault(const QString &text)
 {
-    m_app.settings.SaveDefCnnStrings(text, true);
+    QString error;
+    if (!m_app.settings.SaveDefCnnStrings(text, true, &error)) {
+        showMessage(this, QMessageBox::Critical, kCaption,
+                    QStringLiteral("自動接続の設定を設定ファイル「%1」に保存できませんでした。\n%2")
+                        .arg(QDir::toNativeSeparators(m_app.settings.iniFile()), error));
+        return false;
+    }
     if (m_app.settings.defaultPasswordInFile())
         noticePasswordInFile();
     m_app.settings.DefCnnStrings = text;
     m_app.dbAcc.DefCnnStrings = text;
     m_app.settings.DbCnAuto = QStringLiteral("1");
+    return true;
+}
+
+void frmCnnDB::saveFailed()
+{
+    showMessage(this, QMessageBox::Critical, kCaption,
+                QStringLiteral("接続設定をファイル「%1」に保存できませんでした。\n%2")
+                    .arg(QDir::toNativeSeparators(m_saved.iniFile()), m_saved.lastError()));
+    m_saved.LoadIni();
+    fillSavedList();
+}
+
+void frmCnnDB::noticeLoadProblems()
+{
+    if (!m_saved.loadProblem().isEmpty()) {
+        showMessage(this, QMessageBox::Warning, kCaption,
+                    QStringLiteral("接続設定ファイル「%1」を読み込めません。\n%2\n"
+                                   "このファイルは変更されません。接続設定の保存と削除はできません。")
+                        .arg(QDir::toNativeSeparators(m_saved.iniFile()), m_saved.loadProblem()));
+    }
+    if (m_saved.unreadSecretCount() > 0)
+        noticeKeyringUnreadable(this, m_app);
+}
+
+void noticeKeyringUnreadable(QWidget *owner, AppObjects &app)
+{
+    if (app.keyringNoticeShown)
+        return;
+    app.keyringNoticeShown = true;
+    showMessage(owner, QMessageBox::Warning, owner->windowTitle(),
+                QStringLiteral("キーリング(パスワードの保管サービス)が使用できないため、保存したパスワードを"
+                               "読み込めませんでした。\nパスワードはキーリングにそのまま残ります。"
+                               "キーリングが使用できるようになってから、もう一度起動してください。"));
 }
 
 void frmCnnDB::noticePasswordInFile()
@@ -473,6 +520,13 @@ void frmCnnDB::editEntry(int row)
 void frmCnnDB::makeEntryDefault(int row)
 {
     if (QListWidgetItem *item = m_list->item(row)) {
+        if (m_saved.secretUnread(item->data(RoleNumber).toInt())) {
+            // Its password could not be read: the default would lack it.
+            showMessage(this, QMessageBox::Warning, kCaption,
+                        QStringLiteral("キーリングからパスワードを読み込めないため、この接続設定を自動接続に"
+                                       "設定できません。"));
+            return;
+        }
         storeDefault(item->data(RoleString).toString());
         fillSavedList();
     }
@@ -486,7 +540,10 @@ void frmCnnDB::deleteEntry(int row)
     const int entry = m_saved.ChkExistList(item->text());
     if (entry > 0)
         m_saved.CnnLstSet(entry, {}, {}, {});
-    m_saved.SaveIni();
+    if (!m_saved.SaveIni()) {
+        saveFailed();
+        return;
+    }
     m_saved.LoadIni();
     fillSavedList();
 }

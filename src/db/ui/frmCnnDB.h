@@ -106,7 +106,9 @@ private:
     void browse(int page);
     void listDatabases(KindPage &p);
     void enterKindFromStart(const QString &kind, int updEntry);
-    void storeDefault(const QString &connectionString);
+    bool storeDefault(const QString &connectionString);
+    void saveFailed();
+    void noticeLoadProblems();
     void noticePasswordInFile();
     void showSavedMenu(const QPoint &pos);
     QListWidgetItem *selectedEntry() const;
@@ -142,5 +144,9 @@ private:
     QMap<QString, ConnectionFields> m_work;
     QString m_header;
 };
+
+// Tells the user, once per run, that passwords in the keyring could not be
+// read (they stay there, untouched).
+void noticeKeyringUnreadable(QWidget *owner, AppObjects &app);
 
 } // namespace orvalis

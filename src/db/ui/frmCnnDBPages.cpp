@@ -136,9 +136,10 @@ QWidget *frmCnnDB::makeKindPage(KindPage &p, int pageIndex)
             addBrowse(p.server, row++);
         else
             grid->addWidget(p.server, row++, 1);
-        if (pageIndex == PgPostgres) {
+        if (pageIndex == PgPostgres || pageIndex == PgMySql) {
             p.port = field(page, QStringLiteral("TxtPort") + n);
-            p.port->setPlaceholderText(QStringLiteral("5432"));
+            p.port->setPlaceholderText(pageIndex == PgPostgres ? QStringLiteral("5432")
+                                                               : QStringLiteral("3306"));
             labelled(QStringLiteral("ポート"), p.port);
         }
         heading(QStringLiteral("２．ログオン情報"));

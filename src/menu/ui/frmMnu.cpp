@@ -60,8 +60,8 @@ frmMnu::frmMnu(AppObjects &app, DbSession &session, QWidget *parent)
     setObjectName(QStringLiteral("frmMnu"));
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_pickFolder = [this](const QString &title, const QString &start, bool) {
-        return BrowseForFolder(this, title, start);
+    m_pickFolder = [this](const QString &title, const QString &start, bool allowNewFolder) {
+        return BrowseForFolder(this, title, start, allowNewFolder);
     };
 
     auto *layout = new QVBoxLayout(this);
@@ -123,6 +123,11 @@ frmMnu::frmMnu(AppObjects &app, DbSession &session, QWidget *parent)
     layout->setContentsMargins(6, 0, 6, 6);
 
     connect(m_change, &QPushButton::clicked, this, &frmMnu::changeFolder);
+    // Options written anywhere take effect here at once.
+    connect(m_app.settings.notifier(), &SettingsNotifier::optionsChanged, this, [this] {
+        m_actNew->setEnabled(piNewReportAvailable && on(m_app.settings.PmsRptCrt));
+        enableConnectionButtons();
+    });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { activateItem(item); });
     resize(600, 560);
@@ -291,7 +296,6 @@ void frmMnu::cmdOptions()
 {
     frmOptions options(m_app.settings, this);
     options.exec();
-    m_actNew->setEnabled(piNewReportAvailable && on(m_app.settings.PmsRptCrt));
 }
 
 ReportMenuChoice runReportMenu(AppObjects &app, DbSession &session, QWidget *owner,

@@ -31,9 +31,9 @@ public:
     frmMnu(AppObjects &app, DbSession &session, QWidget *parent = nullptr);
 
     QString piFolder;
-    // Whether the program has a new-report wizard to hand "NEW" to; the
+    // Whether the caller can hand "NEW" to the new-report wizard; the
     // button stays disabled without one rather than doing nothing.
-    bool piNewReportAvailable = false;
+    bool piNewReportAvailable = true;
     QString poMode;
     QString poSltFile;
 

@@ -3,6 +3,8 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFolder.h"
+#include "design/SaveLayout.h"
+#include "design/ui/DesignCommands.h"
 #include "menu/ui/ChooseDefinitionFile.h"
 #include "menu/ui/frmMnu.h"
 #include "print/ui/PrintPreview.h"
@@ -24,8 +26,10 @@
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/frmOptions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -46,10 +50,17 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     setWidget(buildContent());
     buildMenus();
     DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
+    // A dropped workbook, once connected, is a new report's source.
+    connect(DataCommands, &RptDataCommands::workbookConnected, this, [this] { newReport(); });
     Tbar->installFunctionKeys(this);
 }
 
-frmRpt::~frmRpt() = default;
+frmRpt::~frmRpt()
+{
+    // A new report that was never saved leaves no work file behind.
+    if (!m_ownWorkFile.isEmpty())
+        QFile::remove(m_ownWorkFile);
+}
 
 QWidget *frmRpt::buildContent()
 {
@@ -150,11 +161,15 @@ void frmRpt::buildMenus()
     QAction *menuItem = file->addAction(tr("レポートメニューを表示する(&M)..."));
     menuItem->setObjectName(QStringLiteral("MnuFileMenu"));
     connect(menuItem, &QAction::triggered, this, &frmRpt::showReportMenu);
-    addDisabled(file, tr("新規レポートの作成(&N)..."), "MnuFileNew");
+    QAction *newItem = file->addAction(tr("新規レポートの作成(&N)..."));
+    newItem->setObjectName(QStringLiteral("MnuFileNew"));
+    connect(newItem, &QAction::triggered, this, &frmRpt::newReport);
     QAction *open = file->addAction(tr("レポートを指定して開く(&O)..."));
     open->setObjectName(QStringLiteral("MnuFileOpen"));
     connect(open, &QAction::triggered, this, &frmRpt::openDefinitionFile);
-    addDisabled(file, tr("レイアウトの保存(&S)..."), "MnuFileSave");
+    QAction *saveItem = file->addAction(tr("レイアウトの保存(&S)..."));
+    saveItem->setObjectName(QStringLiteral("MnuFileSave"));
+    connect(saveItem, &QAction::triggered, this, &frmRpt::saveLayout);
     file->addSeparator();
     QAction *connectItem = file->addAction(tr("データベースへ接続(&I)..."));
     connectItem->setObjectName(QStringLiteral("MnuFileConnect"));
@@ -168,10 +183,14 @@ void frmRpt::buildMenus()
     QAction *quit = file->addAction(tr("Orvalisの終了(&X)"));
     quit->setObjectName(QStringLiteral("MnuFileExit"));
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
-    const auto permitChange = [this, connectItem, disconnectItem] {
-        const bool permitted = m_main.app().settings.PmsDbsChg == QLatin1String("1");
+    const auto permitChange = [this, connectItem, disconnectItem, newItem, saveItem] {
+        const ClsAnzini &settings = m_main.app().settings;
+        const bool permitted = settings.PmsDbsChg == QLatin1String("1");
         connectItem->setEnabled(permitted);
         disconnectItem->setEnabled(permitted);
+        newItem->setEnabled(settings.PmsRptCrt == QLatin1String("1") && m_session.DbConnected());
+        saveItem->setEnabled(settings.PmsRptSav == QLatin1String("1"));
+        refreshSaveButton();
     };
     connect(file, &QMenu::aboutToShow, this, permitChange);
     permitChange();
@@ -190,6 +209,7 @@ void frmRpt::buildMenus()
     connect(options, &QAction::triggered, this, [this] {
         frmOptions dialog(m_main.app().settings, &m_main);
         dialog.exec();
+        refreshSaveButton();
     });
     // A Linux desktop has a file manager, not one named program; each entry
     // has a letter of its own.
@@ -217,8 +237,46 @@ void frmRpt::buildMenus()
                          });
     });
 
+    Tbar->setHandler(QStringLiteral("SAVE"), [this] { saveLayout(); });
     setResultButtonsAllowed(false);
     Tbar->setAllowed(QStringLiteral("SAVE"), false);
+}
+
+void frmRpt::refreshSaveButton()
+{
+    Tbar->setAllowed(QStringLiteral("SAVE"),
+                     !m_def->Title.isEmpty() && m_main.app().settings.PmsRptSav == QLatin1String("1"));
+}
+
+void frmRpt::newReport()
+{
+    const ClsAnzini &settings = m_main.app().settings;
+    if (settings.PmsRptCrt != QLatin1String("1") || !m_session.DbConnected())
+        return;
+    const QString file = RunNewReportWizard(this, m_session, 0);
+    if (file.isEmpty())
+        return;
+    const QString previous = m_ownWorkFile;
+    m_ownWorkFile = file;
+    SwitchReport(file);
+    if (!previous.isEmpty())
+        QFile::remove(previous);
+}
+
+void frmRpt::saveLayout()
+{
+    if (m_main.app().settings.PmsRptSav != QLatin1String("1"))
+        return;
+    focusSink();
+    if (!RunSaveLayout(this, caption(), *m_def))
+        return;
+    piFileName = m_def->FileName;
+    m_main.setWindowTitle(m_def->Title);
+    Settings->TxtSetumei->setPlainText(m_def->Description);
+    if (!m_ownWorkFile.isEmpty()) {
+        QFile::remove(m_ownWorkFile);
+        m_ownWorkFile.clear();
+    }
 }
 
 void frmRpt::openFolder(const QString &folder)
@@ -306,7 +364,7 @@ void frmRpt::FirstActivation()
     m_main.setWindowTitle(titled ? m_def->Title : appName());
     CmdShow->setEnabled(titled);
     FGrid->setEnabled(titled);
-    Tbar->setAllowed(QStringLiteral("SAVE"), titled);
+    refreshSaveButton();
     ResetPanels();
     if (!FGrid->SetupColumns(true))
         showLoadError({});
@@ -327,7 +385,8 @@ void frmRpt::showReportMenu()
     const ReportMenuChoice choice = runReportMenu(m_main.app(), m_session, &m_main);
     if (choice.mode == QLatin1String("SLT") && !choice.file.isEmpty())
         SwitchReport(choice.file);
-    // "NEW" needs the new-report wizard, which the program does not have yet.
+    else if (choice.mode == QLatin1String("NEW"))
+        newReport();
 }
 
 void frmRpt::SwitchReport(const QString &fileName)

@@ -124,6 +124,11 @@ private:
     void openDefinitionFile();
     // The report menu loop: shows the menu and switches to the chosen report.
     void showReportMenu();
+    // "新規レポートの作成(&N)...": the wizard, then its work file opens here.
+    void newReport();
+    // "レイアウトの保存(&S)..." and "SAVE".
+    void saveLayout();
+    void refreshSaveButton();
     void showAbout();
     void setResultButtonsAllowed(bool allowed);
     void focusSink();
@@ -149,6 +154,8 @@ private:
     bool m_dataLoaded = false;
     bool m_firstActivation = true;
     bool m_loading = false;
+    // The work file of a new report this window made and has not saved.
+    QString m_ownWorkFile;
 };
 
 } // namespace orvalis

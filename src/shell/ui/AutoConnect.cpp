@@ -5,9 +5,14 @@
 #include "db/DbConnection.h"
 #include "db/DbSession.h"
 #include "db/ui/DataLinkDialog.h"
+#include "db/ui/MainWindowDbStatus.h"
 #include "db/ui/frmCnnDB.h"
 #include "shell/AppObjects.h"
 #include "shell/AutoConnectRule.h"
+#include "shell/ui/MessageSink.h"
+
+#include <QDir>
+#include <QMessageBox>
 
 namespace orvalis
 {
@@ -24,11 +29,7 @@ std::optional<QString> runConnectionWizard(QWidget *owner, AppObjects &app, DbSe
 
 bool runDataLink(QWidget *owner, DbConnection &connection)
 {
-    const std::optional<QString> text = DataLinkDialog::edit(owner, connection.connectionString());
-    if (!text)
-        return false;
-    connection.setConnectionString(*text);
-    return true;
+    return editConnectionString(owner, connection);
 }
 
 AutoConnect::AutoConnect(MDIMain &main, DbSession &session, OpenReportWindow openReportWindow)
@@ -38,13 +39,42 @@ AutoConnect::AutoConnect(MDIMain &main, DbSession &session, OpenReportWindow ope
     m_dataLink = [this](DbConnection &c) { return runDataLink(&m_main, c); };
 }
 
+bool AutoConnect::reportStartProblems()
+{
+    const ClsAnzini &settings = m_app.settings;
+    const QString title = m_main.windowTitle();
+    if (!settings.fileProblem().isEmpty()) {
+        showMessage(&m_main, QMessageBox::Warning, title,
+                    QStringLiteral("設定ファイル「%1」を読み込めません。\n%2\n"
+                                   "既定の設定で起動します。このファイルは変更されません。")
+                        .arg(QDir::toNativeSeparators(settings.iniFile()), settings.fileProblem()));
+    }
+    switch (settings.defaultConnectionState()) {
+    case DefaultConnectionState::Unreadable:
+        showMessage(&m_main, QMessageBox::Critical, title,
+                    QStringLiteral("設定ファイル「%1」の自動接続の接続先を読み込めませんでした。\n"
+                                   "接続先を選択してください。")
+                        .arg(QDir::toNativeSeparators(settings.iniFile())));
+        return true;
+    case DefaultConnectionState::SecretUnread:
+        noticeKeyringUnreadable(&m_main, m_app);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void AutoConnect::run()
 {
     m_main.statusPanels()->setDbInfo(QStringLiteral("接続なし"), QStringLiteral("DISCDSC"), {});
     DbSession &session = m_session;
     session.replaceConnection(m_app.dbAcc.DefCnnStrings);
+    // A default that cannot be read is never tried: the wizard asks.
+    bool mustAsk = reportStartProblems();
     for (;;) {
-        if (MustAskForConnection(session.connection().connectionString(), m_app.settings.DbCnAuto)) {
+        if (mustAsk ||
+            MustAskForConnection(session.connection().connectionString(), m_app.settings.DbCnAuto)) {
+            mustAsk = false;
             const std::optional<QString> chosen = m_wizard ? m_wizard() : std::nullopt;
             bool finished = chosen.has_value();
             if (finished) {

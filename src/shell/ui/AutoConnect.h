@@ -38,6 +38,10 @@ public:
     void run();
 
 private:
+    // Says what could not be read at start (the settings file, the default
+    // connection); true when the default connection cannot be used.
+    bool reportStartProblems();
+
     MDIMain &m_main;
     DbSession &m_session;
     AppObjects &m_app;

@@ -33,7 +33,12 @@ MDIMain::MDIMain(AppObjects &app, QWidget *parent) : QMainWindow(parent), m_app(
     m_mdi->setBackground(palette().dark());
     setCentralWidget(m_mdi);
     m_panels = new StatusPanels(statusBar());
-    m_panels->setDbInfoClickable(m_app.settings.PmsDbsChg == QLatin1String("1"));
+    const auto permitDbInfo = [this] {
+        m_panels->setDbInfoClickable(m_app.settings.PmsDbsChg == QLatin1String("1"));
+    };
+    permitDbInfo();
+    // A changed permission takes effect at once.
+    connect(m_app.settings.notifier(), &SettingsNotifier::optionsChanged, this, permitDbInfo);
     m_app.PrinterAvailable = queryPrinterAvailable();
     resize(1024, 720);
 }

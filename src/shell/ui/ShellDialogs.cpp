@@ -38,9 +38,14 @@ protected:
 };
 } // namespace
 
-QString BrowseForFolder(QWidget *owner, const QString &title, const QString &initialFolder)
+QString BrowseForFolder(QWidget *owner, const QString &title, const QString &initialFolder,
+                        bool allowNewFolder)
 {
-    return QFileDialog::getExistingDirectory(owner, title, initialFolder, QFileDialog::ShowDirsOnly);
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    // A read-only dialog offers no "new folder".
+    if (!allowNewFolder)
+        options |= QFileDialog::ReadOnly;
+    return QFileDialog::getExistingDirectory(owner, title, initialFolder, options);
 }
 
 void PressKey(QLineEdit *field)

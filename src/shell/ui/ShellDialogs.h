@@ -9,7 +9,9 @@ namespace orvalis
 {
 
 // The system folder picker, file-system folders only; "" when cancelled.
-QString BrowseForFolder(QWidget *owner, const QString &title, const QString &initialFolder);
+// allowNewFolder offers creating a folder in it.
+QString BrowseForFolder(QWidget *owner, const QString &title, const QString &initialFolder,
+                        bool allowNewFolder = true);
 
 // Enter in an input field moves the focus to the next control (the Enter
 // key itself is swallowed). Installs itself on the field.

@@ -10,6 +10,7 @@
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
+#include "shell/AutoConnectRule.h"
 #include "shell/ManualPdf.h"
 #include "shell/PlatformTranslations.h"
 
@@ -49,15 +50,16 @@ int runDesktop(QApplication &app)
     installManual(objects.settings.home(), QApplication::applicationDirPath());
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
     // The demo database is the embedded default connection until the user
-    // chooses another one.
-    if (objects.dbAcc.DefCnnStrings.isEmpty() && ensureDemoDatabase())
+    // chooses another one; a default that is configured but cannot be read
+    // is reported at the first activation instead.
+    if (DemoIsTheDefault(objects.settings, objects.dbAcc.DefCnnStrings) && ensureDemoDatabase())
         objects.dbAcc.DefCnnStrings = DemoConnectionString();
     objects.appPro.RptFileName = resolveReportFileName(requested, objects.settings.DefFilePath);
 
     MDIMain window(objects);
     DbSession session;
     MainWindowDbStatus status(&window, &session);
-    session.setChangePermitted(objects.settings.PmsDbsChg == QLatin1String("1"));
+    session.setChangePermission([&objects] { return objects.settings.PmsDbsChg == QLatin1String("1"); });
     session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
     window.setCloseConnectionHandler([&session] {
         if (session.DbConnected())

@@ -1,14 +1,17 @@
 #include "frmOptions.h"
 
+#include "MessageSink.h"
 #include "ShellDialogs.h"
 #include "shell/ClsAnzini.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -45,8 +48,8 @@ frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), 
     CmdOK->setDefault(true);
     CmdApply->setEnabled(false);
     connect(CmdOK, &QPushButton::clicked, this, [this] {
-        apply();
-        accept();
+        if (apply())
+            accept();
     });
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CmdApply, &QPushButton::clicked, this, &frmOptions::apply);
@@ -169,9 +172,10 @@ void frmOptions::chooseFolder(QLabel *label, const QString &title)
     CmdApply->setEnabled(true);
 }
 
-void frmOptions::apply()
+bool frmOptions::apply()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ClsAnzini before = m_settings;
     m_settings.DbCnAuto = flagOf(ChkDbCnAuto);
     m_settings.PmsRptCrt = flagOf(ChkPmsRptCrt);
     m_settings.PmsRptSav = flagOf(ChkPmsRptSav);
@@ -182,11 +186,34 @@ void frmOptions::apply()
     m_settings.TxtOutCode = CmbTxtOutCode->currentText();
     m_settings.DefFilePath = LblDefFilePath->text();
     m_settings.DatFilePath = LblDatFilePath->text();
-    m_settings.SaveOptions();
-    m_settings.SaveShowFirstTip();
-    CmdApply->setEnabled(false);
+    QString error;
+    const bool saved = m_settings.SaveOptions(&error) && m_settings.SaveShowFirstTip(&error);
     QApplication::restoreOverrideCursor();
+    if (!saved) {
+        // Memory keeps what the file holds; "更新" stays for another try.
+        restoreOptions(before);
+        showMessage(this, QMessageBox::Critical, windowTitle(),
+                    tr("設定を設定ファイル「%1」に保存できませんでした。\n%2")
+                        .arg(QDir::toNativeSeparators(m_settings.iniFile()), error));
+        return false;
+    }
+    CmdApply->setEnabled(false);
     emit applied();
+    return true;
+}
+
+void frmOptions::restoreOptions(const ClsAnzini &before)
+{
+    m_settings.DbCnAuto = before.DbCnAuto;
+    m_settings.PmsRptCrt = before.PmsRptCrt;
+    m_settings.PmsRptSav = before.PmsRptSav;
+    m_settings.PmsDbsChg = before.PmsDbsChg;
+    m_settings.WindowSt = before.WindowSt;
+    m_settings.MenuAuto = before.MenuAuto;
+    m_settings.ShowFirstTip = before.ShowFirstTip;
+    m_settings.TxtOutCode = before.TxtOutCode;
+    m_settings.DefFilePath = before.DefFilePath;
+    m_settings.DatFilePath = before.DatFilePath;
 }
 
 } // namespace orvalis

@@ -14,7 +14,8 @@ class ClsAnzini;
 
 // The options dialog: start-up option, permissions, the code page of text
 // exports and the two folders.
-// Confirmed changes are written at once and take effect in memory.
+// Confirmed changes are written at once and take effect in memory; a write
+// that fails is reported and changes nothing.
 class frmOptions : public QDialog
 {
     Q_OBJECT
@@ -48,7 +49,9 @@ private:
     QWidget *buildActionTab();
     QWidget *buildFolderTab();
     void chooseFolder(QLabel *label, const QString &title);
-    void apply();
+    // Writes the options; false (and a message) when they were not written.
+    bool apply();
+    void restoreOptions(const ClsAnzini &before);
 
     ClsAnzini &m_settings;
     QString m_defTitle;

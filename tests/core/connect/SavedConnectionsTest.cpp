@@ -2,6 +2,7 @@
 // passwords go (keyring references or the owner-only file).
 #include "TestEnvironment.h"
 #include "db/ConnectionSecrets.h"
+#include "db/DbConnection.h"
 #include "db/MdlAngou.h"
 #include "db/SecretStore.h"
 #include "db/clsCnnStg.h"
@@ -9,9 +10,19 @@
 #include "shell/MdlIniOpr.h"
 
 #include <QCoreApplication>
+#if __has_include(<QDBusConnection>)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#define ORVALIS_TEST_DBUS 1
+#endif
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +44,107 @@ QString storedString(const clsCnnStg &store, const char *key)
 {
     return ScrambleText(AngouMode::Unscramble, rawValue(store, key));
 }
+
+#ifdef ORVALIS_TEST_DBUS
+// A Secret Service daemon started and stopped by the test itself, inside
+// the test's own D-Bus session, unlocked with a throw-away password.
+class KeyringDaemon
+{
+public:
+    ~KeyringDaemon() { stop(); }
+    bool start()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        // The unlock password comes on standard input, read to its end.
+        const QString password =
+            test::freshFolder(QStringLiteral("keyring-password")) + QStringLiteral("/pw");
+        QFile f(password);
+        if (!f.open(QIODevice::WriteOnly) || f.write("test") != 4)
+            return false;
+        f.close();
+        m_process.setStandardInputFile(password);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                 QStringLiteral("--components=secrets")});
+        if (!m_process.waitForStarted())
+            return false;
+        return waitForService(true);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(20000);
+        waitForService(false);
+    }
+
+private:
+    static bool waitForService(bool present)
+    {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        for (int i = 0; i < 200; ++i) {
+            if (bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value() == present)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    QProcess m_process;
+};
+#endif
+
+// Runs this test program again inside its own D-Bus session, once per
+// filter, one after the other (a keyring daemon may be started in it); the
+// runs share the folder $ORVALIS_KEYRING_SESSION_HOME.
+void runInKeyringSession(const QStringList &childFilters, const char *childFlag)
+{
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (runner.isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    const QString home = test::freshFolder(QStringLiteral("keyring-session-home"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(childFlag), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // A session bus that starts no services itself: a stopped keyring stays
+    // stopped.
+    const QString config = home + QStringLiteral("/session.conf");
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+                "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                "</policy></busconfig>\n");
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    env.insert(QStringLiteral("ORVALIS_KEYRING_SESSION_HOME"), home + QStringLiteral("/shared"));
+    child.setProcessEnvironment(env);
+    const QString script =
+        QStringLiteral("self=$1; shift; for f; do \"$self\" --gtest_filter=\"$f\" || exit 1; done");
+    child.start(runner, QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                    QCoreApplication::applicationFilePath()} +
+                            childFilters);
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("[  PASSED  ] 1 test.")), childFilters.size())
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("SKIPPED"))) << output.toStdString();
+}
 } // namespace
+
+QString longConnectionString(const QString &file, int length);
+QString sqliteFile(const QString &path);
 
 TEST(SavedConnections, MissingFileGivesEmptyList)
 {
@@ -154,7 +265,7 @@ TEST(SavedConnections, KeyringKeepsPasswordsOutOfTheFile)
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 3 tests"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 4 tests"))) << output.toStdString();
 }
 
 TEST(KeyringChild, PasswordsGoToTheKeyringAndComeBack)
@@ -231,6 +342,162 @@ TEST(KeyringChild, DefaultConnectionPasswordGoesToTheKeyring)
     again.setSecretStore(keyring.get());
     again.Load(true);
     EXPECT_EQ(again.DefCnnStrings, kMySql);
+}
+
+TEST(KeyringChild, TwoThousandCharacterStringsComeBackThroughTheKeyring)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString home = test::freshFolder(QStringLiteral("keyring-long"));
+    const QString text = longConnectionString(sqliteFile(home + QStringLiteral("/a.db")), 2000);
+    {
+        ClsAnzini settings(home);
+        settings.setSecretStore(keyring.get());
+        ASSERT_TRUE(settings.SaveDefCnnStrings(text, true));
+        clsCnnStg saved(home, keyring.get());
+        saved.CnnLstSet(1, QStringLiteral("OTHERS"), QStringLiteral("長い"), text);
+        ASSERT_TRUE(saved.SaveIni());
+        EXPECT_FALSE(saved.passwordStoredInFile());
+    }
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.DefCnnStrings, text);
+    clsCnnStg saved(home, keyring.get());
+    ASSERT_EQ(saved.LoadIni(), 1);
+    EXPECT_EQ(saved.CnnStr(1), text);
+    EXPECT_EQ(saved.unreadSecretCount(), 0);
+    DbConnection connection(saved.CnnStr(1));
+    EXPECT_TRUE(connection.open()) << connection.lastError().description.toStdString();
+}
+
+// The keyring is there when the connections are saved, gone when they are
+// loaded and saved again (one deleted, one added), and back afterwards:
+// no password is lost and the deleted entry takes no other's.
+TEST(SavedConnections, KeyringThatGoesAwayCostsNoPassword)
+{
+    if (qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs in the parent only";
+    // A program run that saves while the keyring is away, then a later run
+    // with the keyring back.
+    runInKeyringSession({QStringLiteral("KeyringLossChild.SavedWhileTheKeyringIsAway"),
+                         QStringLiteral("KeyringLossChild.SavedWhileTheKeyringIsLocked"),
+                         QStringLiteral("KeyringLossChild.EverythingIsThereWhenItIsBack")},
+                        "ORVALIS_KEYRING_LOSS_CHILD");
+}
+
+namespace
+{
+const QString kLossB = QStringLiteral("Provider=PostgreSQL;Data Source=db2;User ID=u;Password=zwei-2");
+const QString kLossDefault = QStringLiteral("Provider=PostgreSQL;Data Source=db3;User ID=u;Password=drei-3");
+} // namespace
+
+TEST(KeyringLossChild, SavedWhileTheKeyringIsAway)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+#ifndef ORVALIS_TEST_DBUS
+    GTEST_SKIP() << "built without D-Bus";
+#else
+    const QString home = qEnvironmentVariable("ORVALIS_KEYRING_SESSION_HOME");
+    ASSERT_TRUE(QDir().mkpath(home));
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    {
+        auto keyring = makeSystemKeyring();
+        ASSERT_TRUE(keyring->available());
+        clsCnnStg saved(home, keyring.get());
+        saved.CnnLstSet(1, QStringLiteral("MYSQL"), QStringLiteral("A"), kMySql);
+        saved.CnnLstSet(2, QStringLiteral("POSTGRES"), QStringLiteral("B"), kLossB);
+        ASSERT_TRUE(saved.SaveIni());
+        ClsAnzini settings(home);
+        settings.setSecretStore(keyring.get());
+        ASSERT_TRUE(settings.SaveDefCnnStrings(kLossDefault, true));
+        EXPECT_FALSE(settings.defaultPasswordInFile());
+    }
+    daemon.stop();
+    auto gone = makeSystemKeyring();
+    ASSERT_FALSE(gone->available());
+    clsCnnStg saved(home, gone.get());
+    ASSERT_EQ(saved.LoadIni(), 2);
+    EXPECT_EQ(saved.unreadSecretCount(), 2);
+    EXPECT_FALSE(saved.CnnStr(1).contains(QLatin1String("tiger")));
+    // One deleted, one added; the remaining entry's password must survive.
+    saved.CnnLstSet(2, {}, {}, {});
+    saved.CnnLstSet(3, QStringLiteral("CSV"), QStringLiteral("C"), QStringLiteral("Data Source=/c"));
+    ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
+    ClsAnzini settings(home);
+    settings.setSecretStore(gone.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
+    settings.PmsRptCrt = QStringLiteral("0");
+    ASSERT_TRUE(settings.SaveOptions());
+#endif
+}
+
+// The keyring answers but is locked (and no one can unlock it here): the
+// passwords cannot be read, and a save keeps their references.
+TEST(KeyringLossChild, SavedWhileTheKeyringIsLocked)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+#ifndef ORVALIS_TEST_DBUS
+    GTEST_SKIP() << "built without D-Bus";
+#else
+    const QString home = qEnvironmentVariable("ORVALIS_KEYRING_SESSION_HOME");
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+    QDBusInterface service(QStringLiteral("org.freedesktop.secrets"),
+                           QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage locked =
+        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(
+                                                 "/org/freedesktop/secrets/collection/login")}));
+    ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    const QString before = rawValue(clsCnnStg(home), "CnnStr01");
+    clsCnnStg saved(home, keyring.get());
+    ASSERT_EQ(saved.LoadIni(), 2);
+    EXPECT_EQ(saved.unreadSecretCount(), 1);
+    EXPECT_FALSE(saved.CnnStr(1).contains(QLatin1String("tiger")));
+    ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
+    EXPECT_EQ(rawValue(saved, "CnnStr01"), before);
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
+#endif
+}
+
+TEST(KeyringLossChild, EverythingIsThereWhenItIsBack)
+{
+    if (!qEnvironmentVariableIsSet("ORVALIS_KEYRING_LOSS_CHILD"))
+        GTEST_SKIP() << "runs inside the keyring session only";
+#ifndef ORVALIS_TEST_DBUS
+    GTEST_SKIP() << "built without D-Bus";
+#else
+    const QString home = qEnvironmentVariable("ORVALIS_KEYRING_SESSION_HOME");
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    auto keyring = makeSystemKeyring();
+    ASSERT_TRUE(keyring->available());
+    clsCnnStg saved(home, keyring.get());
+    ASSERT_EQ(saved.LoadIni(), 2);
+    EXPECT_EQ(saved.CnnNam(1), QStringLiteral("A"));
+    EXPECT_EQ(saved.CnnStr(1), kMySql);
+    EXPECT_EQ(saved.CnnStr(2), QStringLiteral("Data Source=/c"));
+    EXPECT_EQ(saved.unreadSecretCount(), 0);
+    ClsAnzini settings(home);
+    settings.setSecretStore(keyring.get());
+    settings.Load(true);
+    EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::Ok);
+    EXPECT_EQ(settings.DefCnnStrings, kLossDefault);
+    EXPECT_EQ(settings.PmsRptCrt, QStringLiteral("0"));
+#endif
 }
 
 TEST(SavedConnections, DefaultConnectionWithoutKeyringStaysWholeInTheFile)

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "db/DriverTemplates.h"
 #include "db/KnownHosts.h"
+#include "db/MdlAngou.h"
 #include "menu/CFindFile.h"
 #include "menu/ReportMenuList.h"
 #include "shell/AutoConnectRule.h"
@@ -33,6 +34,34 @@ TEST(AutoConnectRule, AsksWhenOffEmptyOrAFileWithoutDataSource)
     for (const Case &c : cases)
         EXPECT_EQ(MustAskForConnection(QString::fromUtf8(c.string), QString::fromUtf8(c.autoFlag)), c.ask)
             << c.string << " / " << c.autoFlag;
+}
+
+TEST(AutoConnectRule, DemoOnlyWhenNoDefaultIsConfigured)
+{
+    const struct {
+        const char *label;
+        QByteArray file; // "Orvalis.ini"; empty: none
+        bool demo;
+    } cases[] = {
+        {"first start", {}, true},
+        {"a default",
+         "[CNN]\nDEFCNNSTRINGS=" +
+             ScrambleText(AngouMode::Scramble, QStringLiteral("Data Source=/a.db")).toUtf8() + "\n",
+         false},
+        {"a damaged default", "[CNN]\nDEFCNNSTRINGS=$damaged\n", false},
+        {"a settings file that cannot be read", "[CNN]\nX=\xff\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ClsAnzini settings(test::freshFolder(QStringLiteral("demo-rule")));
+        if (!c.file.isEmpty()) {
+            QFile f(settings.iniFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        settings.Load(true);
+        EXPECT_EQ(DemoIsTheDefault(settings, settings.DefCnnStrings), c.demo);
+    }
 }
 
 TEST(KnownHosts, LocalhostHostsFileThenSavedServersEachOnce)

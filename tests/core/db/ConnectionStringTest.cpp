@@ -2,6 +2,7 @@
 // and listing write: the parts that need no database.
 #include "TestPrinters.h"
 
+#include "db/ConnectionSecrets.h"
 #include "db/ConnectionString.h"
 #include "db/DbBackend.h"
 #include "db/DbKind.h"
@@ -219,4 +220,54 @@ TEST(Listing, OracleStatementsAndNameQuoting)
     EXPECT_EQ(quoteSqlName(SqlFlavor::MySql, QStringLiteral("a`b")), QStringLiteral("`a``b`"));
     EXPECT_EQ(quoteSqlName(SqlFlavor::SqlServer, QStringLiteral("a]b")), QStringLiteral("[a]]b]"));
     EXPECT_EQ(quoteSqlName(SqlFlavor::Postgres, QStringLiteral("売\"上")), QStringLiteral("\"売\"\"上\""));
+}
+
+// Masking for display and moving passwords to the keyring read strings with
+// the same reader: whatever one hides, the other moves, and nothing else.
+TEST(ConnectionString, MaskingAndKeyringRedactionAgreeOnEveryPassword)
+{
+    const struct {
+        QString text;
+        QStringList secrets; // as they stand in the text
+    } cases[] = {
+        {QStringLiteral("Provider=MSDASQL.1;Password=geheim;Driver={X};Pwd=geheim2"),
+         {QStringLiteral("geheim"), QStringLiteral("geheim2")}},
+        {QStringLiteral("Provider=PostgreSQL;Password = \"a;b\"\"c\" ;User ID=u"),
+         {QStringLiteral("\"a;b\"\"c\"")}},
+        {QStringLiteral("Driver={PostgreSQL Unicode};PWD={x;y}; Uid=u"), {QStringLiteral("{x;y}")}},
+        // An ODBC string inside an OLE DB one: found in place.
+        {QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=d;UID=u;PWD=inner\";Data Source=d"),
+         {QStringLiteral("inner")}},
+        // Escaped quotes cannot be mapped back: the whole value counts.
+        {QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=\"\"d\"\";PWD=in\";Data Source=d"),
+         {QStringLiteral("\"DSN=\"\"d\"\";PWD=in\"")}},
+        {QStringLiteral("Provider=SQLite;Data Source=/a.db;Password="), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const SecretSplit split = splitSecrets(c.text, QStringLiteral("K"));
+        EXPECT_EQ(split.secrets, c.secrets);
+        const QString masked = maskPasswords(c.text);
+        QString referencesMasked = split.text;
+        for (int i = 0; i < split.secrets.size(); ++i)
+            referencesMasked.replace(QStringLiteral("{orvalis-keyring:K#%1}").arg(i), QStringLiteral("****"));
+        EXPECT_EQ(referencesMasked, masked);
+        EXPECT_EQ(joinSecrets(split.text, split.secrets), c.text);
+        // The stored form reads back to the same key, nested or not.
+        EXPECT_EQ(referencedSecretKey(split.text), c.secrets.isEmpty() ? QString() : QStringLiteral("K"));
+    }
+}
+
+TEST(ConnectionString, MaskedPasswordsLeftAsTheyAreComeBack)
+{
+    const QString original = QStringLiteral("Driver={X};Server=s;Uid=u;Pwd=geheim;Password=zwei");
+    const QString masked = maskPasswords(original);
+    EXPECT_EQ(masked, QStringLiteral("Driver={X};Server=s;Uid=u;Pwd=****;Password=****"));
+    EXPECT_EQ(restoreMaskedPasswords(masked, original), original);
+    // A server changed, one password typed anew: only the mask comes back.
+    EXPECT_EQ(
+        restoreMaskedPasswords(QStringLiteral("Driver={X};Server=t;Uid=u;Pwd=neu;Password=****"), original),
+        QStringLiteral("Driver={X};Server=t;Uid=u;Pwd=neu;Password=zwei"));
+    EXPECT_EQ(restoreMaskedPasswords(QStringLiteral("Driver={X};Pwd=****"), QString()),
+              QStringLiteral("Driver={X};Pwd=****"));
 }

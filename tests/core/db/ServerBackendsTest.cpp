@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "db/DbKind.h"
 #include "db/DbSchema.h"
+#include "db/DbSession.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -233,4 +234,30 @@ TEST(Servers, AFailedLogInNeverShowsThePassword)
     EXPECT_TRUE(c.lastError().isError());
     EXPECT_FALSE(c.lastError().description.isEmpty());
     EXPECT_FALSE(c.lastError().description.contains(secret)) << c.lastError().description.toStdString();
+}
+
+// An ODBC string need not name its database (a data source name or the
+// server's default does): the status bar asks the open connection for it.
+TEST(Servers, OdbcConnectionShowsTheDatabaseOfTheConnection)
+{
+    const test::ServerInfo pg = test::postgresServer();
+    if (!pg.available())
+        GTEST_SKIP() << "no PostgreSQL test server (run through ./test.sh)";
+    // Without "Database=", PostgreSQL connects to the database named like
+    // the user.
+    {
+        DbConnection admin(pgString(pg, false));
+        ASSERT_TRUE(admin.open()) << admin.lastError().description.toStdString();
+        QSqlQuery q(admin.database());
+        q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(pg.user));
+        if (!q.next())
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(pg.user)))
+                << q.lastError().text().toStdString();
+    }
+    DbConnection c(QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Uid=%3;Pwd=%4;")
+                       .arg(pg.host)
+                       .arg(pg.port)
+                       .arg(pg.user, pg.password));
+    ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+    EXPECT_EQ(DbSession::dbInfoTexts(c).first, pg.user);
 }

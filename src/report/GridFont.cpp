@@ -1,4 +1,4 @@
-#include "report/ui/GridFont.h"
+#include "report/GridFont.h"
 
 #include "report/RptLayoutRules.h"
 
