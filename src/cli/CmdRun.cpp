@@ -2,19 +2,19 @@
 // prints the rows a user would see as tab-separated UTF-8 lines, or writes
 // them to a file by its extension: .csv and .txt as the save dialog writes
 // them (CP932 unless --encoding utf-8), .orvd as a report data file, .xlsx
-// and .pdf laid out as the print preview lays them out.
+// and .pdf laid out as the print preview lays them out. In search mode a
+// file gets every row of the query unless --page names one page.
 #include "CliCommand.h"
 #include "CliCondArgs.h"
 #include "CliConnection.h"
 
 #include "db/DbConnection.h"
 #include "definition/ClsDatAnz.h"
-#include "print/SheetWriter.h"
+#include "report/ExportFile.h"
 #include "report/ExportKinds.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
-#include "report/TextExport.h"
 #include "shell/SafeFileWriter.h"
 
 #include <QFileInfo>
@@ -36,6 +36,7 @@ struct RunArgs {
     QList<CondArg> conds;
     int mode = 0; // 0: as the definition says
     int page = 1;
+    bool pageGiven = false;
     qint64 perPage = -1, max = -1;
     QString out;
     QString encoding; // empty: cp932
@@ -91,6 +92,7 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
                 return false;
             }
             a.page = int(n);
+            a.pageGiven = true;
         } else if (arg == QLatin1String("--per-page")) {
             if (!next(v))
                 return false;
@@ -188,6 +190,9 @@ int run(const QStringList &args, CliIo &io)
         def.Mode = qint16(a.mode);
     if (a.perPage >= 0)
         def.RecsPerPage = qint32(a.perPage);
+    // A search-mode export writes every row of the query, not the first
+    // page, unless a page is asked for.
+    const bool allRows = !a.out.isEmpty() && !a.pageGiven && reportModeOf(def.Mode) == ReportMode::Search;
     if (!ApplyCondArgs(def, a.conds, &error)) {
         io.err << "orvalis-cli run: " << error << '\n';
         return ExitBadArguments;
@@ -208,6 +213,19 @@ int run(const QStringList &args, CliIo &io)
         io.err << "orvalis-cli run: データベースの接続に失敗しました。 " << connection.lastError().description
                << '\n';
         return ExitDbError;
+    }
+
+    const ExportKind kind = exportKindForPath(a.out);
+    ExportRequest request;
+    request.kind = kind;
+    request.path = a.out;
+    request.title = def.Title;
+    request.encoding = a.encoding == QLatin1String("utf-8") ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    if (allRows && kind != ExportKind::None) {
+        const ExportOutcome written = exportQueryRows(connection, def, request, std::max<qint64>(a.max, 0));
+        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message(a.out)
+               << '\n';
+        return written.ok ? ExitOk : ExitFailed;
     }
 
     GridTable grid;
@@ -240,35 +258,13 @@ int run(const QStringList &args, CliIo &io)
         io.err << "  " << counts.pageLabel;
     io.err << '\n';
 
-    const ExportKind kind = exportKindForPath(a.out);
-    if (kind == ExportKind::Txt || kind == ExportKind::Csv) {
-        const TextExportResult written =
-            writeTextFile(grid, a.out, kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-                          a.encoding == QLatin1String("utf-8") ? TextEncoding::Utf8 : TextEncoding::Cp932,
-                          numericExportColumns(grid, def));
-        if (!written.ok) {
-            io.err << "orvalis-cli run: " << exportFailedMessage(written.error) << '\n';
-            return ExitFailed;
-        }
-        io.err << exportSavedMessage(a.out, written.replaced) << '\n';
-        return ExitOk;
-    }
-    if (kind == ExportKind::Xlsx || kind == ExportKind::Pdf) {
-        SheetSource source;
-        source.title = def.Title;
-        source.def = &def;
-        source.grid = &grid;
-        const SheetWriteResult written = WriteSheetFile(source, a.out, exportKindCode(kind));
-        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message << '\n';
+    if (kind != ExportKind::None) {
+        request.grid = &grid;
+        request.def = &def;
+        const ExportOutcome written = writeExportFile(request);
+        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli run: ")) << written.message(a.out)
+               << '\n';
         return written.ok ? ExitOk : ExitFailed;
-    }
-    if (kind == ExportKind::Orvd) {
-        if (!grid.save(a.out, &error)) {
-            io.err << "orvalis-cli run: " << exportFailedMessage(error) << '\n';
-            return ExitFailed;
-        }
-        io.err << exportSavedMessage(a.out) << '\n';
-        return ExitOk;
     }
 
     const QByteArray lines = gridLines(grid);

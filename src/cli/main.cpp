@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +36,9 @@ bool paintsPages(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Past a file size limit a write fails (and the user is told) instead of
+    // the process being ended with a half-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::unique_ptr<QCoreApplication> application;
     // Making a report measures the grid font for its column widths.
     if (paintsPages(argc, argv) || (argc > 1 && qstrcmp(argv[1], "make-report") == 0)) {

@@ -4,16 +4,23 @@
 #include "DemoDefinitions.h"
 #include "shell/AppHome.h"
 #include "shell/ClsAnzini.h"
+#include "shell/SafeFileWriter.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvalis
@@ -381,45 +388,132 @@ QString DemoConnectionString()
     return QStringLiteral("Provider=SQLite;Data Source=") + demoDatabasePath();
 }
 
-bool MakeDemoDatabase(const QString &folder, QString *error)
+namespace
+{
+// Held while the demo database is checked or built, so that concurrent
+// first runs build it once and the others use the result.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+    {
+        const QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".OrvalisDemo.lock")));
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// A complete demo database: a SQLite file whose last step (the views) is there.
+bool demoDatabaseUsable(const QString &path)
+{
+    if (QFileInfo(path).size() < 100)
+        return false;
+    sqlite3 *db = nullptr;
+    bool ok =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_stmt *st = nullptr;
+        ok = sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'", -1, &st,
+                                nullptr) == SQLITE_OK &&
+             sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+// Files "OrvalisDemo.db.*.tmp" left by a build that was killed.
+void removeStaleTemporaries(const QString &folder)
+{
+    const QStringList stale =
+        QDir(folder).entryList({DemoDatabaseFileName + QStringLiteral(".*.tmp"),
+                                DemoDatabaseFileName + QStringLiteral(".*.tmp-journal")},
+                               QDir::Files | QDir::Hidden);
+    for (const QString &name : stale)
+        QFile::remove(QDir(folder).filePath(name));
+}
+
+bool buildDemoDatabase(const QString &folder, QString *error)
 {
     QString message;
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("フォルダーを作成できません: %1").arg(folder);
-        return false;
-    }
     const QString target = QDir(folder).filePath(DemoDatabaseFileName);
-    const QString temporary = target + QStringLiteral(".part");
-    QFile::remove(temporary);
+    // Built under a name of its own and renamed when complete: the
+    // database's name never stands for a half-written file.
+    const QString temporary = target + QLatin1Char('.') +
+                              QString::number(QRandomGenerator::system()->generate64(), 36) +
+                              QStringLiteral(".tmp");
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open(QFile::encodeName(temporary).constData(), &db) == SQLITE_OK;
     if (ok)
         ok = fill(db, message);
     else
         message = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    if (ok) {
-        QFile::remove(target);
-        ok = QFile::rename(temporary, target);
-        if (!ok)
-            message = QStringLiteral("デモデータベースを置けません: %1").arg(target);
+    if (sqlite3_close(db) != SQLITE_OK && ok) {
+        ok = false;
+        message = QStringLiteral("デモデータベースを閉じることができません。");
     }
+    // The definitions first: once the database is there, so are they.
     if (ok)
         ok = MakeDemoDefinitions(folder, &message);
+    if (ok &&
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        ok = false;
+        message = QStringLiteral("デモデータベースを置けません: %1").arg(target);
+    }
     if (!ok) {
         QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
         if (error)
             *error = message;
     }
     return ok;
 }
 
+bool makeFolder(const QString &folder, QString *error)
+{
+    if (makeOwnerOnlyFolder(folder))
+        return true;
+    if (error)
+        *error = QStringLiteral("フォルダーを作成できません: %1").arg(folder);
+    return false;
+}
+} // namespace
+
+bool MakeDemoDatabase(const QString &folder, QString *error)
+{
+    if (!makeFolder(folder, error))
+        return false;
+    FolderLock lock(folder);
+    removeStaleTemporaries(folder);
+    return buildDemoDatabase(folder, error);
+}
+
 bool ensureDemoDatabase(QString *error)
 {
-    if (QFileInfo(demoDatabasePath()).isFile())
+    const QString folder = demoFolder();
+    if (demoDatabaseUsable(demoDatabasePath()))
         return true;
-    return MakeDemoDatabase(demoFolder(), error);
+    if (!makeFolder(folder, error))
+        return false;
+    // Another process may be building it: wait for it, then use its result.
+    FolderLock lock(folder);
+    if (demoDatabaseUsable(demoDatabasePath()))
+        return true;
+    removeStaleTemporaries(folder);
+    return buildDemoDatabase(folder, error);
 }
 
 } // namespace orvalis

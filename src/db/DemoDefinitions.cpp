@@ -2,6 +2,7 @@
 
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
+#include "shell/SafeFileWriter.h"
 
 #include <QDir>
 
@@ -146,7 +147,7 @@ ClsDatAnz lastYearByBranch()
 
 bool MakeDemoDefinitions(const QString &folder, QString *error)
 {
-    if (!QDir().mkpath(folder)) {
+    if (!makeOwnerOnlyFolder(folder)) {
         if (error)
             *error = QStringLiteral("フォルダーを作成できません: %1").arg(folder);
         return false;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+    // Past a file size limit a save fails with a message instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     return orvalis::runDesktop(app);
 }

@@ -1,6 +1,7 @@
 #include "print/SheetLayout.h"
 
 #include "definition/ClsDatAnz.h"
+#include "report/ReportFill.h"
 
 #include <algorithm>
 
@@ -131,6 +132,13 @@ bool SheetLayout::build(const SheetSource &source, QString *error)
     m_dataHeight = heightPt(1);
     m_linesPerPage = SheetLinesPerPage(paper.lines, m_headerHeight, m_dataHeight);
 
+    m_rows.clear();
+    m_rows.reserve(size_t(std::max(0, grid.Rows() - 1)));
+    for (int r = 1; r < grid.Rows(); ++r) {
+        if (!grid.rowHidden(r) && !grid.rowCollapsed(r))
+            m_rows.push_back(r);
+    }
+
     m_columns.clear();
     for (int c = 1; c < grid.Cols(); ++c) {
         if (grid.colHidden(c) || grid.colWidth(c) <= 0)
@@ -138,22 +146,102 @@ bool SheetLayout::build(const SheetSource &source, QString *error)
         Column col;
         col.gridCol = c;
         col.name = SheetColumnName(int(m_columns.size()));
-        col.widthChars = std::max(2, int(grid.colWidth(c) / (15.0 * m_fontSize) + 0.9));
         col.align = grid.colAlignment(c);
         col.format = grid.colFormat(c);
+        col.totalFormat = col.format;
         col.merge = grid.mergeCol(c);
+        // The report list's columns are the definition's; the grids of the
+        // analysis windows have their own, known by a number format.
+        const auto info = source.mode == QLatin1String("LIST") ? def.ColInfo(int(grid.colData(c))) : nullptr;
+        if (info) {
+            const QString &type = info->FldType;
+            if (type == QLatin1String("DATE"))
+                col.kind = Kind::Date;
+            else if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER") ||
+                     type == QLatin1String("DOUBLE") || type == QLatin1String("CURRENCY"))
+                col.kind = Kind::Number;
+            col.totalFormat = TotalFormat(info->ToTalFlg, col.format);
+        } else if (!col.format.isEmpty() && std::none_of(col.format.begin(), col.format.end(),
+                                                         [](QChar ch) { return ch.isLetter(); })) {
+            col.kind = Kind::Number;
+        }
+        // The screen's width is the least; a figure is never cut.
+        const int screen = std::max(2, int(grid.colWidth(c) / (15.0 * m_fontSize) + 0.9));
+        col.widthChars = std::max(screen, widthCharsFor(contentUnits(c), m_fontSize));
         m_columns.push_back(std::move(col));
     }
 
-    m_rows.clear();
-    m_rows.reserve(size_t(std::max(0, grid.Rows() - 1)));
-    for (int r = 1; r < grid.Rows(); ++r) {
-        if (!grid.rowHidden(r) && !grid.rowCollapsed(r))
-            m_rows.push_back(r);
-    }
-    m_lastRowTotal = !m_rows.empty() && grid.isTotalRow(m_rows.back());
     m_condLines = SheetConditionLines(def, source.loadedFiles);
     return true;
+}
+
+int SheetLayout::textUnits(QStringView text)
+{
+    int widest = 0, units = 0;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            widest = std::max(widest, units);
+            units = 0;
+        } else if (ch.isLowSurrogate()) {
+            continue; // counted with its high half
+        } else {
+            const char16_t u = ch.unicode();
+            // Half-width: ASCII, Latin-1 and the half-width katakana.
+            units += u < 0x0370 || (u >= 0xFF61 && u <= 0xFF9F) ? 1 : 2;
+        }
+    }
+    return std::max(widest, units);
+}
+
+int SheetLayout::widthCharsFor(int units, int fontSize)
+{
+    if (units <= 0)
+        return 0;
+    // A half-width character is half the font size wide; a sheet character
+    // is 7 pixels plus 5 of padding per column (0.75 point each); the cell
+    // pads 2 points on each side and one character is kept spare.
+    const double points = units * fontSize / 2.0 + 4;
+    return int(std::ceil((points / 0.75 - 5) / 7.0)) + 1;
+}
+
+// The widest text of a grid column over the header and the rows printed.
+// Numbers formatted lazily are measured at their extremes only (the widest
+// formatted number is the smallest or the largest one).
+int SheetLayout::contentUnits(int gridCol) const
+{
+    const GridTable &grid = *m_source.grid;
+    int widest = textUnits(grid.TextMatrix(0, gridCol));
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const int r : m_rows) {
+        const QStringView text = grid.textView(r, gridCol);
+        if (!text.isEmpty()) {
+            widest = std::max(widest, textUnits(text));
+        } else {
+            const double v = grid.value(r, gridCol);
+            if (!std::isnan(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    if (low <= high) {
+        const QString format = grid.colFormat(gridCol);
+        for (const double v : {low, high}) {
+            const QString text =
+                grid.formatter() ? grid.formatter()(v, format) : GridTable::defaultFormat(v, format);
+            widest = std::max(widest, textUnits(text));
+        }
+    }
+    return widest;
+}
+
+QString SheetLayout::emptyReason() const
+{
+    if (m_columns.empty())
+        return QStringLiteral("出力する列がありません。");
+    if (m_rows.empty())
+        return QStringLiteral("出力するデータがありません。");
+    return {};
 }
 
 int SheetLayout::blockCount() const
@@ -206,6 +294,7 @@ SheetLayout::Cell SheetLayout::dataCell(int dataRow, int col) const
             cell.fill = 41;
     }
     const bool total = grid.isTotalRow(row);
+    cell.total = total;
     const bool pageEnd = (dataRow + 1) % m_linesPerPage == 0 || dataRow + 1 == dataRowCount();
     cell.top = Line::Light;
     cell.bottom = pageEnd ? Line::Heavy : total ? Line::Light : Line::None;
@@ -220,14 +309,15 @@ int SheetLayout::mergeRunEnd(int dataRow, int col) const
     if (!column.merge)
         return dataRow;
     const GridTable &grid = *m_source.grid;
-    const QString text = grid.TextMatrix(m_rows[size_t(dataRow)], column.gridCol);
-    if (text.trimmed().isEmpty())
+    const int row = m_rows[size_t(dataRow)];
+    if (grid.TextMatrix(row, column.gridCol).trimmed().isEmpty())
         return dataRow;
+    // The screen's run: never across a total row, and only where the
+    // columns to the left merge too. It ends with the printed page.
+    const int gridLast = grid.mergedRun(row, column.gridCol).second;
     const int blockLast = blockRows(blockOf(dataRow)).second;
-    // A total row that closes the sheet stands on its own.
-    const int last = m_lastRowTotal && blockLast == dataRowCount() - 1 ? blockLast - 1 : blockLast;
     int end = dataRow;
-    while (end < last && grid.TextMatrix(m_rows[size_t(end + 1)], column.gridCol) == text)
+    while (end < blockLast && m_rows[size_t(end + 1)] <= gridLast)
         ++end;
     return end;
 }

@@ -59,28 +59,44 @@ class SheetLayout
 public:
     enum class Line : uint8_t { None = 0, Light = 1, Heavy = 2 };
 
+    // What a column holds, from its definition column's type: numbers are
+    // written as numbers, dates as dates, the rest as text.
+    enum class Kind : uint8_t { Text, Number, Date };
+
     struct Column {
         int gridCol = 0;
         QString name; // "A", "B", ...
+        // The screen's width, widened until the widest text of the column
+        // (header, data and total rows as formatted) fits.
         int widthChars = 2;
         GridTable::Align align = GridTable::Align::Left;
-        QString format; // the grid column's display format
+        QString format;      // the grid column's display format
+        QString totalFormat; // the format of its total rows, as on screen
+        Kind kind = Kind::Text;
         bool merge = false;
     };
 
     struct Cell {
         QString text;                                            // line breaks as line feeds
         double value = std::numeric_limits<double>::quiet_NaN(); // number behind the text
-        int fill = 0;                                            // palette colour 41, 42, 43 or 0
+        bool total = false; // a total row's cell (its column's totalFormat applies)
+        int fill = 0;       // palette colour 41, 42, 43 or 0
         Line top = Line::None, bottom = Line::None, left = Line::None, right = Line::None;
         bool hasValue() const { return !std::isnan(value); }
     };
 
     // Palette colours used for fills.
     static QRgb fillColor(int palette);
+    // Width of a text in half-width character units (full-width 2), the
+    // widest line of a text of several lines.
+    static int textUnits(QStringView text);
+    // Sheet column width in characters that holds units half-width
+    // characters of a font of fontSize points, with the cell's padding.
+    static int widthCharsFor(int units, int fontSize);
 
     // Builds the layout; false (with *error) when the source has no grid or
-    // definition.
+    // definition. A layout without a column or without a data row is built
+    // but has nothing to show (isEmpty, emptyReason).
     bool build(const SheetSource &source, QString *error = nullptr);
 
     const SheetSource &source() const { return m_source; }
@@ -94,6 +110,9 @@ public:
     int linesPerPage() const { return m_linesPerPage; }
 
     const std::vector<Column> &columns() const { return m_columns; }
+    bool isEmpty() const { return m_columns.empty() || m_rows.empty(); }
+    // "出力する列がありません。" or "出力するデータがありません。".
+    QString emptyReason() const;
     int dataRowCount() const { return int(m_rows.size()); }
     int gridRow(int dataRow) const { return m_rows[size_t(dataRow)]; }
     // Row blocks (printed pages down the sheet); at least 1.
@@ -118,6 +137,7 @@ public:
 
 private:
     QString cellText(int gridRow, int gridCol) const;
+    int contentUnits(int gridCol) const;
 
     SheetSource m_source;
     int m_paperSize = 9, m_orientation = 0, m_paperIndex = 2;
@@ -127,7 +147,6 @@ private:
     int m_linesPerPage = 1;
     std::vector<Column> m_columns;
     std::vector<int> m_rows;
-    bool m_lastRowTotal = false;
     QStringList m_condLines;
 };
 

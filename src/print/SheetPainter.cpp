@@ -1,6 +1,7 @@
 #include "print/SheetPainter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -34,17 +35,6 @@ QPageSize::PageSizeId pageSizeId(int paperSize)
     }
 }
 
-QFont sheetFont(int pixelSize, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 void drawLine(QPainter &painter, QPointF a, QPointF b, SheetLayout::Line line)
 {
     if (line == SheetLayout::Line::None)
@@ -73,7 +63,21 @@ void drawCell(QPainter &painter, const QRectF &rect, const SheetLayout::Cell &ce
         painter.setPen(Qt::black);
         painter.save();
         painter.setClipRect(rect);
-        painter.drawText(rect.adjusted(kPaddingPt, 0, -kPaddingPt, 0), int(textAlign(align)), cell.text);
+        const QRectF room = rect.adjusted(kPaddingPt, 0, -kPaddingPt, 0);
+        // The columns are sized to their widest text; should a font still
+        // draw wider, the text shrinks rather than being cut.
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        double widest = 0;
+        for (const QStringView line : QStringView(cell.text).split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        if (widest > room.width() && room.width() > 0) {
+            const double squeeze = room.width() / widest;
+            painter.scale(squeeze, 1);
+            painter.drawText(QRectF(room.left() / squeeze, room.top(), widest, room.height()),
+                             int(textAlign(align)), cell.text);
+        } else {
+            painter.drawText(room, int(textAlign(align)), cell.text);
+        }
         painter.restore();
     }
     drawLine(painter, rect.topLeft(), rect.topRight(), cell.top);
@@ -83,6 +87,17 @@ void drawCell(QPainter &painter, const QRectF &rect, const SheetLayout::Cell &ce
 }
 
 } // namespace
+
+QFont SheetPainter::sheetFont(int pixelSize, bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
 
 double SheetPainter::columnWidthPt(int widthChars)
 {

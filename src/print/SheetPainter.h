@@ -3,6 +3,7 @@
 #include "print/SheetLayout.h"
 
 #include <QDate>
+#include <QFont>
 #include <QPageLayout>
 #include <QRectF>
 
@@ -35,6 +36,8 @@ public:
     double scale() const { return m_scale; }
     // Width of a sheet column in points, as the workbook shows it.
     static double columnWidthPt(int widthChars);
+    // The font of the cells and header texts, pixelSize in points.
+    static QFont sheetFont(int pixelSize, bool bold = false);
 
     // Draws page (0-based) on a painter whose units are points from the
     // paper's top left corner.

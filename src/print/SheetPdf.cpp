@@ -1,9 +1,9 @@
 #include "print/SheetLayout.h"
 #include "print/SheetPainter.h"
 #include "print/SheetWriter.h"
+#include "shell/SafeFileWriter.h"
 
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace orvalis
 {
@@ -13,20 +13,25 @@ SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileNam
     SheetWriteResult result;
     SheetLayout layout;
     QString error;
-    if (layout.build(source, &error)) {
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = file.errorString();
+    if (layout.build(source, &error) && layout.isEmpty())
+        error = layout.emptyReason(); // never an empty file reported as saved
+    if (error.isEmpty()) {
+        SafeFileWriter file(fileName);
+        if (!file.open()) {
+            error = file.error();
         } else {
             {
-                QPdfWriter writer(&file);
+                SafeFileDevice device(file);
+                QPdfWriter writer(&device);
                 writer.setResolution(600);
                 writer.setTitle(source.title);
                 writer.setCreator(QStringLiteral("Orvalis"));
                 SheetPainter(layout).paintAll(writer, &error);
             }
-            if (error.isEmpty() && !file.commit())
-                error = file.errorString();
+            if (!error.isEmpty())
+                file.setFailed(error);
+            if (!file.commit())
+                error = file.error();
         }
     }
     if (!error.isEmpty()) {

@@ -3,16 +3,19 @@
 // row without a second copy of the table.
 #include "print/SheetLayout.h"
 #include "print/SheetWriter.h"
+#include "print/XlsxCheck.h"
+#include "shell/SafeFileWriter.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <optional>
 
 #include <xlsxwriter.h>
-
-#include <cstdio>
 
 namespace orvalis
 {
@@ -74,10 +77,92 @@ QByteArray fittedHeader(const SheetLayout &layout, bool chart, bool byBytes)
     return (prefix + body + suffix).toUtf8();
 }
 
-bool numericFormat(const QString &format)
+bool hasLetters(const QString &format)
 {
     for (const QChar ch : format) {
         if (ch.isLetter())
+            return true;
+    }
+    return false;
+}
+
+// The workbook's number format for a number column's format: a backslash
+// before a digit (or at the end, or doubled) is the yen sign, as on screen.
+// Empty for the general format; empty too for a format the workbook would
+// read otherwise than the screen (letters), whose cells are written as text.
+QString numberFormat(const QString &format)
+{
+    if (format.isEmpty() || hasLetters(format))
+        return {};
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        const QChar next = i + 1 < format.size() ? format.at(i + 1) : QChar();
+        if (next.isNull() || next == QLatin1Char('#') || next == QLatin1Char('0')) {
+            out += QStringLiteral("\"¥\"");
+        } else if (next == QLatin1Char('\\')) {
+            out += QStringLiteral("\"¥\"");
+            ++i;
+        } else {
+            out += c;
+            out += next;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The workbook's date format for a date column's format ("nn" minutes, era
+// codes in the Japanese calendar); "yyyy/mm/dd" when there is none.
+QString dateFormat(const QString &format)
+{
+    QString f = format.trimmed();
+    if (f.isEmpty())
+        return QStringLiteral("yyyy/mm/dd");
+    f.replace(QStringLiteral("nn"), QStringLiteral("mm"), Qt::CaseInsensitive);
+    if (f.contains(QLatin1Char('g'), Qt::CaseInsensitive) ||
+        f.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        f.prepend(QStringLiteral("[$-ja-JP-x-gannen,80]"));
+    return f;
+}
+
+// A date as the screen shows it with a four-digit year ("2024/01/05",
+// "2024-01-05 10:30", "2024年1月5日"); nothing for other texts, which are
+// written as shown rather than guessed.
+std::optional<lxw_datetime> parseShownDate(const QString &text)
+{
+    static const QRegularExpression full(QStringLiteral(
+        "^\\s*(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$|"
+        "^\\s*(\\d{4})年(\\d{1,2})月(\\d{1,2})日\\s*$"));
+    const QRegularExpressionMatch m = full.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const bool kanji = !m.captured(7).isEmpty();
+    const int y = m.captured(kanji ? 7 : 1).toInt();
+    const int mo = m.captured(kanji ? 8 : 2).toInt();
+    const int d = m.captured(kanji ? 9 : 3).toInt();
+    if (!QDate(y, mo, d).isValid() || y < 1900)
+        return std::nullopt;
+    lxw_datetime dt = {};
+    dt.year = y;
+    dt.month = mo;
+    dt.day = d;
+    dt.hour = m.captured(4).toInt();
+    dt.min = m.captured(5).toInt();
+    dt.sec = m.captured(6).toDouble();
+    if (dt.hour > 23 || dt.min > 59 || dt.sec >= 60)
+        return std::nullopt;
+    return dt;
+}
+
+bool blankText(const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch != QLatin1Char(' '))
             return false;
     }
     return true;
@@ -130,10 +215,10 @@ public:
         return format;
     }
 
-    // 0 for none, else an id for get().
+    // 0 for none, else an id for get(); format is the workbook's own.
     int numFormatId(const QString &format)
     {
-        if (format.isEmpty() || !numericFormat(format))
+        if (format.isEmpty())
             return 0;
         const QByteArray utf8 = format.toUtf8();
         for (size_t i = 0; i < m_numFormats.size(); ++i) {
@@ -168,16 +253,28 @@ void pageSetup(lxw_worksheet *sheet, const SheetLayout &layout, bool chart)
         worksheet_set_header_opt(sheet, fittedHeader(layout, chart, true).constData(), &options);
 }
 
+// A cell as its column's kind says: numbers as numbers, dates as dates;
+// a text of blanks alone (how the grid shows an empty value) stays empty.
 void writeCell(lxw_worksheet *sheet, int row, int col, const SheetLayout::Cell &cell, lxw_format *format,
-               bool asNumber)
+               SheetLayout::Kind kind)
 {
-    if (asNumber && cell.hasValue() && !cell.text.trimmed().isEmpty()) {
-        worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), cell.value, format);
-    } else if (cell.text.isEmpty()) {
-        worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(col), format);
-    } else {
-        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), cell.text.toUtf8().constData(), format);
+    const auto r = lxw_row_t(row);
+    const auto c = lxw_col_t(col);
+    if (blankText(cell.text)) {
+        worksheet_write_blank(sheet, r, c, format);
+        return;
     }
+    if (kind == SheetLayout::Kind::Number && cell.hasValue()) {
+        worksheet_write_number(sheet, r, c, cell.value, format);
+        return;
+    }
+    if (kind == SheetLayout::Kind::Date) {
+        if (auto date = parseShownDate(cell.text)) {
+            worksheet_write_datetime(sheet, r, c, &*date, format);
+            return;
+        }
+    }
+    worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), format);
 }
 
 QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
@@ -191,10 +288,27 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
     const auto &columns = layout.columns();
     const int colCount = int(columns.size());
     FormatCache formats(workbook, layout.fontSize());
-    std::vector<int> numFormats(size_t(colCount), 0);
+    // Per column the number format of its data rows and of its total rows.
+    std::vector<int> numFormats(size_t(colCount), 0), totalFormats(size_t(colCount), 0);
     for (int c = 0; c < colCount; ++c) {
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columns[size_t(c)].widthChars, nullptr);
-        numFormats[size_t(c)] = formats.numFormatId(columns[size_t(c)].format);
+        const SheetLayout::Column &column = columns[size_t(c)];
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), column.widthChars, nullptr);
+        if (column.kind == SheetLayout::Kind::Date) {
+            numFormats[size_t(c)] = formats.numFormatId(dateFormat(column.format));
+            totalFormats[size_t(c)] = numFormats[size_t(c)];
+        } else if (column.kind == SheetLayout::Kind::Number) {
+            numFormats[size_t(c)] = formats.numFormatId(numberFormat(column.format));
+            totalFormats[size_t(c)] = formats.numFormatId(numberFormat(column.totalFormat));
+        }
+    }
+    // A number column whose format the workbook would show otherwise than
+    // the screen is written as the screen shows it.
+    std::vector<SheetLayout::Kind> kinds(static_cast<size_t>(colCount));
+    for (int c = 0; c < colCount; ++c) {
+        const SheetLayout::Column &column = columns[size_t(c)];
+        kinds[size_t(c)] = column.kind == SheetLayout::Kind::Number && hasLetters(column.format)
+                               ? SheetLayout::Kind::Text
+                               : column.kind;
     }
 
     // Page breaks above the first row of each later block; the workbook
@@ -210,7 +324,8 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
     worksheet_set_row(sheet, 0, layout.headerHeight(), nullptr);
     for (int c = 0; c < colCount; ++c) {
         const SheetLayout::Cell cell = layout.headerCell(c);
-        writeCell(sheet, 0, c, cell, formats.get(cell, columns[size_t(c)].align, 0, true), false);
+        writeCell(sheet, 0, c, cell, formats.get(cell, columns[size_t(c)].align, 0, true),
+                  SheetLayout::Kind::Text);
     }
 
     // Merged runs: where one starts, and the formats of its first cell.
@@ -226,9 +341,9 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
         for (int c = 0; c < colCount; ++c) {
             const SheetLayout::Cell cell = layout.dataCell(i, c);
             const bool wrap = cell.text.contains(QLatin1Char('\n'));
-            const int num = numFormats[size_t(c)];
+            const int num = cell.total ? totalFormats[size_t(c)] : numFormats[size_t(c)];
             writeCell(sheet, sheetRow, c, cell, formats.get(cell, columns[size_t(c)].align, num, wrap),
-                      num > 0);
+                      kinds[size_t(c)]);
             if (columns[size_t(c)].merge && runs[size_t(c)].last < i) {
                 const int end = layout.mergeRunEnd(i, c);
                 if (end > i)
@@ -244,7 +359,8 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
             SheetLayout::Cell merged = run.cell;
             merged.bottom = layout.dataCell(i, c).bottom;
             const bool wrap = merged.text.contains(QLatin1Char('\n'));
-            lxw_format *format = formats.get(merged, columns[size_t(c)].align, numFormats[size_t(c)], wrap);
+            const int num = merged.total ? totalFormats[size_t(c)] : numFormats[size_t(c)];
+            lxw_format *format = formats.get(merged, columns[size_t(c)].align, num, wrap);
             worksheet_merge_range(sheet, lxw_row_t(run.first + 1), lxw_col_t(c), lxw_row_t(i + 1),
                                   lxw_col_t(c), run.text.constData(), format);
             run.first = -1;
@@ -297,6 +413,12 @@ SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fi
         result.message = failedMessage(error);
         return result;
     }
+    if (layout.isEmpty()) {
+        // Never an empty workbook reported as saved.
+        result.error = layout.emptyReason();
+        result.message = failedMessage(result.error);
+        return result;
+    }
     if (layout.dataRowCount() > kXlsxMaxDataRows) {
         result.tooManyRows = true;
         const QLocale c(QLocale::English); // grouped with commas
@@ -306,31 +428,40 @@ SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fi
         return result;
     }
 
-    // Written beside the target and moved over it once complete.
-    const QString temp = fileName + QStringLiteral(".part");
-    QFile::remove(temp);
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = layout.dataRowCount() > 200000 ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
-    if (!workbook) {
-        result.error = QStringLiteral("ファイルを作成できません。");
+    // Written to an unnamed file beside the target and moved over it once
+    // complete; a killed export leaves nothing behind.
+    SafeFileWriter file(fileName);
+    if (!file.open()) {
+        result.error = file.error();
         result.message = failedMessage(result.error);
         return result;
     }
-    error = writeSheet(workbook, layout);
-    if (error.isEmpty() && layout.hasChartSheet())
-        error = writeChartSheet(workbook, layout);
-    const lxw_error closed = workbook_close(workbook);
-    if (error.isEmpty() && closed != LXW_NO_ERROR)
-        error = QString::fromUtf8(lxw_strerror(closed));
-    if (error.isEmpty() &&
-        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0)
-        error = QStringLiteral("ファイルを置き換えることができません。");
-    if (!error.isEmpty()) {
-        QFile::remove(temp);
-        result.error = error;
-        result.message = failedMessage(error);
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = layout.dataRowCount() > 200000 ? LXW_TRUE : LXW_FALSE;
+    // The library's work files go beside the target (removed as soon as
+    // they are opened), so that a full disk there is found and named.
+    const QByteArray workFolder = QFile::encodeName(QFileInfo(file.path()).absolutePath());
+    options.tmpdir = const_cast<char *>(workFolder.constData());
+    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(file.libraryPath()).constData(), &options);
+    if (!workbook) {
+        file.setLibraryFailed(QStringLiteral("ファイルを作成できません。"));
+    } else {
+        error = writeSheet(workbook, layout);
+        if (error.isEmpty() && layout.hasChartSheet())
+            error = writeChartSheet(workbook, layout);
+        const lxw_error closed = workbook_close(workbook);
+        if (error.isEmpty() && closed != LXW_NO_ERROR)
+            error = QString::fromUtf8(lxw_strerror(closed));
+        // The library does not see its own failed writes: read it back.
+        if (error.isEmpty())
+            error = checkWorkbookComplete(file.libraryPath());
+        if (!error.isEmpty())
+            file.setLibraryFailed(error);
+    }
+    if (!file.commit()) {
+        result.error = file.error();
+        result.message = failedMessage(result.error);
         return result;
     }
     result.ok = true;

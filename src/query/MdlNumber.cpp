@@ -2,8 +2,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace orvalis
@@ -189,13 +192,23 @@ std::optional<Decimal> ParseNumberText(const QString &input)
     return d;
 }
 
+bool FifteenDigitsSuffice(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return true;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14e", value);
+    const double back = std::strtod(text, nullptr);
+    const double ulp = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
+    return std::fabs(back - value) <= 2 * ulp;
+}
+
 Decimal DecimalFromDouble(double value)
 {
     if (!std::isfinite(value))
         return Decimal();
-    // 15 significant digits, as the value is shown everywhere else.
-    const std::optional<Decimal> d =
-        ParseNumberText(QString::number(value, 'g', std::numeric_limits<double>::digits10));
+    const std::optional<Decimal> d = ParseNumberText(
+        QString::number(value, 'g', FifteenDigitsSuffice(value) ? 15 : QLocale::FloatingPointShortest));
     return d ? *d : Decimal();
 }
 

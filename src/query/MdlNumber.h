@@ -25,7 +25,13 @@ struct Decimal {
 // full-width forms of digits and signs. Nothing when the text is not a number.
 std::optional<Decimal> ParseNumberText(const QString &text);
 
+// The number's digits: 15 significant digits where they stand for the
+// number (their difference to it is the noise of arithmetic, at most two
+// units of its last bit: 0.1 + 0.2 gives 0.3), else the shortest digits that
+// read back as the same number (1234567890123456, 12345678901234.56).
 Decimal DecimalFromDouble(double value);
+// True when 15 significant digits stand for the value as above.
+bool FifteenDigitsSuffice(double value);
 double DecimalToDouble(const Decimal &value);
 
 // Rounded to the given number of decimal places, halves away from zero

@@ -12,12 +12,12 @@
 
 #include "query/MdlFormat.h"
 #include "report/GridFileFormat.h"
+#include "shell/SafeFileWriter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -94,7 +94,7 @@ QString tr(const char *text)
 class GridFileWriter
 {
 public:
-    GridFileWriter(const GridTable &grid, QSaveFile &file) : m_grid(grid), m_file(file) {}
+    GridFileWriter(const GridTable &grid, QIODevice &file) : m_grid(grid), m_file(file) {}
 
     bool write()
     {
@@ -311,7 +311,7 @@ private:
     }
 
     const GridTable &m_grid;
-    QSaveFile &m_file;
+    QIODevice &m_file;
     QByteArray m_buffer;
     Checksum m_sum;
     bool m_ok = true;
@@ -628,20 +628,18 @@ quint64 gridFileChecksum(const char *data, size_t size)
 
 bool GridTable::save(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    SafeFileWriter file(path);
+    if (file.open()) {
+        SafeFileDevice device(file);
+        GridFileWriter writer(*this, device);
+        if (!writer.write())
+            file.setFailed(QStringLiteral("ファイルを書き込めません。"));
+        if (file.commit())
+            return true;
     }
-    GridFileWriter writer(*this, file);
-    if (!writer.write() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    if (error)
+        *error = file.error();
+    return false;
 }
 
 bool GridTable::LoadGrid(const QString &path, QString *error)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis
@@ -149,6 +150,23 @@ QString ReportCellFormat(double value, const QString &format)
     return blankIfEmpty(text);
 }
 
+int DefaultColumnWidth(const QString &fldType, const QString &caption)
+{
+    int captionUnits = 0, line = 0;
+    for (const QChar ch : caption) {
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            captionUnits = std::max(captionUnits, line);
+            line = 0;
+        } else {
+            line += ch.unicode() < 0x0370 ? 1 : 2;
+        }
+    }
+    captionUnits = std::max(captionUnits, line);
+    const int typeUnits = fldType == QLatin1String("DATE") ? 10 : isNumericType(fldType) ? 12 : 10;
+    // 9-point characters: half of 9 points, 90 twips, plus a little padding.
+    return (std::max(captionUnits, typeUnits) + 2) * 90;
+}
+
 bool SetupGridColumns(GridTable &grid, const ClsDatAnz &def)
 {
     const int n = def.ColCount();
@@ -171,7 +189,8 @@ bool SetupGridColumns(GridTable &grid, const ClsDatAnz &def)
         grid.setColData(pos, i);
         grid.setColKey(pos, col->DspName.toUpper());
         grid.setTextMatrix(0, pos, CaptionFromDspName(col->DspName));
-        grid.setColWidth(pos, col->Width);
+        grid.setColWidth(pos, col->Width > 0 ? col->Width
+                                             : DefaultColumnWidth(col->FldType, grid.TextMatrix(0, pos)));
         grid.setColHidden(pos, col->Visible != 1);
         grid.setColAlignment(pos, col->Align == 1   ? GridTable::Align::Center
                                   : col->Align == 2 ? GridTable::Align::Right

@@ -37,12 +37,16 @@ QString ReportCellFormat(double value, const QString &format);
 // shows them and `orvalis-cli run` prints them: the grid is cut to its
 // header row; column count + 1 columns; column 0 is 800 wide; grid column
 // `Position` gets the definition column's index (column data), `ColKey`
-// (DspName in upper case), the caption (CaptionFromDspName), `Width`,
-// hidden (Visible not 1), alignment and format; frozen columns from
-// FrozenCols. Returns false (grid untouched) when a column's Position is
-// outside 1..ColCount or two columns share a position: the window then
-// shows "定義情報が正しくありません。".
+// (DspName in upper case), the caption (CaptionFromDspName), `Width`
+// (DefaultColumnWidth when the definition stores none), hidden (Visible not 1), alignment and format; frozen
+// columns from FrozenCols. Returns false (grid untouched) when a column's Position is outside 1..ColCount or
+// two columns share a position: the window then shows "定義情報が正しくありません。".
 bool SetupGridColumns(GridTable &grid, const ClsDatAnz &def);
+
+// The width (1/20 point) of a column whose definition stores none: room for
+// its caption and for a value of its type (dates 10 characters, numbers
+// 12, texts 10), so that the column shows, prints and exports.
+int DefaultColumnWidth(const QString &fldType, const QString &caption);
 
 // Writes fetched rows into a grid as `FillGrid` does. Built once per run
 // from the definition (it copies what it needs; the definition may change

@@ -5,12 +5,12 @@
 #include "report/Cp932Table.h"
 #include "report/GridTable.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "shell/SafeFileWriter.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace orvalis
 {
@@ -23,7 +23,7 @@ namespace
 class TextSink
 {
 public:
-    TextSink(QSaveFile &file, TextEncoding encoding)
+    TextSink(SafeFileWriter &file, TextEncoding encoding)
         : m_file(file), m_utf8(encoding == TextEncoding::Utf8), m_table(Cp932Table::instance())
     {
         m_buf.resize(kBufferSize);
@@ -113,7 +113,7 @@ public:
     bool flush()
     {
         if (m_used > 0 && m_ok) {
-            if (m_file.write(m_buf.data(), qint64(m_used)) != qint64(m_used))
+            if (!m_file.write(m_buf.data(), qint64(m_used)))
                 m_ok = false;
         }
         m_used = 0;
@@ -133,7 +133,7 @@ private:
         return m_buf.data() + m_used;
     }
 
-    QSaveFile &m_file;
+    SafeFileWriter &m_file;
     bool m_utf8;
     const Cp932Table &m_table;
     std::vector<char> m_buf;
@@ -155,22 +155,27 @@ int plainDecimal(double value, char *out)
         out[0] = '0';
         return 1;
     }
-    // "-d.dddddddddddddde+XX": 15 significant digits, then placed by hand.
+    // The digits the screen shows the number by (FifteenDigitsSuffice),
+    // placed by hand.
     char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const auto res = FifteenDigitsSuffice(value)
+                         ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14)
+                         : std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const char *p = sci;
     char *o = out;
     if (*p == '-') {
         *o++ = '-';
         ++p;
     }
-    char digits[16];
+    char digits[24];
     int count = 0;
     digits[count++] = *p++;
     if (*p == '.')
         ++p;
-    while (p < res.ptr && *p != 'e')
+    while (p < res.ptr && *p != 'e' && count < int(sizeof digits))
         digits[count++] = *p++;
+    while (p < res.ptr && *p != 'e')
+        ++p;
     int exponent = 0;
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
     while (count > 1 && digits[count - 1] == '0')
@@ -212,52 +217,41 @@ std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz
     return numeric;
 }
 
-TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
-                               TextEncoding encoding, const std::vector<uint8_t> &numericCols)
-{
-    TextExportResult result;
-    if (QFile::exists(path)) {
-        QFile old(path);
-        if (!old.remove()) {
-            result.error = old.errorString();
-            return result;
-        }
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-
+struct TextFileWriter::State {
+    SafeFileWriter file;
+    TextFileKind kind;
+    TextEncoding encoding;
+    std::vector<uint8_t> numericCols;
     std::vector<int> cols;
-    for (int c = 1; c < grid.Cols(); ++c)
-        if (!grid.colHidden(c))
-            cols.push_back(c);
-    const bool csv = kind == TextFileKind::Csv;
-    const char separator = csv ? ',' : '\t';
-    auto numeric = [&](int c) {
-        return static_cast<size_t>(c) < numericCols.size() && numericCols[static_cast<size_t>(c)] != 0;
-    };
-
-    TextSink out(file, encoding);
-    if (encoding == TextEncoding::Utf8)
-        out.ascii("\xEF\xBB\xBF", 3);
+    std::optional<TextSink> out;
+    TextExportResult result;
     QString formatted; // a lazily formatted cell's text
     char number[400];
-    auto shown = [&](QStringView text) {
+
+    State(const QString &path, TextFileKind k, TextEncoding e, std::vector<uint8_t> numeric)
+        : file(path), kind(k), encoding(e), numericCols(std::move(numeric))
+    {
+    }
+    bool numeric(int c) const
+    {
+        return static_cast<size_t>(c) < numericCols.size() && numericCols[static_cast<size_t>(c)] != 0;
+    }
+    void shown(QStringView text)
+    {
+        const bool csv = kind == TextFileKind::Csv;
         if (csv)
-            out.byte('"');
-        out.text(text, csv);
+            out->byte('"');
+        out->text(text, csv);
         if (csv)
-            out.byte('"');
-    };
-    for (int r = 0; r < grid.Rows() && !cols.empty(); ++r) {
-        if (r > 0 && (grid.isTotalRow(r) || !grid.rowVisible(r)))
-            continue;
+            out->byte('"');
+    }
+    void line(const GridTable &grid, int r)
+    {
+        const char separator = kind == TextFileKind::Csv ? ',' : '\t';
         for (int c : cols) {
             const double value = r > 0 && numeric(c) ? grid.value(r, c) : std::nan("");
             if (std::isfinite(value)) {
-                out.ascii(number, size_t(plainDecimal(value, number)));
+                out->ascii(number, size_t(plainDecimal(value, number)));
             } else {
                 QStringView text = grid.textView(r, c);
                 if (text.isEmpty() && grid.hasValue(r, c)) {
@@ -269,31 +263,96 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
                         const auto parsed = ParseNumberText(text.toString());
                         if (parsed) {
                             const QByteArray plain = parsed->toPlainText().toLatin1();
-                            out.ascii(plain.constData(), size_t(plain.size()));
+                            out->ascii(plain.constData(), size_t(plain.size()));
                         } else {
                             shown(text);
                         }
                     }
+                } else if (r > 0 && text == u" ") {
+                    shown({}); // the grid's blank for an empty value
                 } else {
                     shown(text);
                 }
             }
-            out.byte(separator);
+            out->byte(separator);
         }
-        out.unput();
-        out.ascii("\r\n", 2);
+        out->unput();
+        out->ascii("\r\n", 2);
         ++result.lines;
-        if (!out.ok())
-            break;
     }
-    if (!out.flush() || !file.commit()) {
-        result.error = file.errorString();
-        file.cancelWriting();
+};
+
+TextFileWriter::TextFileWriter(const QString &path, TextFileKind kind, TextEncoding encoding,
+                               std::vector<uint8_t> numericCols)
+    : m(std::make_unique<State>(path, kind, encoding, std::move(numericCols)))
+{
+}
+
+TextFileWriter::~TextFileWriter() = default;
+
+bool TextFileWriter::begin(const GridTable &grid)
+{
+    m->cols.clear();
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (!grid.colHidden(c))
+            m->cols.push_back(c);
+    if (m->cols.empty()) {
+        m->result.error = QStringLiteral("出力する列がありません。");
+        return false;
+    }
+    // The old file stays until the new one is complete.
+    if (!m->file.open()) {
+        m->result.error = m->file.error();
+        return false;
+    }
+    m->out.emplace(m->file, m->encoding);
+    if (m->encoding == TextEncoding::Utf8)
+        m->out->ascii("\xEF\xBB\xBF", 3);
+    m->line(grid, 0);
+    return m->out->ok();
+}
+
+bool TextFileWriter::writeRows(const GridTable &grid, int first)
+{
+    if (!m->out || !m->out->ok())
+        return false;
+    for (int r = std::max(1, first); r < grid.Rows(); ++r) {
+        if (grid.isTotalRow(r) || !grid.rowVisible(r))
+            continue;
+        m->line(grid, r);
+        if (!m->out->ok())
+            return false;
+    }
+    return true;
+}
+
+TextExportResult TextFileWriter::finish()
+{
+    TextExportResult &result = m->result;
+    if (!m->out)
+        return result;
+    if (m->out->ok() && result.lines < 2) {
+        // Never a file of headings alone reported as saved.
+        result.error = QStringLiteral("出力するデータがありません。");
+        m->file.discard();
         return result;
     }
-    result.replaced = out.replaced();
+    if (!m->out->flush() || !m->file.commit()) {
+        result.error = m->file.error();
+        return result;
+    }
+    result.replaced = m->out->replaced();
     result.ok = true;
     return result;
+}
+
+TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
+                               TextEncoding encoding, const std::vector<uint8_t> &numericCols)
+{
+    TextFileWriter writer(path, kind, encoding, numericCols);
+    if (writer.begin(grid))
+        writer.writeRows(grid, 1);
+    return writer.finish();
 }
 
 } // namespace orvalis

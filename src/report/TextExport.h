@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvalis
@@ -32,24 +33,51 @@ std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz
 // Every line break inside a cell becomes "_". A tab file writes each cell
 // as shown followed by a tab; a CSV file encloses each cell in double
 // quotes with inner quotes doubled, followed by ",". The line's last
-// separator is dropped; with no column shown nothing is written.
+// separator is dropped.
 //
 // In data rows a cell of a numeric column is written, unquoted, from the
-// number behind it in plain decimal (15 significant digits, no grouping),
-// not from its rounded display text; an empty cell stays empty; a cell
-// with text but no number is read as a number from its text, and written
-// as shown when it is none.
+// number behind it in plain decimal (every digit, no grouping), not from
+// its rounded display text; an empty cell stays empty, so does a text
+// cell that shows the grid's one blank for an empty value; a cell with
+// text but no number is read as a number from its text, and written as
+// shown when it is none. No column shown or no data row fails with the
+// reason: an export never writes headings alone.
 //
 // CP932 files hold what the code page can and "?" for each other character
-// (counted in `replaced`); UTF-8 files start with a byte-order mark. An
-// existing file is deleted first (failing when it cannot be); the new one
-// is streamed through a buffer and appears only when complete.
+// (counted in `replaced`); UTF-8 files start with a byte-order mark. The
+// new file is streamed through a buffer and replaces an existing one only
+// when complete (SafeFileWriter: permissions kept, the reason of a failure
+// in Japanese).
 TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextFileKind kind,
                                TextEncoding encoding, const std::vector<uint8_t> &numericCols);
 
-// The number in plain decimal form: 15 significant digits, no exponent, no
-// grouping, no trailing zeros ("1234.4", "-0.000125", "0"). Appends to out
-// (at least 350 bytes of room) and returns the bytes written.
+// The same file written in parts, for rows that arrive in batches (every
+// row of a search streamed from the database): begin() with a grid whose
+// header row and columns the file takes, writeRows() for each batch (rows
+// from `first` on; the caller may empty the grid afterwards), finish()
+// replaces the target. A failure in any step shows in finish().
+class TextFileWriter
+{
+public:
+    TextFileWriter(const QString &path, TextFileKind kind, TextEncoding encoding,
+                   std::vector<uint8_t> numericCols);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter &) = delete;
+    TextFileWriter &operator=(const TextFileWriter &) = delete;
+
+    bool begin(const GridTable &grid);
+    bool writeRows(const GridTable &grid, int first);
+    TextExportResult finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+// The number in plain decimal form with the digits of DecimalFromDouble
+// (every digit of 1234567890123456, 0.3 for 0.1 + 0.2), no exponent, no
+// grouping, no trailing zeros ("1234.4", "-0.000125", "0"). Appends to out (at least 350
+// bytes of room) and returns the bytes written.
 int plainDecimal(double value, char *out);
 
 } // namespace orvalis

@@ -1,5 +1,7 @@
 #include "AppHome.h"
 
+#include "SafeFileWriter.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -16,7 +18,7 @@ QString appHome()
         home = data + QStringLiteral("/orvalis");
     }
     home = QDir::cleanPath(home);
-    QDir().mkpath(home);
+    makeOwnerOnlyFolder(home); // settings and connection strings live here
     return QDir::toNativeSeparators(home);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppHome.h"
 #include "MdlIniOpr.h"
+#include "SafeFileWriter.h"
 #include "db/ConnectionSecrets.h"
 #include "db/MdlAngou.h"
 #include "db/SecretStore.h"
@@ -78,7 +79,7 @@ QString ClsAnzini::ensureFolder(const char *key, const QString &name, bool noCre
     if (path.isEmpty() && !noCreate) {
         path = joinPath(m_home, name);
         if (!QFileInfo::exists(path))
-            QDir().mkpath(path);
+            makeOwnerOnlyFolder(path);
         write({entry("MAIN", key, path)}, nullptr);
     }
     return path;

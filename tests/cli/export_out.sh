@@ -69,6 +69,18 @@ run --out "$work/out.xlsx" > /dev/null 2> "$work/err.txt" || { cat "$work/err.tx
 run --out "$work/out.pdf" > /dev/null 2>&1 || fail "pdf run"
 [ "$(head -c 4 "$work/out.pdf")" = "%PDF" ] || fail "not a PDF"
 
+# Search mode: a file holds every row of the query, unless --page names one.
+run --mode search --per-page 100 --out "$work/search.csv" > /dev/null 2>&1 || fail "search csv"
+[ "$(wc -l < "$work/search.csv")" -eq $((rows + 1)) ] || fail "search export has $(wc -l < "$work/search.csv") lines, want $((rows + 1))"
+# Streamed batch by batch, the rows are those of the whole-grid export.
+cmp <(tail -n +2 "$work/search.csv" | sort) <(tail -n +2 "$work/out.csv" | sort) > /dev/null \
+  || fail "the streamed search export differs from the analysis export"
+run --mode search --per-page 100 --out "$work/search.xlsx" > /dev/null 2>&1 || fail "search xlsx"
+/usr/bin/python3 -c "import openpyxl,sys; sys.exit(0 if openpyxl.load_workbook(sys.argv[1]).worksheets[0].max_row == $rows + 1 else 1)" \
+  "$work/search.xlsx" || fail "search workbook does not hold every row"
+run --mode search --per-page 100 --page 2 --out "$work/page.csv" > /dev/null 2>&1 || fail "search page csv"
+[ "$(wc -l < "$work/page.csv")" -eq 101 ] || fail "page export has $(wc -l < "$work/page.csv") lines, want 101"
+
 # Refused: --encoding without a text file, unknown encodings.
 set +e
 run --out "$work/x.orvd" --encoding utf-8 > /dev/null 2>&1; [ $? -eq 2 ] || fail "--encoding with .orvd"

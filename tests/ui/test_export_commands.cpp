@@ -93,10 +93,15 @@ private:
     std::unique_ptr<DbSession> m_session;
     QString m_connection;
 
-    // The report run in analysis mode, rows in the grid.
-    frmRpt *openAndRun()
+    // The report run in analysis mode, rows in the grid (or in search mode,
+    // perPage rows a page).
+    frmRpt *openAndRun(int perPage = 0)
     {
         ClsDatAnz def = exportDefinition();
+        if (perPage > 0) {
+            def.Mode = 1;
+            def.RecsPerPage = perPage;
+        }
         const QString path = m_home.filePath(QStringLiteral("export.azd"));
         if (!def.Save(path))
             qWarning("definition not saved");
@@ -107,7 +112,7 @@ private:
         QTest::qWait(20);
         MessageCapture messages;
         w->CmdShow->click();
-        if (w->grid().Rows() != 5 || !messages.messages.isEmpty())
+        if (w->grid().Rows() != (perPage > 0 ? perPage + 1 : 5) || !messages.messages.isEmpty())
             qWarning("the report did not run");
         return w;
     }
@@ -300,7 +305,8 @@ private slots:
         const QByteArray csv = fileBytes(target);
         QVERIFY(
             csv.contains(QByteArray("\r\n1,\"\xFB\xFC\x8B\xB4 \"\"\x88\xEA\x98\x59\"\"\",1234.5,\"(BIN ")));
-        QVERIFY(csv.endsWith(QByteArray("\r\n4,\"\x93\x63\x92\x86\",1000000,\" \"\r\n")));
+        // The grid's one blank of an empty cell is written empty.
+        QVERIFY(csv.endsWith(QByteArray("\r\n4,\"\x93\x63\x92\x86\",1000000,\"\"\r\n")));
 
         m_app->settings.TxtOutCode = QStringLiteral("UTF-8");
         target = m_home.filePath(QStringLiteral("out.txt"));
@@ -310,7 +316,7 @@ private slots:
         const QByteArray txt = fileBytes(target);
         QVERIFY(txt.startsWith(QByteArray("\xEF\xBB\xBF") +
                                QStringLiteral("番号\t名前\t金額\t写真\r\n").toUtf8()));
-        QVERIFY(txt.contains(QStringLiteral("\r\n2\t佐藤～\t0\t \r\n").toUtf8()));
+        QVERIFY(txt.contains(QStringLiteral("\r\n2\t佐藤～\t0\t\r\n").toUtf8()));
 
         // A report data file reads back whole.
         target = m_home.filePath(QStringLiteral("out.orvd"));
@@ -334,15 +340,6 @@ private slots:
             QVERIFY(fileBytes(target).startsWith(magic));
         }
 
-        // The print preview's "保存" writes the text kinds through the window.
-        QString error;
-        const QString previewText = m_home.filePath(QStringLiteral("preview.txt"));
-        QVERIFY(c->saveTextFile(QStringLiteral("TXT"), previewText, &error));
-        QVERIFY(fileBytes(previewText).startsWith(QByteArray("\x94\xD4\x8D\x86\t"))); // 番号, tab
-        QVERIFY(!c->saveTextFile(QStringLiteral("CSV"), m_home.filePath(QStringLiteral("no/such/x.csv")),
-                                 &error));
-        QVERIFY(!error.isEmpty());
-
         // Failure: the warning with the cause; the grid is unchanged.
         target = m_home.filePath(QStringLiteral("missing/folder/out.csv"));
         kind = ExportKind::Csv;
@@ -353,6 +350,36 @@ private slots:
             QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n")));
         QVERIFY(failed.text.size() > 40);
         QCOMPARE(w->grid().Rows(), 5);
+    }
+
+    // Search mode shows a page: the export asks whether the file gets every
+    // row of the query or the page shown, and writes what was chosen.
+    void searchModeExportOffersAllRowsOrThePage()
+    {
+        frmRpt *w = openAndRun(3); // 4 rows: pages of 3 and 1
+        QCOMPARE(w->grid().Rows(), 4);
+        const QString target = m_home.filePath(QStringLiteral("search.csv"));
+        setExportFileChooser(
+            [&](const QString &, const QString &, const QString &, const QList<ExportFilter> &) {
+                return ExportFileChoice{true, target, ExportKind::Csv};
+            });
+        for (const auto &[answer, lines] : {std::pair{QMessageBox::Yes, 5}, std::pair{QMessageBox::No, 4},
+                                            std::pair{QMessageBox::Cancel, -1}}) {
+            QFile::remove(target);
+            MessageCapture messages(answer);
+            w->DataCommands->saveToFile();
+            QCOMPARE(messages.messages.at(0).icon, QMessageBox::Question);
+            QVERIFY(messages.messages.at(0).text.contains(QStringLiteral("全 4 件のうち 1 ページ目")));
+            if (lines < 0) {
+                QCOMPARE(messages.messages.size(), 1);
+                QVERIFY(!QFileInfo::exists(target));
+                continue;
+            }
+            QCOMPARE(messages.messages.last().text, target + QStringLiteral("へ保存しました。"));
+            QCOMPARE(fileBytes(target).count("\r\n"), lines);
+        }
+        setExportFileChooser({});
+        QCOMPARE(w->grid().Rows(), 4); // the window still shows its page
     }
 
     void workbookBeyondASheetOffersCsv()

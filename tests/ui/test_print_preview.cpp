@@ -4,6 +4,7 @@
 #include "../core/print/PrintFixture.h"
 #include "print/ui/PrintPreview.h"
 #include "print/ui/frmXlsRpt.h"
+#include "report/ui/RptDataDialogs.h"
 #include "shell/AppObjects.h"
 #include "shell/ui/MessageSink.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -135,6 +137,54 @@ private slots:
         QCOMPARE(m_capture->messages.size(), 1);
         QCOMPARE(m_capture->messages[0].text, QStringLiteral("印刷するデータがありません。"));
         QCOMPARE(m_capture->messages[0].icon, QMessageBox::Information);
+    }
+
+    // "保存": a name that got its extension from the filter is asked about
+    // before an existing file is replaced; the message counts the characters
+    // the code page could not hold, as the report window's export does.
+    void saveAsksBeforeReplacingAndCountsReplacedCharacters()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("月次.csv"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        m_fixture->grid.setTextMatrix(2, 6, QStringLiteral("€ と ©"));
+        int asked = 0;
+        setExportFileChooser(
+            [&](const QString &, const QString &, const QString &, const QList<ExportFilter> &) {
+                ++asked;
+                ExportFileChoice choice;
+                if (asked % 2 == 1) { // typed "月次" with the CSV filter chosen
+                    choice.ok = true;
+                    choice.path = target;
+                    choice.kind = ExportKind::Csv;
+                    choice.extensionAdded = true;
+                }
+                return choice;
+            });
+        m_capture->answer = QMessageBox::No;
+        m_preview->CmdSave->click();
+        QCOMPARE(asked, 2); // No: the dialog again (then cancelled)
+        QCOMPARE(m_capture->messages.size(), 1);
+        QCOMPARE(m_capture->messages[0].icon, QMessageBox::Question);
+        QVERIFY(m_capture->messages[0].text.startsWith(QStringLiteral("月次.csv は既に存在します。")));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+
+        m_capture->answer = QMessageBox::Yes;
+        m_preview->CmdSave->click();
+        setExportFileChooser({});
+        m_capture->answer = QMessageBox::Ok;
+        QCOMPARE(m_capture->messages.size(), 3);
+        QCOMPARE(m_capture->messages[2].icon, QMessageBox::Information);
+        QCOMPARE(m_capture->messages[2].text,
+                 target +
+                     QStringLiteral(
+                         "へ保存しました。\n出力の文字コードで表せない文字 2 文字を「?」に置き換えました。"));
     }
 
     // Not a check: with ORVALIS_SCREENSHOT set, saves the window as a picture.

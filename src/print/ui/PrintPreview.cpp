@@ -10,7 +10,7 @@ namespace orvalis
 {
 
 void OpenPrintPreview(QWidget *owner, const QString &caption, ClsDatAnz &def, const GridTable &grid,
-                      const AppObjects &app, const QString &loadedFiles, PreviewTextSaver saveText)
+                      const AppObjects &app, const QString &loadedFiles)
 {
     if (grid.Rows() <= 1) {
         showMessage(owner, QMessageBox::Information, caption, QObject::tr("印刷するデータがありません。"));
@@ -24,7 +24,7 @@ void OpenPrintPreview(QWidget *owner, const QString &caption, ClsDatAnz &def, co
     preview.piLoadedFiles = loadedFiles;
     preview.piPrinterAvailable = app.PrinterAvailable;
     preview.piSaveFolder = app.settings.DatFilePath;
-    preview.piSaveText = std::move(saveText);
+    preview.piTextEncoding = textEncodingFromSetting(app.settings.TxtOutCode);
     preview.exec();
 }
 

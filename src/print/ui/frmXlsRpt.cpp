@@ -2,13 +2,14 @@
 
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
+#include "report/ExportFile.h"
 #include "report/GridTable.h"
+#include "report/ui/RptDataDialogs.h"
 #include "shell/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -37,22 +38,6 @@ struct ZoomItem {
 constexpr ZoomItem kZoomItems[] = {{u"ページ全体", -3}, {u"ページ幅", -2},  {u"ページ高さ", -1},
                                    {u"２００％", 200},  {u"１００％", 100}, {u"　８０％", 80},
                                    {u"　５０％", 50},   {u"　２５％", 25}};
-
-// Kinds of the save list, in the order of its filters.
-const QStringList &saveKinds()
-{
-    static const QStringList kinds = {QStringLiteral("XLSX"), QStringLiteral("TXT"), QStringLiteral("CSV"),
-                                      QStringLiteral("ORVD"), QStringLiteral("PDF")};
-    return kinds;
-}
-
-QStringList saveFilters()
-{
-    return {QStringLiteral("エクセルファイル(*.xlsx)"), QStringLiteral("テキスト(タブ区切り) (*.txt)"),
-            QStringLiteral("ＣＳＶ(カンマ区切り) (*.csv)"),
-            QStringLiteral("レポートデータファイル(.orvd) (*.orvd)"),
-            QStringLiteral("ＰＤＦファイル(*.pdf)")};
-}
 
 QGroupBox *framed(const QString &title, QWidget *parent)
 {
@@ -354,19 +339,10 @@ void frmXlsRpt::print()
 
 void frmXlsRpt::save()
 {
-    QFileDialog dialog(this, tr("ファイルへ保存"), piSaveFolder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(saveFilters());
-    dialog.selectFile(piPrnTitle);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const int index = std::max(0, int(saveFilters().indexOf(dialog.selectedNameFilter())));
-    const QString kind = saveKinds()[index];
-    QString fileName = dialog.selectedFiles().constFirst();
-    const QString suffix = kind.toLower();
-    if (QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
-        fileName += QLatin1Char('.') + suffix;
-    saveAs(kind, fileName);
+    const ExportFileChoice choice = chooseExportFileToWrite(this, tr("ファイルへ保存"), piSaveFolder,
+                                                            piPrnTitle, availableExportFilters());
+    if (choice.ok && !choice.path.isEmpty())
+        saveAs(exportKindCode(choice.kind), choice.path);
 }
 
 void frmXlsRpt::saveDirect()
@@ -379,41 +355,33 @@ void frmXlsRpt::saveDirect()
 
 bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
 {
-    const QString failed =
-        tr("以下の原因でファイルへ保存することができませんでした。") + QStringLiteral("\n\n");
+    ExportRequest request;
+    request.kind = exportKindFromCode(kind);
+    request.path = fileName;
+    request.grid = piGrid;
+    request.def = piDatAnz;
+    request.title = piPrnTitle;
+    request.mode = piMode;
+    request.loadedFiles = piLoadedFiles;
+    request.encoding = piTextEncoding;
+    request.tooltipBack = source().tooltipBack;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = false;
-    QString message;
-    bool offerCsv = false;
-    if (kind == QLatin1String("XLSX") || kind == QLatin1String("PDF")) {
-        const SheetWriteResult result = WriteSheetFile(source(), fileName, kind);
-        ok = result.ok;
-        message = result.message;
-        offerCsv = result.tooManyRows && piSaveText;
-    } else {
-        QString error;
-        if (kind == QLatin1String("ORVD"))
-            ok = piGrid && piGrid->save(fileName, &error);
-        else if (piSaveText)
-            ok = piSaveText(kind, fileName, &error);
-        else
-            error = tr("この形式では保存できません。");
-        message = ok ? fileName + tr("へ保存しました。") : failed + error;
-    }
+    const ExportOutcome outcome = writeExportFile(request);
     QApplication::restoreOverrideCursor();
-    if (offerCsv) {
-        const auto answer =
-            showMessage(this, QMessageBox::Warning, caption(),
-                        message + QStringLiteral("\n\n") + tr("ＣＳＶファイルへ保存しますか？"),
-                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (outcome.tooManyRows) {
+        const auto answer = showMessage(this, QMessageBox::Warning, caption(),
+                                        outcome.message(fileName) + QStringLiteral("\n\n") +
+                                            tr("ＣＳＶファイルへ保存しますか？"),
+                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
             return false;
         const QFileInfo info(fileName);
         return saveAs(QStringLiteral("CSV"),
                       info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv"));
     }
-    showMessage(this, ok ? QMessageBox::Information : QMessageBox::Warning, caption(), message);
-    return ok;
+    showMessage(this, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, caption(),
+                outcome.message(fileName));
+    return outcome.ok;
 }
 
 } // namespace orvalis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/ExportKinds.h"
+
 #include "print/SheetLayout.h"
 #include "print/SheetPainter.h"
 
@@ -47,9 +49,8 @@ public:
     QString piLoadedFiles;
     bool piPrinterAvailable = false;
     QString piSaveFolder; // where the save dialog starts
-    // Writes "TXT" and "CSV" files of the grid (the report window's text
-    // writer); without it those kinds are refused.
-    std::function<bool(const QString &kind, const QString &fileName, QString *error)> piSaveText;
+    // The code page of "TXT" and "CSV" files saved from the preview.
+    TextEncoding piTextEncoding = TextEncoding::Cp932;
 
     int exec() override;
 

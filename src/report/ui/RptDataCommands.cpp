@@ -2,14 +2,13 @@
 
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
-#include "print/SheetWriter.h"
+#include "report/ExportFile.h"
 #include "report/ExportKinds.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
 #include "report/RowTicks.h"
-#include "report/TextExport.h"
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "report/ui/RptDataDialogs.h"
@@ -26,6 +25,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -163,72 +163,77 @@ void RptDataCommands::copyCell(int row, int col)
 
 void RptDataCommands::saveToFile()
 {
+    // Search mode shows one page: the file gets every row of the query or
+    // that page, as the user says, never the page without saying so.
+    bool allRows = false;
+    ReportRun &run = m_window.run();
+    if (run.mode() == ReportMode::Search && run.pageCount() > 1 && !m_loaded.hasFileData()) {
+        const QLocale c(QLocale::English);
+        const auto answer =
+            showMessage(&m_window, QMessageBox::Question, m_window.caption(),
+                        tr("表示中のページは全 %1 件のうち %2 ページ目です。")
+                                .arg(c.toString(run.totalCount()))
+                                .arg(run.currentPage()) +
+                            QLatin1Char('\n') + tr("検索結果の全ての行をファイルへ保存しますか？") +
+                            QStringLiteral("\n\n") + tr("[はい] 全ての行　[いいえ] 表示中のページのみ"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        allRows = answer == QMessageBox::Yes;
+    }
     const ExportFileChoice choice =
-        chooseExportFile(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
-                         titleAsFileName(m_window.definition().Title), availableExportFilters());
-    if (choice.ok && !choice.path.isEmpty())
+        chooseExportFileToWrite(&m_window, tr("ファイルへ保存"), m_settings.DatFilePath,
+                                titleAsFileName(m_window.definition().Title), availableExportFilters());
+    if (!choice.ok || choice.path.isEmpty())
+        return;
+    if (!allRows) {
         writeChosenFile(choice);
-}
-
-bool RptDataCommands::saveTextFile(const QString &kind, const QString &fileName, QString *error)
-{
-    const ExportKind k = exportKindFromCode(kind);
-    if (k != ExportKind::Txt && k != ExportKind::Csv)
-        return false;
-    const GridTable &grid = m_window.grid();
-    const TextExportResult r = writeTextFile(
-        grid, fileName, k == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-        textEncodingFromSetting(m_settings.TxtOutCode), numericExportColumns(grid, m_window.definition()));
-    if (!r.ok && error)
-        *error = r.error;
-    return r.ok;
+        return;
+    }
+    // Every row of the query, read again and streamed to the file.
+    ClsDatAnz &def = m_window.definition();
+    ExportRequest request;
+    request.kind = choice.kind;
+    request.path = choice.path;
+    request.title = def.Title;
+    request.encoding = textEncodingFromSetting(m_settings.TxtOutCode);
+    request.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+    ExportOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = exportQueryRows(m_session.connection(), def, request);
+    }
+    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+                outcome.message(choice.path));
 }
 
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
 {
-    ClsDatAnz &def = m_window.definition();
-    const GridTable &grid = m_window.grid();
-    bool ok = false;
-    QString error;
-    qint64 replaced = 0;
-    SheetWriteResult sheet;
+    writeGridFile(choice, m_window.grid(), m_window.definition());
+}
+
+void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTable &grid, ClsDatAnz &def)
+{
+    if (choice.kind == ExportKind::None)
+        return;
+    ExportRequest request;
+    request.kind = choice.kind;
+    request.path = choice.path;
+    request.grid = &grid;
+    request.def = &def;
+    request.title = def.Title;
+    request.loadedFiles = m_loaded.printList();
+    request.encoding = textEncodingFromSetting(m_settings.TxtOutCode);
+    request.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+    ExportOutcome outcome;
     {
         BusyCursor busy;
-        switch (choice.kind) {
-        case ExportKind::Txt:
-        case ExportKind::Csv: {
-            const TextExportResult r = writeTextFile(
-                grid, choice.path, choice.kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-                textEncodingFromSetting(m_settings.TxtOutCode), numericExportColumns(grid, def));
-            ok = r.ok;
-            error = r.error;
-            replaced = r.replaced;
-            break;
-        }
-        case ExportKind::Orvd:
-            ok = grid.save(choice.path, &error);
-            break;
-        case ExportKind::Xlsx:
-        case ExportKind::Pdf: {
-            // Laid out as the print preview lays the grid out.
-            SheetSource source;
-            source.mode = QStringLiteral("LIST");
-            source.title = def.Title;
-            source.def = &def;
-            source.grid = &grid;
-            source.loadedFiles = m_loaded.printList();
-            source.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
-            sheet = WriteSheetFile(source, choice.path, exportKindCode(choice.kind));
-            break;
-        }
-        case ExportKind::None:
-            return;
-        }
+        outcome = writeExportFile(request);
     }
-    if (sheet.tooManyRows) {
+    if (outcome.tooManyRows) {
         // Never a cut workbook: the refusal offers the whole table as CSV,
         // through the save dialog again (it asks before overwriting).
-        const QString offer = sheet.error + QLatin1Char('\n') + tr("ＣＳＶファイルへ保存しますか？");
+        const QString offer = outcome.error + QLatin1Char('\n') + tr("ＣＳＶファイルへ保存しますか？");
         if (showMessage(&m_window, QMessageBox::Warning, m_window.caption(), offer,
                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
             return;
@@ -238,24 +243,14 @@ void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
                 csv.append(f);
         const QFileInfo info(choice.path);
         const ExportFileChoice again =
-            chooseExportFile(&m_window, tr("ファイルへ保存"), info.absolutePath(),
-                             info.completeBaseName() + QStringLiteral(".csv"), csv);
+            chooseExportFileToWrite(&m_window, tr("ファイルへ保存"), info.absolutePath(),
+                                    info.completeBaseName() + QStringLiteral(".csv"), csv);
         if (again.ok && !again.path.isEmpty())
-            writeChosenFile(again);
+            writeGridFile(again, grid, def);
         return;
     }
-    if (!sheet.message.isEmpty()) {
-        // The sheet writer words its own messages (a workbook refuses more
-        // rows than a sheet holds and points to CSV).
-        showMessage(&m_window, sheet.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                    sheet.message);
-        return;
-    }
-    if (ok)
-        showMessage(&m_window, QMessageBox::Information, m_window.caption(),
-                    exportSavedMessage(choice.path, replaced));
-    else
-        showMessage(&m_window, QMessageBox::Warning, m_window.caption(), exportFailedMessage(error));
+    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
+                outcome.message(choice.path));
 }
 
 // ------------------------------------------------------------------ data files

@@ -14,7 +14,9 @@ namespace orvalis
 {
 
 class ClsAnzini;
+class ClsDatAnz;
 class DbSession;
+class GridTable;
 class frmRpt;
 
 // The report window's commands on the rows of its grid: the row ticks of
@@ -40,9 +42,6 @@ public:
 
     // The commands, as the menus and keys run them.
     void saveToFile();
-    // The text kinds of the print preview's "保存": "TXT" or "CSV" written as
-    // "出力..." writes them; false with the cause in *error.
-    bool saveTextFile(const QString &kind, const QString &fileName, QString *error);
     void copyRows(bool tickedOnly);
     void copyCell(int row, int col);
     void loadDataFilesFromMenu();
@@ -65,6 +64,7 @@ protected:
 private:
     void buildMenus();
     void writeChosenFile(const ExportFileChoice &choice);
+    void writeGridFile(const ExportFileChoice &choice, const GridTable &grid, ClsDatAnz &def);
     void popupAtButton(QMenu *menu, const QString &key);
     QAbstractItemView *viewOf(QObject *viewport) const;
     static QStringList localFiles(const QMimeData *data);

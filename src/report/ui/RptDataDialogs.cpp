@@ -1,5 +1,7 @@
 #include "report/ui/RptDataDialogs.h"
 
+#include "shell/ui/MessageSink.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -69,10 +71,38 @@ ExportFileChoice chooseExportFile(QWidget *owner, const QString &title, const QS
     ExportFileChoice choice;
     choice.ok = true;
     choice.kind = filters.at(index).kind;
-    choice.path = dialog.selectedFiles().constFirst();
-    if (QFileInfo(choice.path).suffix().isEmpty())
-        choice.path += filters.at(index).pattern.mid(1); // "*.csv" -> ".csv"
+    choice.path = withFilterExtension(dialog.selectedFiles().constFirst(), filters.at(index));
+    choice.extensionAdded = choice.path != dialog.selectedFiles().constFirst();
     return choice;
+}
+
+ExportFileChoice chooseExportFileToWrite(QWidget *owner, const QString &title, const QString &folder,
+                                         const QString &fileName, const QList<ExportFilter> &filters)
+{
+    QString startFolder = folder, startName = fileName;
+    for (;;) {
+        const ExportFileChoice choice = chooseExportFile(owner, title, startFolder, startName, filters);
+        if (!choice.ok || choice.path.isEmpty() || !choice.extensionAdded ||
+            !QFileInfo::exists(choice.path) || confirmReplace(owner, title, choice.path))
+            return choice;
+        startFolder = QFileInfo(choice.path).absolutePath();
+        startName = QFileInfo(choice.path).fileName();
+    }
+}
+
+QString withFilterExtension(const QString &path, const ExportFilter &filter)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + filter.pattern.mid(1); // "*.csv" -> ".csv"
+}
+
+bool confirmReplace(QWidget *owner, const QString &title, const QString &path)
+{
+    return showMessage(
+               owner, QMessageBox::Question, title,
+               QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(QFileInfo(path).fileName()),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void setDataFilesChooser(DataFilesChooser chooser)

@@ -22,12 +22,16 @@ struct ExportFileChoice {
     bool ok = false;
     QString path;
     ExportKind kind = ExportKind::None;
+    // The name was typed without an extension and got the filter's: the
+    // dialog's own question about replacing a file did not cover it.
+    bool extensionAdded = false;
 };
 
 // The save dialog of "出力...": title, starting folder, the suggested file
 // name and the filter entries (the first preselected); overwriting asks
-// first. The kind is the chosen entry's; a name typed without an extension
-// gets the entry's.
+// first, also when the name got its extension from the chosen entry. The
+// kind is the chosen entry's; a name typed without an extension gets the
+// entry's.
 ExportFileChoice chooseExportFile(QWidget *owner, const QString &title, const QString &folder,
                                   const QString &fileName, const QList<ExportFilter> &filters);
 using ExportFileChooser =
@@ -40,6 +44,17 @@ void setExportFileChooser(ExportFileChooser chooser);
 QStringList chooseDataFiles(QWidget *owner, const QString &title, const QString &folder);
 using DataFilesChooser = std::function<QStringList(const QString &title, const QString &folder)>;
 void setDataFilesChooser(DataFilesChooser chooser);
+
+// chooseExportFile, and when the name got its extension from the filter and
+// names an existing file, "… は既に存在します。置き換えますか？": No opens the
+// dialog again. Both the report window's "出力..." and the preview's "保存".
+ExportFileChoice chooseExportFileToWrite(QWidget *owner, const QString &title, const QString &folder,
+                                         const QString &fileName, const QList<ExportFilter> &filters);
+
+// The path with the filter's extension added when it has none.
+QString withFilterExtension(const QString &path, const ExportFilter &filter);
+// "NAME は既に存在します。 置き換えますか？" (Yes/No, No preselected).
+bool confirmReplace(QWidget *owner, const QString &title, const QString &path);
 
 // The name filter Qt's dialog understands for "desc" and "pattern".
 QString qtNameFilter(const ExportFilter &filter);

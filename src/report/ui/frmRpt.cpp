@@ -231,10 +231,7 @@ void frmRpt::buildMenus()
 
     Tbar->setHandler(QStringLiteral("PRN1"), [this] {
         OpenPrintPreview(this, caption(), *m_def, m_grid, m_main.app(),
-                         DataCommands->loadedFiles().printList(),
-                         [this](const QString &kind, const QString &file, QString *error) {
-                             return DataCommands->saveTextFile(kind, file, error);
-                         });
+                         DataCommands->loadedFiles().printList());
     });
 
     Tbar->setHandler(QStringLiteral("SAVE"), [this] { saveLayout(); });

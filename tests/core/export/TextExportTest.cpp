@@ -20,21 +20,21 @@ const QByteArray kCsvCp932 = QByteArray(
     "\"\x93\x5F\"\r\n"
     "\"ab\"\"c\",1234.4,\"2.5\",1000.5,0.125\r\n"
     // "髙橋～〜①": both wave dashes 0x8160
-    "\"\xFB\xFC\x8B\xB4\x81\x60\x81\x60\x87\x40\",,\" \",0,-3\r\n"
+    "\"\xFB\xFC\x8B\xB4\x81\x60\x81\x60\x87\x40\",,\"\",0,-3\r\n"
     "\"line1_line2_end\",5,\"1,234,567.8\",12.3456,0.0000001\r\n"
     "\"??x, \"\"q\"\"\",123456789012,\"1.0\",7,2.5\r\n");
 
 const QByteArray kTxtCp932 = QByteArray(
     "\x95\x69\x96\xBC_\x83\x52\x81\x5B\x83\x68\t\x90\x94\x97\xCA\t\x97\xA6\t\x92\x50\x89\xBF\t\x93\x5F\r\n"
     "ab\"c\t1234.4\t2.5\t1000.5\t0.125\r\n"
-    "\xFB\xFC\x8B\xB4\x81\x60\x81\x60\x87\x40\t\t \t0\t-3\r\n"
+    "\xFB\xFC\x8B\xB4\x81\x60\x81\x60\x87\x40\t\t\t0\t-3\r\n"
     "line1_line2_end\t5\t1,234,567.8\t12.3456\t0.0000001\r\n"
     "??x, \"q\"\t123456789012\t1.0\t7\t2.5\r\n");
 
 const QByteArray kCsvUtf8 =
     QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"品名_コード\",\"数量\",\"率\",\"単価\",\"点\"\r\n"
                                                 "\"ab\"\"c\",1234.4,\"2.5\",1000.5,0.125\r\n"
-                                                "\"髙橋～〜①\",,\" \",0,-3\r\n"
+                                                "\"髙橋～〜①\",,\"\",0,-3\r\n"
                                                 "\"line1_line2_end\",5,\"1,234,567.8\",12.3456,0.0000001\r\n"
                                                 "\"€😀x, \"\"q\"\"\",123456789012,\"1.0\",7,2.5\r\n")
                                      .toUtf8();
@@ -114,10 +114,12 @@ TEST(TextExport, PlainDecimal)
         {1234.4, "1234.4"},
         {-0.000125, "-0.000125"},
         {1e20, "100000000000000000000"},
-        {123456789012345678.0, "123456789012346000"},
+        {123456789012345678.0, "123456789012345680"}, // every digit the number has
+        {1234567890123456.0, "1234567890123456"},
+        {12345678901234.56, "12345678901234.56"},
         {0.1 + 0.2, "0.3"},
-        {1.0 / 3.0, "0.333333333333333"},
-        {-922337203685477.5807, "-922337203685478"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-922337203685477.5807, "-922337203685477.6"},
         {1e-7, "0.0000001"},
     };
     for (const Case &c : cases) {
@@ -146,13 +148,22 @@ TEST(TextExport, ShapesAndFailures)
     ASSERT_TRUE(writeTextFile(grid, path, TextFileKind::Csv, TextEncoding::Cp932, numeric).ok);
     EXPECT_EQ(readAll(path), kCsvCp932);
 
-    // No column shown: no line at all, not even the header.
+    // No data row shown, or no column: refused with the reason, and the
+    // file there stays as it was (never a file of headings alone).
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.setRowHidden(r, true);
+    const TextExportResult noRows =
+        writeTextFile(grid, path, TextFileKind::Tab, TextEncoding::Cp932, numeric);
+    EXPECT_FALSE(noRows.ok);
+    EXPECT_EQ(noRows.error, QStringLiteral("出力するデータがありません。"));
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.setRowHidden(r, false);
     for (int c = 1; c < grid.Cols(); ++c)
         grid.setColHidden(c, true);
     const TextExportResult empty = writeTextFile(grid, path, TextFileKind::Tab, TextEncoding::Cp932, numeric);
-    ASSERT_TRUE(empty.ok);
-    EXPECT_EQ(empty.lines, 0);
-    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.error, QStringLiteral("出力する列がありません。"));
+    EXPECT_EQ(readAll(path), kCsvCp932);
 
     // A folder that does not exist: an error to show, no file.
     const QString missing = folder + QStringLiteral("/no/such/folder/out.txt");

@@ -83,8 +83,9 @@ TEST(SheetLayout, ColumnsRowsAndPages)
     EXPECT_EQ(layout.dataCell(50, 2).fill, 42);
     EXPECT_EQ(layout.dataCell(49, 2).fill, 0);
 
-    // Merged runs end at page ends and before a closing total row.
-    const std::pair<int, int> runs[] = {{0, 40}, {41, 50}, {51, 81}, {82, 99}, {100, 100}};
+    // Merged runs end at page ends and, as on screen, at every total row,
+    // which keeps its caption in a cell of its own.
+    const std::pair<int, int> runs[] = {{0, 40}, {41, 49}, {50, 50}, {51, 81}, {82, 99}, {100, 100}};
     for (const auto &[first, last] : runs)
         EXPECT_EQ(layout.mergeRunEnd(first, 0), last) << first;
     EXPECT_EQ(layout.mergeRunEnd(5, 1), 5); // not a merged column

@@ -1,6 +1,7 @@
 #include "print/SheetWriter.h"
 #include "PrintFixture.h"
 #include "TestEnvironment.h"
+#include "print/XlsxCheck.h"
 
 #include <QFile>
 #include <QImage>
@@ -52,10 +53,11 @@ TEST(SheetWriter, WorkbookReadsBack)
 
     const QJsonObject book = readBack(file);
     EXPECT_EQ(book[u"sheets"].toArray().at(0).toString(), QStringLiteral("月次売上"));
-    // Runs of the merged column, cut at the pages and before the closing total.
+    // Runs of the merged column, cut at the pages and at the total rows.
     EXPECT_EQ(book[u"merged"].toVariant().toStringList(),
-              QStringList({QStringLiteral("A2:A42"), QStringLiteral("A43:A52"), QStringLiteral("A53:A83"),
+              QStringList({QStringLiteral("A2:A42"), QStringLiteral("A43:A51"), QStringLiteral("A53:A83"),
                            QStringLiteral("A84:A101")}));
+    EXPECT_EQ(book[u"cells"].toObject()[u"A52"].toObject()[u"value"].toString(), QStringLiteral("東京"));
     EXPECT_TRUE(book[u"print_titles"].toString().contains(QStringLiteral("1:$1")) ||
                 book[u"print_titles"].toString() == QStringLiteral("1:1"))
         << book[u"print_titles"].toString().toStdString();
@@ -196,4 +198,26 @@ TEST(SheetWriter, LongConditionLinesAreCutToFitTheHeader)
         << header[u"left"].toString().toStdString();
     EXPECT_TRUE(header[u"center"].toString().contains(QStringLiteral("月次売上")));
     EXPECT_TRUE(header[u"right"].toString().contains(QStringLiteral("P.&P/&N")));
+}
+
+// The workbook library does not see its own failed writes; the read-back
+// finds a cut package or a cut sheet.
+TEST(SheetWriter, CutWorkbooksAreFound)
+{
+    test::PrintFixture f;
+    const QString folder = test::freshFolder(QStringLiteral("xlsx-cut"));
+    const QString file = folder + QStringLiteral("/whole.xlsx");
+    ASSERT_TRUE(WriteSheetWorkbook(f.source(), file).ok);
+    EXPECT_EQ(checkWorkbookComplete(file), QString());
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const qsizetype keep : {bytes.size() - 1, bytes.size() / 2, qsizetype(100)}) {
+        const QString cut = folder + QStringLiteral("/cut.xlsx");
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(keep));
+        out.close();
+        EXPECT_FALSE(checkWorkbookComplete(cut).isEmpty()) << keep;
+    }
 }
