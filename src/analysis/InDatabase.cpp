@@ -92,20 +92,20 @@ GroupedRead readGroups(const DbConnection &connection, const ClsDatAnz &def, con
         select << QStringLiteral("SUM(") + fieldRef(k) + QLatin1Char(')');
     // The report's statement with the aggregate select list in place of its
     // own and GROUP BY after its conditions.
-    const QString kind = connection.kind();
-    const QString report = BuildReportSql(def, CurrentPanelRows(def), kind);
+    const SqlDialect dialect = connection.dialect();
+    const QString report = BuildReportSql(def, CurrentPanelRows(def), dialect);
     const QString head =
-        ConvertSqlForDb(QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM "), kind);
+        ConvertSqlForDb(QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM "), dialect);
     if (def.Mode == 1 || !report.startsWith(head)) {
         result.refused = true;
         result.message = QObject::tr("このレポートの検索文はデータベースで集計できません。");
         return result;
     }
-    result.sql =
-        ConvertSqlForDb(
-            QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM "), kind) +
-        report.mid(head.size()) +
-        ConvertSqlForDb(QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", ")), kind);
+    result.sql = ConvertSqlForDb(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" FROM "),
+                                 dialect) +
+                 report.mid(head.size()) +
+                 ConvertSqlForDb(QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", ")), dialect);
 
     // Where each fetched value goes in a row of the report's select list.
     QList<int> slotOf;

@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -99,8 +100,12 @@ public:
 
     bool atEnd() const { return m_pos >= m_data.size(); }
 
+    // Where the row last read begins in the text.
+    size_t rowStart() const { return m_rowStart; }
+
     void nextRow(std::vector<LoadCell> &cells)
     {
+        m_rowStart = m_pos;
         cells.clear();
         m_unquoted.clear();
         m_spans.clear();
@@ -166,6 +171,7 @@ private:
     std::string_view m_data;
     char m_delimiter;
     size_t m_pos = 0;
+    size_t m_rowStart = 0;
     std::string m_unquoted;
     std::vector<Span> m_spans;
 };
@@ -282,6 +288,15 @@ bool loadCsvBytes(sqlite3 *db, std::string bytes, const QString &table, bool hea
     bool first = true;
     while (!reader.atEnd()) {
         reader.nextRow(cells);
+        // A row wider than the first rows widens the table: no cell is lost.
+        if (cells.size() > writer.columnCount() && !isBlankRow(cells) && !writer.widen(cells.size(), error)) {
+            const auto line = 1 + std::count(data.begin(), data.begin() + qsizetype(reader.rowStart()), '\n');
+            error = QStringLiteral("%1 行目の %2 個のセルを表に入れられません: %3")
+                        .arg(line)
+                        .arg(cells.size())
+                        .arg(error);
+            return false;
+        }
         if (isBlankRow(cells))
             continue;
         if (first && header) {

@@ -12,9 +12,9 @@ namespace orvalis
 
 // Loads every .csv and .txt file of a folder into the database as a table
 // named by the file's base name. Each file is comma or tab separated (the
-// first line decides; column types from the first 1,000 rows), UTF-8 (with or without mark) or CP932 (decided
-// by whether the bytes are valid UTF-8). With header, the first row names the columns; otherwise they are F1,
-// F2, ...
+// first line decides; column types from the first 1,000 rows; a later row with more cells adds text
+// columns F<n>, so no cell is dropped), UTF-8 (with or without mark) or CP932 (decided by whether the bytes
+// are valid UTF-8). With header, the first row names the columns; otherwise they are F1, F2, ...
 bool loadCsvFolder(sqlite3 *db, const QString &folder, bool header, QString &error);
 
 // One file into the table `table`.

@@ -15,6 +15,7 @@ namespace orvalis
 enum class SqlFlavor { Sqlite, Postgres, MySql, SqlServer, Oracle, Generic };
 
 class DbCanceller;
+class SqlDialect;
 
 // One kind of source behind a connection string. A back end is made once
 // per connection object and is then used from several threads: open() may
@@ -48,8 +49,19 @@ public:
     // The password of the connection, removed from every error text.
     virtual QString secret() const = 0;
 
-    // Called once the main connection is open (ODBC reads the DBMS name).
-    virtual void connected(const QSqlDatabase &db) {}
+    // Called once the main connection is open: ODBC reads the DBMS name,
+    // servers read the rules of their string literals. False with the error
+    // set when the connection cannot be used.
+    virtual bool connected(const QSqlDatabase &db, DbError &error)
+    {
+        Q_UNUSED(db);
+        Q_UNUSED(error);
+        return true;
+    }
+
+    // How statements for this source are written; kind is the detected kind
+    // code. Known after connected().
+    virtual SqlDialect dialect(const QString &kind) const;
 };
 
 // The back end for a connection string, or null with the error set when the

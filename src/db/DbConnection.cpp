@@ -4,6 +4,7 @@
 #include "DbCanceller.h"
 #include "DbKind.h"
 #include "DbTypeNumbers.h"
+#include "SqlDialect.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -101,7 +102,11 @@ bool DbConnection::open()
         QSqlDatabase::removeDatabase(m_name);
         return fail(error);
     }
-    backend->connected(db);
+    if (!backend->connected(db, error)) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return fail(error);
+    }
     m_backend = std::move(backend);
     DbKindInput in;
     in.provider = provider();
@@ -132,6 +137,11 @@ SqlFlavor DbConnection::flavor() const
     return m_backend ? m_backend->flavor() : SqlFlavor::Generic;
 }
 
+SqlDialect DbConnection::dialect() const
+{
+    return m_backend ? m_backend->dialect(m_kind) : SqlDialect::forKind(m_kind);
+}
+
 QSqlDatabase DbConnection::database() const
 {
     return m_backend ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
@@ -144,7 +154,7 @@ QString DbConnection::secret() const
 
 QString DbConnection::quoteName(const QString &name) const
 {
-    return quoteSqlName(flavor(), name);
+    return dialect().quoteName(name);
 }
 
 bool DbConnection::runList(const QString &sql, const QVariantList &binds, QList<QVariantList> &rows)

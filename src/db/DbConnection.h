@@ -3,6 +3,7 @@
 #include "DbBackend.h"
 #include "DbError.h"
 #include "DbRecordSet.h"
+#include "SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -57,6 +58,10 @@ public:
     QString kind() const { return m_kind; }
     bool demoMode() const { return m_demoMode; }
     SqlFlavor flavor() const;
+    // How statements for this connection are written: the engine that runs
+    // them (SQLite for loaded workbooks, CSV folders and Access files,
+    // whatever kind() says) with the server's literal rules read at open.
+    SqlDialect dialect() const;
 
     // The open connection of this thread (invalid while closed).
     QSqlDatabase database() const;

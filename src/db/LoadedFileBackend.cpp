@@ -2,6 +2,7 @@
 
 #include "DbCanceller.h"
 #include "NativeBackend.h"
+#include "SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -19,8 +20,8 @@ std::atomic<int> g_counter{0};
 
 } // namespace
 
-LoadedFileBackend::LoadedFileBackend(QString source, Loader loader)
-    : m_source(std::move(source)), m_loader(std::move(loader))
+LoadedFileBackend::LoadedFileBackend(QString source, Loader loader, bool workbook)
+    : m_source(std::move(source)), m_loader(std::move(loader)), m_workbook(workbook)
 {
     const int n = ++g_counter;
     m_uri = QStringLiteral("file:orvalis-mem-%1-%2?mode=memory&cache=shared")
@@ -62,6 +63,13 @@ bool LoadedFileBackend::open(const QString &name, QSqlDatabase &db, DbError &err
         return false;
     }
     return true;
+}
+
+SqlDialect LoadedFileBackend::dialect(const QString &kind) const
+{
+    // The statement runs on SQLite, whatever kind the user sees.
+    Q_UNUSED(kind);
+    return SqlDialect::loadedIntoSqlite(m_workbook);
 }
 
 std::unique_ptr<DbCanceller> LoadedFileBackend::makeCanceller(const QSqlDatabase &db) const

@@ -19,7 +19,8 @@ public:
     // Fills the empty database; false with a message on failure.
     using Loader = std::function<bool(sqlite3 *db, QString &error)>;
 
-    LoadedFileBackend(QString source, Loader loader);
+    // workbook: statements write sheet and field names in backticks.
+    LoadedFileBackend(QString source, Loader loader, bool workbook = false);
     ~LoadedFileBackend() override;
 
     bool prepare(DbError &error) override;
@@ -29,12 +30,14 @@ public:
     QString defaultDatabase() const override { return m_source; }
     std::unique_ptr<DbCanceller> makeCanceller(const QSqlDatabase &db) const override;
     QString secret() const override { return {}; }
+    SqlDialect dialect(const QString &kind) const override;
 
 private:
     QString m_source;
     Loader m_loader;
     QString m_uri;
     QString m_keeperName;
+    bool m_workbook = false;
 };
 
 } // namespace orvalis

@@ -1,6 +1,8 @@
 #include "NativeBackend.h"
 
 #include "DbCanceller.h"
+#include "DbKind.h"
+#include "SqlDialect.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -219,10 +221,90 @@ bool NativeBackend::open(const QString &name, QSqlDatabase &db, DbError &error) 
         // Several connections of one program may read while another waits.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     }
+    if (m_backslash) {
+        bool on = false;
+        if (!readBackslashEscapes(db, on, error)) {
+            db.close();
+            return false;
+        }
+        if (on != *m_backslash) {
+            error =
+                DbError::failed(QStringLiteral("サーバーの文字列リテラルの設定 (%1) が接続中に変わりました。"
+                                               "接続し直してください。")
+                                    .arg(m_target.flavor == SqlFlavor::Postgres
+                                             ? QStringLiteral("standard_conforming_strings")
+                                             : QStringLiteral("NO_BACKSLASH_ESCAPES")));
+            db.close();
+            return false;
+        }
+    }
     return true;
 }
 
-void NativeBackend::connected(const QSqlDatabase &db)
+bool NativeBackend::readBackslashEscapes(const QSqlDatabase &db, bool &on, DbError &error) const
+{
+    on = false;
+    QString sql;
+    if (m_target.flavor == SqlFlavor::Postgres)
+        sql = QStringLiteral("SHOW standard_conforming_strings");
+    else if (m_target.flavor == SqlFlavor::MySql)
+        sql = QStringLiteral("SELECT @@SESSION.sql_mode");
+    else
+        return true; // the others have no such setting
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next()) {
+        error = toDbError(q.lastError(), m_target.password);
+        if (error.description.isEmpty())
+            error = DbError::failed(QStringLiteral("サーバーの文字列リテラルの設定を読めませんでした。"));
+        return false;
+    }
+    const QString value = q.value(0).toString().toUpper();
+    if (m_target.flavor == SqlFlavor::Postgres)
+        on = value != QLatin1String("ON");
+    else
+        on = !value.split(QLatin1Char(',')).contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
+    return true;
+}
+
+bool NativeBackend::connected(const QSqlDatabase &db, DbError &error)
+{
+    if (m_target.driver == QLatin1String("QODBC"))
+        readOdbcName(db);
+    bool on = false;
+    if (!readBackslashEscapes(db, on, error))
+        return false;
+    m_backslash = on;
+    return true;
+}
+
+SqlDialect NativeBackend::dialect(const QString &kind) const
+{
+    // The engine behind the connection decides; a kind code only where the
+    // engine is not known (ODBC sources of other kinds).
+    QString engine = kind;
+    switch (m_target.flavor) {
+    case SqlFlavor::Sqlite:
+        engine = DbKindCode::Sqlite;
+        break;
+    case SqlFlavor::Postgres:
+        engine = DbKindCode::Postgres;
+        break;
+    case SqlFlavor::MySql:
+        engine = DbKindCode::MySql;
+        break;
+    case SqlFlavor::SqlServer:
+        engine = DbKindCode::SqlServer;
+        break;
+    case SqlFlavor::Oracle:
+        engine = DbKindCode::Oracle;
+        break;
+    case SqlFlavor::Generic:
+        break;
+    }
+    return SqlDialect::forKind(engine).withBackslashEscapes(m_backslash.value_or(false));
+}
+
+void NativeBackend::readOdbcName(const QSqlDatabase &db)
 {
     if (m_target.driver != QLatin1String("QODBC"))
         return;
@@ -296,6 +378,11 @@ std::unique_ptr<DbCanceller> NativeBackend::makeCanceller(const QSqlDatabase &db
 std::unique_ptr<DbCanceller> DbBackend::makeCanceller(const QSqlDatabase &) const
 {
     return std::make_unique<FlagCanceller>();
+}
+
+SqlDialect DbBackend::dialect(const QString &kind) const
+{
+    return SqlDialect::forKind(kind);
 }
 
 DbError toDbError(const QSqlError &e, const QString &secret)

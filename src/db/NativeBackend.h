@@ -2,6 +2,8 @@
 
 #include "DbBackend.h"
 
+#include <optional>
+
 struct sqlite3;
 
 namespace orvalis
@@ -36,12 +38,21 @@ public:
     QString defaultDatabase() const override { return m_target.defaultDatabase; }
     std::unique_ptr<DbCanceller> makeCanceller(const QSqlDatabase &db) const override;
     QString secret() const override { return m_target.password; }
-    void connected(const QSqlDatabase &db) override;
+    bool connected(const QSqlDatabase &db, DbError &error) override;
+    SqlDialect dialect(const QString &kind) const override;
 
     const Target &target() const { return m_target; }
 
 private:
+    // Whether a backslash escapes inside '...' on this connection, read from
+    // the server (PostgreSQL's standard_conforming_strings, MySQL's sql_mode).
+    bool readBackslashEscapes(const QSqlDatabase &db, bool &on, DbError &error) const;
+    void readOdbcName(const QSqlDatabase &db);
+
     Target m_target;
+    // The rule read from the main connection; every later connection (the
+    // workers') must have the same, since statements are written by it.
+    std::optional<bool> m_backslash;
 };
 
 // The ODBC driver names installed on this machine.

@@ -205,28 +205,71 @@ QStringList SqliteTableWriter::uniqueColumnNames(const QStringList &names)
 
 bool SqliteTableWriter::begin(QString &error)
 {
-    QStringList defs, marks;
+    QStringList defs;
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         defs << quoteName(m_columns.at(i)) + QLatin1Char(' ') +
                     QLatin1String(ColumnTypeGuess::sqlName(m_types.at(size_t(i))));
-        marks << QStringLiteral("?");
     }
     const QByteArray create = (QStringLiteral("CREATE TABLE ") + quoteName(m_table) + QStringLiteral(" (") +
                                defs.join(QStringLiteral(", ")) + QLatin1Char(')'))
-                                  .toUtf8();
-    const QByteArray insert = (QStringLiteral("INSERT INTO ") + quoteName(m_table) +
-                               QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'))
                                   .toUtf8();
     // The database is a throw-away copy of files: no rollback journal.
     sqlite3_exec(m_db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(m_db, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(m_db, insert.constData(), -1, &m_insert, nullptr) != SQLITE_OK) {
+        !prepareInsert(error)) {
         error = sqliteMessage(m_db);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
     return true;
+}
+
+bool SqliteTableWriter::prepareInsert(QString &error)
+{
+    if (m_insert)
+        sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    QStringList marks;
+    for (qsizetype i = 0; i < m_columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QByteArray insert = (QStringLiteral("INSERT INTO ") + quoteName(m_table) +
+                               QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'))
+                                  .toUtf8();
+    if (sqlite3_prepare_v2(m_db, insert.constData(), -1, &m_insert, nullptr) != SQLITE_OK) {
+        error = sqliteMessage(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteTableWriter::widen(size_t count, QString &error)
+{
+    const int most = sqlite3_limit(m_db, SQLITE_LIMIT_COLUMN, -1);
+    if (count > size_t(most)) {
+        error = QStringLiteral("列が多すぎます (上限 %1 列)").arg(most);
+        return false;
+    }
+    QSet<QString> seen;
+    for (const QString &name : std::as_const(m_columns))
+        seen.insert(name.toLower());
+    while (size_t(m_columns.size()) < count) {
+        const QString base = QStringLiteral("F%1").arg(m_columns.size() + 1);
+        QString name = base;
+        for (int n = 2; seen.contains(name.toLower()); ++n)
+            name = base + QLatin1Char('_') + QString::number(n);
+        seen.insert(name.toLower());
+        const QByteArray alter = (QStringLiteral("ALTER TABLE ") + quoteName(m_table) +
+                                  QStringLiteral(" ADD COLUMN ") + quoteName(name) + QStringLiteral(" TEXT"))
+                                     .toUtf8();
+        if (sqlite3_exec(m_db, alter.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = sqliteMessage(m_db);
+            return false;
+        }
+        m_columns << name;
+        m_types.push_back(ColumnTypeGuess::Text);
+    }
+    return prepareInsert(error);
 }
 
 bool SqliteTableWriter::addRow(const LoadCell *cells, size_t count, QString &error)

@@ -56,6 +56,10 @@ public:
 
     bool begin(QString &error);
     bool addRow(const LoadCell *cells, size_t count, QString &error);
+    // Adds text columns up to `count` (named F<n> by position, made unique)
+    // for a row that has more cells than the table has columns.
+    bool widen(size_t count, QString &error);
+    size_t columnCount() const { return size_t(m_columns.size()); }
     bool commit(QString &error);
 
     // Names as a table needs them: empty names become "F<n>", repeated names
@@ -63,6 +67,8 @@ public:
     static QStringList uniqueColumnNames(const QStringList &names);
 
 private:
+    bool prepareInsert(QString &error);
+
     sqlite3 *m_db;
     QString m_table;
     QStringList m_columns;

@@ -38,6 +38,9 @@ class ClsDatAnz
 public:
     // Highest read limit a user can set (the file stores a 32-bit number).
     static constexpr qint32 kMaxRecsLimit = 999999;
+    // Longest select list and FROM text a loaded definition may hold (a
+    // definition of 32767 columns needs far less); a longer one fails the load.
+    static constexpr qsizetype kMaxSqlTextLength = 1024 * 1024;
 
     ClsDatAnz() = default;
     ClsDatAnz(const ClsDatAnz &) = delete; // records are shared: a copy would alias them
@@ -181,6 +184,8 @@ public:
 
 private:
     bool readFrom(const DefTable &table, QString *error);
+    // False (with the key and the bound) when a text is longer than allowed.
+    bool withinBounds(QString *error) const;
 
     QList<std::shared_ptr<ClsDatAnzCol>> m_cols;
     QHash<QString, int> m_colIndex; // case-folded key -> index in m_cols

@@ -3,6 +3,7 @@
 
 #include "definition/DefFile.h"
 #include "definition/DefNumber.h"
+#include "query/MdlFormat.h"
 #include "shell/AppVersion.h"
 #include "shell/SafeFileWriter.h"
 
@@ -203,6 +204,35 @@ bool ClsDatAnz::Load(QString *error)
     return Load(table, false, error);
 }
 
+bool ClsDatAnz::withinBounds(QString *error) const
+{
+    const auto tooLong = [error](const QString &key, qsizetype length, qsizetype limit) {
+        if (length <= limit)
+            return false;
+        if (error)
+            *error =
+                QStringLiteral("%1: %2 characters, more than the %3 allowed").arg(key).arg(length).arg(limit);
+        return true;
+    };
+    const QString format = QStringLiteral("FORMAT");
+    if (tooLong(defKey(QStringLiteral("QRY"), QStringLiteral("SQLCMD")), SqlCmd.size(), kMaxSqlTextLength) ||
+        tooLong(defKey(QStringLiteral("QRY"), QStringLiteral("TABLE")), TableName.size(), kMaxSqlTextLength))
+        return false;
+    for (int i = 1; i <= ColCount(); ++i)
+        if (tooLong(defKey(QStringLiteral("COL") + numbered(i), format), ColInfo(i)->FormatString.size(),
+                    kMaxFormatLength))
+            return false;
+    for (int i = 1; i <= SelCount(); ++i)
+        if (tooLong(defKey(QStringLiteral("SEL") + numbered(i), format), SelInfo(i)->FormatString.size(),
+                    kMaxFormatLength))
+            return false;
+    for (int i = 1; i <= SelCount2(); ++i)
+        if (tooLong(defKey(QStringLiteral("SEL2") + numbered(i), format), SelInfo2(i)->FormatString.size(),
+                    kMaxFormatLength))
+            return false;
+    return true;
+}
+
 bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
 {
     const SectionReader app(table, QStringLiteral("APP"), error);
@@ -253,6 +283,8 @@ bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
         });
     };
     if (!readSels(QStringLiteral("SEL"), m_sels) || !readSels(QStringLiteral("SEL2"), m_sels2))
+        return false;
+    if (!withinBounds(error))
         return false;
 
     ok = readList(table, QStringLiteral("SRT"), srcName, error, [&](const QString &s, const QString &first) {

@@ -6,7 +6,7 @@ namespace orvalis
 {
 
 LookupPager::LookupPager(DbConnection &connection, const ClsDatAnz &def)
-    : m_connection(connection), m_statement(BuildLookupStatement(def, connection.kind()))
+    : m_connection(connection), m_statement(BuildLookupStatement(def, connection.dialect()))
 {
 }
 
@@ -78,7 +78,7 @@ std::optional<LookupChoice> SilentLookup(DbConnection &connection, const LookupB
         return std::nullopt;
     }
     const int rtn = LookupColumnIndex(def, binding.rtnTbl, binding.rtnFld);
-    const QString cond = LookupCondition(def, rtn, 3, value, connection.kind());
+    const QString cond = LookupCondition(def, rtn, 3, value, connection.dialect());
     if (cond.isEmpty())
         return std::nullopt; // a value the column cannot hold matches no row
     LookupPager pager(connection, def);

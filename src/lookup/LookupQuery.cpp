@@ -132,13 +132,18 @@ QString LookupStatement::sql(const QString &extra) const
         w += QStringLiteral(" AND ") + extra;
     if (w.startsWith(QStringLiteral(" AND ")))
         w.replace(0, 5, QStringLiteral(" WHERE "));
-    return ConvertSqlForDb(selectFrom + w + orderBy, dbKind);
+    return ConvertSqlForDb(selectFrom + w + orderBy, dialect);
 }
 
 LookupStatement BuildLookupStatement(const ClsDatAnz &def, const QString &dbKind)
 {
+    return BuildLookupStatement(def, SqlDialect::forKind(dbKind));
+}
+
+LookupStatement BuildLookupStatement(const ClsDatAnz &def, const SqlDialect &dialect)
+{
     LookupStatement st;
-    st.dbKind = dbKind;
+    st.dialect = dialect;
     st.selectFrom = QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM ") + def.TableName;
     if (!def.SQLWhere.isEmpty())
         st.where = QStringLiteral(" WHERE ") + def.SQLWhere;
@@ -149,7 +154,7 @@ LookupStatement BuildLookupStatement(const ClsDatAnz &def, const QString &dbKind
         const auto col = def.ColInfo(sel->TblName + QLatin1Char('.') + sel->SrcName);
         const QString c =
             MakeCondSql(fieldRef(sel->TblName, sel->SrcName), sel->SelKind, sel->FldType,
-                        col ? col->FormatString : QString(), sel->DftValue1, sel->DftValue2, dbKind);
+                        col ? col->FormatString : QString(), sel->DftValue1, sel->DftValue2, dialect);
         if (!c.isEmpty())
             st.where += QStringLiteral(" AND ") + c;
     }
@@ -170,11 +175,17 @@ LookupStatement BuildLookupStatement(const ClsDatAnz &def, const QString &dbKind
 QString LookupCondition(const ClsDatAnz &def, int colIndex, int selKind, const QString &value,
                         const QString &dbKind)
 {
+    return LookupCondition(def, colIndex, selKind, value, SqlDialect::forKind(dbKind));
+}
+
+QString LookupCondition(const ClsDatAnz &def, int colIndex, int selKind, const QString &value,
+                        const SqlDialect &dialect)
+{
     const auto col = def.ColInfo(colIndex);
     if (!col || col->TblName.isEmpty())
         return {};
     return MakeCondSql(fieldRef(col->TblName, col->SrcName), selKind, col->FldType, col->FormatString, value,
-                       {}, dbKind);
+                       {}, dialect);
 }
 
 QString LookupRawText(const QVariant &value, const QString &fldType)

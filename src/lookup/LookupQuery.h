@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlDialect.h"
+
 #include "definition/ClsDatAnz.h"
 
 #include <QList>
@@ -64,20 +66,26 @@ QString LookupOperatorText(int code);
 // The base statement of the definition in three parts: select list and FROM
 // text, WHERE text (fixed WHERE, hidden conditions and `extra`), ORDER BY of
 // the sort records. `extra` is a condition already in SQL (from
-// LookupCondition); sql() is the statement rewritten for the database kind.
+// LookupCondition); sql() is the statement rewritten in the connection's
+// dialect (sources loaded into SQLite speak SQLite; literals follow the
+// server's settings).
 struct LookupStatement {
     QString selectFrom;
     QString where;
     QString orderBy;
-    QString dbKind;
+    SqlDialect dialect;
     // The statement with one more condition (empty: the base statement).
     QString sql(const QString &extra = {}) const;
 };
+LookupStatement BuildLookupStatement(const ClsDatAnz &def, const SqlDialect &dialect);
+// The same for a kind code's own engine with its default settings.
 LookupStatement BuildLookupStatement(const ClsDatAnz &def, const QString &dbKind);
 
 // The condition on one column of the definition with a value (operator code
 // as in the condition panel); the value only ever becomes a safe literal.
 // Empty when it does not apply (e.g. not a date for a date column).
+QString LookupCondition(const ClsDatAnz &def, int colIndex, int selKind, const QString &value,
+                        const SqlDialect &dialect);
 QString LookupCondition(const ClsDatAnz &def, int colIndex, int selKind, const QString &value,
                         const QString &dbKind);
 

@@ -6,6 +6,11 @@
 namespace orvalis
 {
 
+// Longest format text a definition or a report data file may give a column
+// (as long as a spreadsheet's number format may be): every cell shown is
+// formatted by it, so its length bounds the work per cell.
+inline constexpr qsizetype kMaxFormatLength = 255;
+
 // The text of a value as the program shows it unformatted: dates
 // "yyyy/mm/dd" (with the time when it is not midnight), numbers with up to 15
 // significant digits, true and false as -1 and 0, null as empty text.

@@ -1,5 +1,7 @@
 #include "query/MdlSql.h"
 
+#include "db/SqlDialect.h"
+
 #include "query/MdlDate.h"
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
@@ -12,25 +14,14 @@ namespace orvalis
 namespace
 {
 
-const QString kMysql = QStringLiteral("MYSQL");
-const QString kOracle = QStringLiteral("ORACLE");
-const QString kPostgres = QStringLiteral("POSTGRES");
-const QString kSqlite = QStringLiteral("SQLITE");
-const QString kSqlServer = QStringLiteral("SQLSERVER");
-
 bool isNumberType(const QString &type)
 {
     return type == QStringLiteral("NUMBER") || type == QStringLiteral("INTEGER") ||
            type == QStringLiteral("DOUBLE") || type == QStringLiteral("CURRENCY");
 }
 
-bool isJetEngine(const QString &dbKind)
-{
-    return dbKind.contains(QStringLiteral("JET")) || IsExcelKind(dbKind) || IsCsvKind(dbKind);
-}
-
 // Date literal of one value, or empty text when the value is no date.
-QString dateValue(const QString &value, const QString &format, const QString &dbKind)
+QString dateValue(const QString &value, const QString &format, const SqlDialect &dialect)
 {
     if (value.isEmpty())
         return QString();
@@ -40,71 +31,33 @@ QString dateValue(const QString &value, const QString &format, const QString &db
     const std::optional<QDateTime> dt = ParseDateText(text);
     if (!dt)
         return QString();
-    const bool isoDates = dbKind == kSqlite || dbKind == kPostgres;
     const bool withTime = format.contains(QLatin1Char(':'));
-    QString pattern = withTime ? format : QStringLiteral("yyyy/mm/dd");
-    if (isoDates)
-        pattern.replace(QLatin1Char('/'), QLatin1Char('-'));
-    QString out = FormatPattern(QVariant(*dt), pattern);
+    if (dialect.isoDates()) {
+        return dialect.dateLiteral(FormatPattern(
+            QVariant(*dt), withTime ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : QStringLiteral("yyyy-mm-dd")));
+    }
+    QString out = FormatPattern(QVariant(*dt), withTime ? format : QStringLiteral("yyyy/mm/dd"));
     // A format with literal text could put anything between the quotes.
     static const QRegularExpression plain(QStringLiteral("^[0-9/:. -]+$"));
-    if (!plain.match(out).hasMatch()) {
-        out = FormatPattern(QVariant(*dt), isoDates ? QStringLiteral("yyyy-mm-dd hh:nn:ss")
-                                                    : QStringLiteral("yyyy/mm/dd hh:nn:ss"));
-    }
-    return out;
+    if (!plain.match(out).hasMatch())
+        out = FormatPattern(QVariant(*dt), QStringLiteral("yyyy/mm/dd hh:nn:ss"));
+    return dialect.dateLiteral(out);
 }
 
 // A value of a type the builder does not convert: a plain number or a truth
 // value goes in as it is, anything else only as a quoted text literal.
-QString otherValue(const QString &value, const QString &dbKind)
+QString otherValue(const QString &value, const SqlDialect &dialect)
 {
     static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$|^(?i:TRUE|FALSE)$"));
     if (value.isEmpty() || plain.match(value).hasMatch())
         return value;
-    return SqlTextLiteral(value, dbKind);
-}
-
-// The typed text as the pattern of LIKE '%...%' with its wildcards escaped;
-// the ESCAPE clause the dialect needs, or empty text when nothing needed it.
-QString likeBody(const QString &value, const QString &dbKind, QString &escapeClause)
-{
-    escapeClause.clear();
-    QString pattern;
-    if (isJetEngine(dbKind)) {
-        // The desktop engine has no ESCAPE clause; a bracket makes a
-        // character literal.
-        for (const QChar c : value) {
-            if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
-                pattern += QLatin1Char('[') + c + QLatin1Char(']');
-            else
-                pattern += c;
-        }
-        return pattern;
-    }
-    // Backslash is the default escape of these two; others get "!".
-    const bool backslash = dbKind == kMysql || dbKind == kPostgres;
-    const QChar escape = backslash ? QLatin1Char('\\') : QLatin1Char('!');
-    QString special = QStringLiteral("%_") + escape;
-    if (dbKind == kSqlServer)
-        special += QLatin1Char('[');
-    bool escaped = false;
-    for (const QChar c : value) {
-        if (special.contains(c)) {
-            pattern += escape;
-            escaped = true;
-        }
-        pattern += c;
-    }
-    if (escaped)
-        escapeClause = QStringLiteral(" ESCAPE ") + SqlTextLiteral(QString(escape), dbKind);
-    return pattern;
+    return dialect.textLiteral(value);
 }
 
 // Inside-literal flags for each character of a statement.
-QList<bool> literalMask(const QString &sql, const QString &dbKind)
+QList<bool> literalMask(const QString &sql, const SqlDialect &dialect)
 {
-    const bool backslash = dbKind == kMysql;
+    const bool backslash = dialect.backslashEscapes();
     QList<bool> mask(sql.size(), false);
     bool inside = false;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -142,9 +95,9 @@ qsizetype indexOutside(const QString &sql, const QList<bool> &mask, const QStrin
 }
 
 // Applies a character rewrite to the text outside literals.
-template <typename F> QString mapOutside(const QString &sql, const QString &dbKind, F rewrite)
+template <typename F> QString mapOutside(const QString &sql, const SqlDialect &dialect, F rewrite)
 {
-    const QList<bool> mask = literalMask(sql, dbKind);
+    const QList<bool> mask = literalMask(sql, dialect);
     QString out;
     out.reserve(sql.size() + 16);
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -156,19 +109,19 @@ template <typename F> QString mapOutside(const QString &sql, const QString &dbKi
     return out;
 }
 
-QString removeBrackets(const QString &sql, const QString &dbKind)
+QString removeBrackets(const QString &sql, const SqlDialect &dialect)
 {
-    return mapOutside(sql, dbKind, [](const QString &s, qsizetype i) {
+    return mapOutside(sql, dialect, [](const QString &s, qsizetype i) {
         const QChar c = s.at(i);
         return c == QLatin1Char('[') || c == QLatin1Char(']') ? QString() : QString(c);
     });
 }
 
 // Every occurrence of what outside literals replaced, from position from on.
-QString replaceOutside(const QString &sql, const QString &dbKind, const QString &what, const QString &with,
-                       qsizetype from = 0)
+QString replaceOutside(const QString &sql, const SqlDialect &dialect, const QString &what,
+                       const QString &with, qsizetype from = 0)
 {
-    const QList<bool> mask = literalMask(sql, dbKind);
+    const QList<bool> mask = literalMask(sql, dialect);
     QString out = sql.left(from);
     qsizetype pos = from;
     for (qsizetype at = indexOutside(sql, mask, what, from); at >= 0;
@@ -206,9 +159,9 @@ QString excelChars(const QString &text, const QList<bool> &mask, qsizetype offse
     return out;
 }
 
-QString convertExcel(const QString &sql, const QString &dbKind)
+QString convertExcel(const QString &sql, const SqlDialect &dialect)
 {
-    const QList<bool> mask = literalMask(sql, dbKind);
+    const QList<bool> mask = literalMask(sql, dialect);
     const qsizetype from = indexOutside(sql, mask, QStringLiteral(" FROM "));
     QString result = sql;
     if (from >= 0) {
@@ -234,12 +187,12 @@ QString convertExcel(const QString &sql, const QString &dbKind)
             tailOut += QLatin1Char('`');
         result = excelChars(head, mask, 0, false) + tailOut + sql.mid(tailEnd);
     }
-    return removeBrackets(result, dbKind);
+    return removeBrackets(result, dialect);
 }
 
-QString convertCsv(const QString &sql, const QString &dbKind)
+QString convertCsv(const QString &sql, const SqlDialect &dialect)
 {
-    const QList<bool> mask = literalMask(sql, dbKind);
+    const QList<bool> mask = literalMask(sql, dialect);
     const qsizetype from = indexOutside(sql, mask, QStringLiteral(" FROM "));
     if (from < 0)
         return sql;
@@ -254,12 +207,12 @@ QString convertCsv(const QString &sql, const QString &dbKind)
     const QString name = sql.mid(start, end - start);
     if (name.isEmpty())
         return sql;
-    return replaceOutside(sql, dbKind, name + QLatin1Char('.'), QString());
+    return replaceOutside(sql, dialect, name + QLatin1Char('.'), QString());
 }
 
-QString convertPostgres(const QString &sql, const QString &dbKind)
+QString convertPostgres(const QString &sql, const SqlDialect &dialect)
 {
-    const QList<bool> mask = literalMask(sql, dbKind);
+    const QList<bool> mask = literalMask(sql, dialect);
     QString out;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
@@ -293,38 +246,32 @@ bool IsCsvKind(const QString &dbKind)
     return dbKind.contains(QStringLiteral("CSV"));
 }
 
+QString SqlTextLiteral(const QString &value, const SqlDialect &dialect)
+{
+    return dialect.textLiteral(value);
+}
+
 QString SqlTextLiteral(const QString &value, const QString &dbKind)
 {
-    QString body = value;
-    if (dbKind == kMysql)
-        body.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    body.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + body + QLatin1Char('\'');
+    return SqlTextLiteral(value, SqlDialect::forKind(dbKind));
 }
 
 QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType, const QString &format,
-                    const QString &value1, const QString &value2, const QString &dbKind)
+                    const QString &value1, const QString &value2, const SqlDialect &dialect)
 {
     QString field = fieldRef;
-    if (IsExcelKind(dbKind))
+    if (dialect.names() == SqlDialect::Names::Backticks)
         field = QLatin1Char('`') + field.replace(QLatin1Char('.'), QStringLiteral("`.`")) + QLatin1Char('`');
 
     // Each value becomes a complete SQL operand (quotes included) or empty.
     auto operand = [&](const QString &value) -> QString {
-        if (fldType == QStringLiteral("DATE")) {
-            const QString day = dateValue(value, format, dbKind);
-            if (day.isEmpty())
-                return QString();
-            const QString quote = dbKind == QStringLiteral("JET") || dbKind == QStringLiteral("ODBC-JET")
-                                      ? QStringLiteral("#")
-                                      : QStringLiteral("'");
-            return quote + day + quote;
-        }
+        if (fldType == QStringLiteral("DATE"))
+            return dateValue(value, format, dialect);
         if (fldType == QStringLiteral("STRING"))
-            return value.isEmpty() ? QString() : SqlTextLiteral(value, dbKind);
+            return value.isEmpty() ? QString() : dialect.textLiteral(value);
         if (isNumberType(fldType))
             return value.isEmpty() ? QString() : ValCur(value).toString();
-        return otherValue(value, dbKind);
+        return otherValue(value, dialect);
     };
 
     const QString a = operand(value1);
@@ -344,18 +291,13 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
             QString body = a;
             if (body.size() >= 2 && (body.front() == QLatin1Char('\'') || body.front() == QLatin1Char('#')))
                 body = fldType == QStringLiteral("DATE") ? body.mid(1, body.size() - 2) : value1;
-            QString escapeClause;
-            const QString pattern = likeBody(body, dbKind, escapeClause);
-            const QString operandRef =
-                dbKind == kPostgres ? QStringLiteral("CAST(") + field + QStringLiteral(" AS TEXT)") : field;
-            return QLatin1Char('(') + operandRef + QStringLiteral(" LIKE ") +
-                   SqlTextLiteral(QLatin1Char('%') + pattern + QLatin1Char('%'), dbKind) + escapeClause +
+            const QString operandRef = dialect.flavor() == SqlFlavor::Postgres
+                                           ? QStringLiteral("CAST(") + field + QStringLiteral(" AS TEXT)")
+                                           : field;
+            return QLatin1Char('(') + operandRef + QStringLiteral(" LIKE ") + dialect.containsPattern(body) +
                    QLatin1Char(')');
         }
-        QString escapeClause;
-        const QString pattern = likeBody(value1, dbKind, escapeClause);
-        return QLatin1Char('(') + field + QStringLiteral(" LIKE ") +
-               SqlTextLiteral(QLatin1Char('%') + pattern + QLatin1Char('%'), dbKind) + escapeClause +
+        return QLatin1Char('(') + field + QStringLiteral(" LIKE ") + dialect.containsPattern(value1) +
                QLatin1Char(')');
     }
     if (selKind == 0) {
@@ -371,30 +313,45 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
     return QString();
 }
 
-QString ConvertSqlForDb(const QString &sql, const QString &dbKind)
+QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType, const QString &format,
+                    const QString &value1, const QString &value2, const QString &dbKind)
 {
-    if (dbKind == kOracle) {
+    return MakeCondSql(fieldRef, selKind, fldType, format, value1, value2, SqlDialect::forKind(dbKind));
+}
+
+QString ConvertSqlForDb(const QString &sql, const SqlDialect &dialect)
+{
+    switch (dialect.names()) {
+    case SqlDialect::Names::Oracle: {
         // Owner and table are stored as owner "|" table.
-        QString out = mapOutside(sql, dbKind, [](const QString &s, qsizetype i) {
+        QString out = mapOutside(sql, dialect, [](const QString &s, qsizetype i) {
             const QChar c = s.at(i);
             if (c == QLatin1Char('|'))
                 return QStringLiteral(".");
             return c == QLatin1Char('[') || c == QLatin1Char(']') ? QString() : QString(c);
         });
-        const qsizetype join = indexOutside(out, literalMask(out, dbKind), QStringLiteral(" JOIN "), 1);
+        const qsizetype join = indexOutside(out, literalMask(out, dialect), QStringLiteral(" JOIN "), 1);
         if (join >= 1)
-            out = replaceOutside(out, dbKind, QStringLiteral(" AS "), QStringLiteral(" "), join);
+            out = replaceOutside(out, dialect, QStringLiteral(" AS "), QStringLiteral(" "), join);
         return out;
     }
-    if (dbKind == kMysql)
-        return removeBrackets(sql, dbKind);
-    if (IsExcelKind(dbKind))
-        return convertExcel(sql, dbKind);
-    if (IsCsvKind(dbKind))
-        return convertCsv(sql, dbKind);
-    if (dbKind == kPostgres)
-        return convertPostgres(sql, dbKind);
+    case SqlDialect::Names::NoBrackets:
+        return removeBrackets(sql, dialect);
+    case SqlDialect::Names::Backticks:
+        return convertExcel(sql, dialect);
+    case SqlDialect::Names::NoTablePrefix:
+        return convertCsv(sql, dialect);
+    case SqlDialect::Names::DoubleQuotes:
+        return convertPostgres(sql, dialect);
+    case SqlDialect::Names::Brackets:
+        break;
+    }
     return sql;
+}
+
+QString ConvertSqlForDb(const QString &sql, const QString &dbKind)
+{
+    return ConvertSqlForDb(sql, SqlDialect::forKind(dbKind));
 }
 
 } // namespace orvalis

@@ -5,15 +5,17 @@
 namespace orvalis
 {
 
-// Dialect rules by database kind code ("JET", "ODBC-JET", "SQLSERVER",
-// "ORACLE", "MYSQL", "JET-EXCEL", "EXCEL", "JET-CSV", "ODBC", "SQLITE",
-// "POSTGRES" or empty).
+class SqlDialect;
+
+// Kind codes ("JET", "ODBC-JET", "SQLSERVER", "ORACLE", "MYSQL", "JET-EXCEL",
+// "EXCEL", "JET-CSV", "ODBC", "SQLITE", "POSTGRES" or empty) that name a
+// workbook or a CSV folder.
 bool IsExcelKind(const QString &dbKind);
 bool IsCsvKind(const QString &dbKind);
 
-// A text as a quoted SQL string literal of the dialect: the quote doubled,
-// for "MYSQL" the backslash doubled too. The value can never end the literal.
-QString SqlTextLiteral(const QString &value, const QString &dbKind);
+// A text as a quoted SQL string literal of the dialect. The value can never
+// end the literal.
+QString SqlTextLiteral(const QString &value, const SqlDialect &dialect);
 
 // One search condition as SQL text in parentheses, or empty text when it
 // does not apply. fieldRef is the neutral reference Table.[Field]; selKind the
@@ -22,10 +24,17 @@ QString SqlTextLiteral(const QString &value, const QString &dbKind);
 // quoted safely, dates and numbers are normalised, "contains" escapes the
 // wildcards of the typed text.
 QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType, const QString &format,
-                    const QString &value1, const QString &value2, const QString &dbKind);
+                    const QString &value1, const QString &value2, const SqlDialect &dialect);
 
-// The neutral statement rewritten for the database kind. Names and
-// punctuation are rewritten only outside string literals.
+// The neutral statement rewritten for the dialect. Names and punctuation
+// are rewritten only outside string literals.
+QString ConvertSqlForDb(const QString &sql, const SqlDialect &dialect);
+
+// The same for a kind code's own engine with its default settings
+// (SqlDialect::forKind); a connection's statements use its dialect().
+QString SqlTextLiteral(const QString &value, const QString &dbKind);
+QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType, const QString &format,
+                    const QString &value1, const QString &value2, const QString &dbKind);
 QString ConvertSqlForDb(const QString &sql, const QString &dbKind);
 
 } // namespace orvalis

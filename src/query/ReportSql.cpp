@@ -1,5 +1,6 @@
 #include "query/ReportSql.h"
 
+#include "db/SqlDialect.h"
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
 #include "query/MdlFormat.h"
@@ -48,6 +49,11 @@ QList<CondPanelRow> CurrentPanelRows(const ClsDatAnz &def)
 
 QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, const QString &dbKind)
 {
+    return BuildReportSql(def, panel, SqlDialect::forKind(dbKind));
+}
+
+QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, const SqlDialect &dialect)
+{
     QString s = QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM ") + def.TableName;
     QString w;
     if (!def.SQLWhere.isEmpty())
@@ -58,7 +64,7 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
         if (sel->TblName.isEmpty())
             continue;
         const QString c = MakeCondSql(fieldRef(sel->TblName, sel->SrcName), sel->SelKind, sel->FldType,
-                                      columnFormat(def, *sel), sel->DftValue1, sel->DftValue2, dbKind);
+                                      columnFormat(def, *sel), sel->DftValue1, sel->DftValue2, dialect);
         if (!c.isEmpty())
             w += QStringLiteral(" AND ") + c;
     }
@@ -68,7 +74,7 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
             continue;
         const CondPanelRow row = i <= panel.size() ? panel.at(i - 1) : CondPanelRow{sel->SelKind, {}, {}};
         const QString c = MakeCondSql(fieldRef(sel->TblName, sel->SrcName), row.selKind, sel->FldType,
-                                      columnFormat(def, *sel), row.value1, row.value2, dbKind);
+                                      columnFormat(def, *sel), row.value1, row.value2, dialect);
         if (!c.isEmpty())
             w += QStringLiteral(" AND ") + c;
     }
@@ -80,7 +86,7 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
     // applies: the limit then keeps the first rows in the report's order
     // (LIMIT comes after ORDER BY), never an arbitrary part of the table.
     if ((def.RecsPerPage > 0 && def.Mode == 1) || def.MaxRecs > 0) {
-        const bool excel = IsExcelKind(dbKind);
+        const bool excel = dialect.names() == SqlDialect::Names::Backticks;
         QString order;
         for (int i = 1; i <= def.SrtCount(); ++i) {
             const std::shared_ptr<ClsDatAnzSrt> srt = def.SrtInfo(i);
@@ -97,7 +103,7 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
         if (!order.isEmpty())
             s += QStringLiteral(" ORDER BY ") + order.mid(1);
     }
-    return ConvertSqlForDb(s, dbKind);
+    return ConvertSqlForDb(s, dialect);
 }
 
 QString NormalizeCondValue(const QString &fldType, const QString &formatString, const QString &typed)

@@ -8,6 +8,7 @@ namespace orvalis
 
 class ClsDatAnz;
 struct ClsDatAnzSel;
+class SqlDialect;
 
 // What the condition panel holds for one of its rows.
 struct CondPanelRow {
@@ -20,11 +21,13 @@ struct CondPanelRow {
 // each panel condition, in list order).
 QList<CondPanelRow> CurrentPanelRows(const ClsDatAnz &def);
 
-// The report's SELECT statement for the database kind: select list, FROM
+// The report's SELECT statement in the dialect: select list, FROM
 // text, fixed WHERE text, hidden conditions with their initial values, panel
 // conditions with the panel's values (row i for condition i; missing rows
 // count as empty), and the ORDER BY of the sort records in search mode with
 // paging and under a read limit (MaxRecs above 0); rewritten by ConvertSqlForDb.
+QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, const SqlDialect &dialect);
+// The same for a kind code's own engine (SqlDialect::forKind).
 QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, const QString &dbKind);
 
 // A value typed into a condition box, as the box shows it after leaving it:

@@ -10,6 +10,7 @@
 // rejected without reading past its end or reserving unbounded memory.
 #include "report/GridTable.h"
 
+#include "query/MdlFormat.h"
 #include "report/GridFileFormat.h"
 #include "shell/SafeFileWriter.h"
 
@@ -341,7 +342,7 @@ public:
         if (version != kVersion)
             return fail(error, tr("The report data file was written by a newer version."));
         if (!readBody(g))
-            return fail(error, tr("The report data file is damaged."));
+            return fail(error, m_problem.isEmpty() ? tr("The report data file is damaged.") : m_problem);
         return true;
     }
 
@@ -449,6 +450,11 @@ private:
                 !flag(hasPicture) || !u8(pad) || align > 2 || kind > 2 || width < 0 || !text(key, c.key) ||
                 !text(format, c.format) || !text(combo, c.combo))
                 return false;
+            if (g.m_pool.view(c.format).size() > kMaxFormatLength) {
+                m_problem = tr("A column format of the report data file is longer than %1 characters.")
+                                .arg(kMaxFormatLength);
+                return false;
+            }
             c.width = width;
             c.align = static_cast<GridTable::Align>(align);
             c.kind = static_cast<GridTable::ColKind>(kind);
@@ -553,20 +559,40 @@ private:
         quint32 pictures;
         if (!u32(pictures) || pictures > left() / 4)
             return false;
+        // Only pictures that a cell shows are decoded, and their decoded size
+        // is bounded: a small file must not ask for gigabytes.
+        std::vector<bool> used(size_t(pictures) + 1, false);
+        for (GridTable::Column *c : pictureCols)
+            for (uint32_t p : c->picture) {
+                if (p > pictures)
+                    return false;
+                used[p] = true;
+            }
+        quint64 pixels = 0;
         for (quint32 i = 0; i < pictures; ++i) {
             quint32 size;
             if (!u32(size) || !has(size))
                 return false;
             QImage image;
-            if (size > 0 && !image.loadFromData(m_p, static_cast<int>(size), "PNG"))
-                return false;
+            if (size > 0 && used[i + 1]) {
+                quint32 width = 0, height = 0;
+                if (!pngSize(m_p, size, width, height))
+                    return false;
+                const quint64 area = quint64(width) * height;
+                pixels += area;
+                if (area > kMaxPicturePixels || pixels > kMaxPicturesPixels) {
+                    m_problem = tr("The report data file holds pictures too large to show "
+                                   "(at most %1 pixels each and %2 in all).")
+                                    .arg(kMaxPicturePixels)
+                                    .arg(kMaxPicturesPixels);
+                    return false;
+                }
+                if (!image.loadFromData(m_p, static_cast<int>(size), "PNG"))
+                    return false;
+            }
             m_p += size;
             g.m_pictures.push_back(image);
         }
-        for (GridTable::Column *c : pictureCols)
-            for (uint32_t p : c->picture)
-                if (p > pictures)
-                    return false;
         if (left() != 0)
             return false;
 
@@ -577,8 +603,20 @@ private:
         return true;
     }
 
+    // Width and height from the header of a PNG image.
+    static bool pngSize(const uchar *data, size_t size, quint32 &width, quint32 &height)
+    {
+        static const uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+            return false;
+        width = qFromBigEndian<quint32>(data + 16);
+        height = qFromBigEndian<quint32>(data + 20);
+        return true;
+    }
+
     const uchar *m_p;
     const uchar *m_end;
+    QString m_problem; // why a file was refused, when it is not damage
 };
 
 quint64 gridFileChecksum(const char *data, size_t size)

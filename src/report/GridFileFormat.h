@@ -15,4 +15,9 @@ quint64 gridFileChecksum(const char *data, size_t size);
 constexpr size_t kGridFileRowsAt = 8;
 constexpr size_t kGridFileColsAt = 12;
 
+// Bounds of the pictures a file may make the reader decode (pictures that no
+// cell shows are skipped): 4096 x 4096 pixels each, 256 MiB of pixels in all.
+constexpr quint64 kMaxPicturePixels = 4096ULL * 4096ULL;
+constexpr quint64 kMaxPicturesPixels = 64ULL * 1024ULL * 1024ULL;
+
 } // namespace orvalis

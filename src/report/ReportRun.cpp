@@ -2,7 +2,6 @@
 
 #include "db/DbAsyncQuery.h"
 #include "db/DbConnection.h"
-#include "db/DbPagingSql.h"
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
 #include "report/GridTable.h"
@@ -61,8 +60,8 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     // The statement orders the rows whenever a limit applies, so that the
     // rows read are the first in the report's order.
     m_def->MaxRecs = qint32(std::min<qint64>(m_limit, std::numeric_limits<qint32>::max()));
-    m_kind = connection.kind();
-    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), m_kind);
+    m_dialect = connection.dialect();
+    m_sql = BuildReportSql(*m_def, CurrentPanelRows(*m_def), m_dialect);
     m_filler = std::make_unique<ReportFiller>(*m_def);
     m_grid = &grid;
     m_grid->setRedraw(false);
@@ -87,7 +86,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
         if (m_limit > 0) {
             // One row more than the limit tells whether the limit cut the
             // result; without limit syntax the reading stops here.
-            const QString limited = pageSql(connection.flavor(), m_sql, 0, m_limit + 1);
+            const QString limited = m_dialect.pageSql(m_sql, 0, m_limit + 1);
             if (!limited.isEmpty())
                 sql = limited;
             m_limitByCount = true;
@@ -419,7 +418,7 @@ void ReportRun::followDefinition(const ClsDatAnz &def)
     m_filler = std::make_unique<ReportFiller>(*m_def);
     if (!m_paged || !m_query)
         return;
-    const QString sql = BuildReportSql(ordered, panel, m_kind);
+    const QString sql = BuildReportSql(ordered, panel, m_dialect);
     if (sql != m_sql)
         m_reopenSql = sql;
 }

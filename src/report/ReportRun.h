@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/DbRecordSet.h"
+#include "db/SqlDialect.h"
 #include "report/ReportCounts.h"
 #include "report/ReportFill.h"
 
@@ -187,7 +188,7 @@ private:
     bool m_keepRows = true;
     bool m_ran = false;   // a start() has ended
     int m_reopenPage = 0; // page to show once the reopened record set is counted
-    QString m_kind;       // the connection's kind, for rebuilding the statement
+    SqlDialect m_dialect; // the connection's, for rebuilding the statement
     QString m_reopenSql;  // the statement in a changed order, opened at the next page move
     DbError m_streamError;
 };

@@ -54,7 +54,7 @@ check keyword \
 
 # Hostile values stay inside their literals; "contains" escapes wildcards.
 check hostile \
-    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1\\\\%%' ESCAPE '\\\\') ORDER BY Orders.Qty DESC,Orders.No" \
+    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1!%%' ESCAPE '!') ORDER BY Orders.Qty DESC,Orders.No" \
     "$("$cli" sql "$def" --kind MYSQL --cond "名前=x' OR '1'='1%")"
 
 # A value the statement cannot use is refused with the condition's name,

@@ -257,7 +257,7 @@ void FrmRtvWin::CmdSearchClick()
         return;
     }
     const QString cond = LookupCondition(m_def, CmbFld->currentData().toInt(), CmbJkn->currentData().toInt(),
-                                         TxtValue->text(), m_connection.kind());
+                                         TxtValue->text(), m_connection.dialect());
     runStatement(cond);
     Grid->setFocus();
 }

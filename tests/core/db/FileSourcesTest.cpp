@@ -130,6 +130,33 @@ TEST(CsvFolder, WithoutHeaderNamesColumnsAndKeepsTheFirstRow)
               (QList<QStringList>{{"a", "1", "NULL"}, {"b", "2", "NULL"}, {"NULL", "3", "extra"}}));
 }
 
+TEST(CsvFolder, ARowWiderThanTheFirstThousandKeepsEveryCell)
+{
+    const QString folder = test::freshFolder(QStringLiteral("csv-wide"));
+    QByteArray text = "id,a,b\n";
+    for (int i = 1; i < 1050; ++i)
+        text += QByteArray::number(i) + ",x,y\n";
+    text += "1050,x,y,z,LOST1\n1051,p,q\n";
+    writeBytes(folder + QStringLiteral("/wide.csv"), text);
+    DbConnection c(csvString(folder, true));
+    ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+    EXPECT_EQ(columnsText(c, QStringLiteral("wide")),
+              QStringLiteral("id:整数 a:文字 b:文字 F4:文字 F5:文字"));
+    EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT * FROM wide WHERE id >= 1049 ORDER BY id")),
+              (QList<QStringList>{{"1049", "x", "y", "NULL", "NULL"},
+                                  {"1050", "x", "y", "z", "LOST1"},
+                                  {"1051", "p", "q", "NULL", "NULL"}}));
+    EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT COUNT(*) FROM wide")).value(0), QStringList{"1051"});
+
+    // A row too wide for any table refuses the file, naming its line.
+    text += "1052" + QByteArray(",w").repeated(3000) + "\n";
+    writeBytes(folder + QStringLiteral("/wide.csv"), text);
+    DbConnection tooWide(csvString(folder, true));
+    EXPECT_FALSE(tooWide.open());
+    EXPECT_TRUE(tooWide.lastError().description.contains(QStringLiteral("1053 行目")))
+        << tooWide.lastError().description.toStdString();
+}
+
 TEST(CsvFolder, MissingFolderFailsWithAMessage)
 {
     DbConnection c(csvString(test::testHome() + QStringLiteral("/no-such-folder"), true));

@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefFile.h"
+#include "query/MdlFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,36 @@ TEST(DefinitionHostile, ListsLongerThanTheirCountsFail)
     ASSERT_TRUE(decodeDefTable(text, table));
     ASSERT_TRUE(def.Load(table, true, &error)) << error.toStdString();
     EXPECT_EQ(def.ColCount(), 32767);
+}
+
+TEST(DefinitionHostile, OverlongStatementTextsAndFormatsFail)
+{
+    const QByteArray column = "COL01_SRCNAME\tA\nCOL01_TBLNAME\tT\n";
+    const QByteArray condition = "SEL01_SRCNAME\tA\nSEL01_TBLNAME\tT\n";
+    const struct {
+        QByteArray text;
+        const char *key; // empty: loads
+    } cases[] = {
+        {"QRY_SQLCMD\t" + QByteArray(ClsDatAnz::kMaxSqlTextLength, 'x') + "\n" + column, ""},
+        {"QRY_SQLCMD\t" + QByteArray(31 * 1024 * 1024, 'x') + "\n" + column, "QRY_SQLCMD"},
+        {"QRY_TABLE\t" + QByteArray(ClsDatAnz::kMaxSqlTextLength + 1, 'x') + "\n", "QRY_TABLE"},
+        {column + "COL01_FORMAT\t" + QByteArray(kMaxFormatLength, '0') + "\n", ""},
+        {column + "COL01_FORMAT\t" + QByteArray(10000, '0') + "\n", "COL01_FORMAT"},
+        {condition + "SEL01_FORMAT\t" + QByteArray(kMaxFormatLength + 1, '#') + "\n", "SEL01_FORMAT"},
+    };
+    for (const auto &c : cases) {
+        DefTable table;
+        ASSERT_TRUE(decodeDefTable(c.text, table));
+        ClsDatAnz def;
+        QString error;
+        const bool loaded = def.Load(table, true, &error);
+        if (*c.key == 0) {
+            EXPECT_TRUE(loaded) << error.toStdString();
+        } else {
+            EXPECT_FALSE(loaded) << c.key;
+            EXPECT_TRUE(error.startsWith(QLatin1String(c.key))) << error.toStdString();
+        }
+    }
 }
 
 TEST(DefinitionHostile, RankingCountsBeyondTheFileFail)

@@ -1,4 +1,5 @@
 // The report data file: exact round trip, damaged files rejected.
+#include "query/MdlFormat.h"
 #include "report/GridFileFormat.h"
 #include "report/GridTable.h"
 
@@ -218,4 +219,82 @@ TEST(GridFile, DamagedFilesAreRejectedAndTheGridStays)
 
     EXPECT_FALSE(target.LoadGrid(dir + QStringLiteral("/missing.orvd")));
     EXPECT_TRUE(target.LoadGrid(good));
+}
+
+namespace
+{
+quint32 crc32(const char *data, size_t size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<uchar>(data[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The saved file with the n-th PNG in it claiming to be width x height
+// (header and its checksum consistent, the pixel data left as it was).
+QByteArray withPictureSize(QByteArray bytes, int n, quint32 width, quint32 height)
+{
+    const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i)
+        at = bytes.indexOf(signature, at + 1);
+    EXPECT_GE(at, 0);
+    qToBigEndian(width, bytes.data() + at + 16);
+    qToBigEndian(height, bytes.data() + at + 20);
+    qToBigEndian(crc32(bytes.constData() + at + 12, 17), bytes.data() + at + 29);
+    return resealed(bytes);
+}
+} // namespace
+
+TEST(GridFile, PicturesAreDecodedOnlyWhenShownAndWithinBounds)
+{
+    const QString dir = orvalis::test::freshFolder(QStringLiteral("grid-pictures"));
+    GridTable g;
+    g.setCols(2);
+    g.setRows(3);
+    g.setColKind(1, GridTable::ColKind::Picture);
+    QImage first = smallPicture();
+    first.fill(qRgba(1, 2, 3, 255));
+    g.setCellPicture(1, 1, first);
+    g.setCellPicture(1, 1, QImage()); // the first picture stays in the file, shown nowhere
+    g.setCellPicture(2, 1, smallPicture());
+    const QString path = dir + QStringLiteral("/pictures.orvd");
+    ASSERT_TRUE(g.save(path));
+    const QByteArray bytes = readAll(path);
+
+    // An unused picture claiming 30000 x 30000 pixels (3.6 GB decoded) is
+    // never decoded: the file loads with the picture that is shown.
+    writeAll(path, withPictureSize(bytes, 0, 30000, 30000));
+    GridTable loaded;
+    QString error;
+    ASSERT_TRUE(loaded.LoadGrid(path, &error)) << error.toStdString();
+    EXPECT_EQ(loaded.cellPicture(2, 1).pixel(1, 1), smallPicture().pixel(1, 1));
+    EXPECT_TRUE(loaded.cellPicture(1, 1).isNull());
+
+    // A shown picture beyond the bound fails with a message that says so.
+    writeAll(path, withPictureSize(bytes, 1, 30000, 30000));
+    EXPECT_FALSE(loaded.LoadGrid(path, &error));
+    EXPECT_TRUE(error.contains(QString::number(orvalis::kMaxPicturePixels))) << error.toStdString();
+}
+
+TEST(GridFile, AColumnFormatBeyondTheBoundIsRefused)
+{
+    const QString dir = orvalis::test::freshFolder(QStringLiteral("grid-format"));
+    const QString path = dir + QStringLiteral("/format.orvd");
+    GridTable g;
+    g.setCols(2);
+    g.setRows(2);
+    g.setColFormat(1, QString(orvalis::kMaxFormatLength, QLatin1Char('0')));
+    ASSERT_TRUE(g.save(path));
+    GridTable loaded;
+    QString error;
+    EXPECT_TRUE(loaded.LoadGrid(path, &error)) << error.toStdString();
+    g.setColFormat(1, QString(10000, QLatin1Char('0')));
+    ASSERT_TRUE(g.save(path));
+    EXPECT_FALSE(loaded.LoadGrid(path, &error));
+    EXPECT_TRUE(error.contains(QString::number(orvalis::kMaxFormatLength))) << error.toStdString();
 }

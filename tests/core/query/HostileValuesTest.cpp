@@ -1,8 +1,14 @@
-// Typed condition values run against real databases: whatever the value
-// holds, the statement finds exactly the rows a literal match finds.
+// Typed condition values run against real databases and file sources:
+// whatever the value holds, and whatever the server's rule for backslashes
+// in literals, the statement finds exactly the rows a literal match finds.
+#include "QuerySources.h"
 #include "TestEnvironment.h"
+#include "db/DbAsyncQuery.h"
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace orvalis;
@@ -43,13 +50,21 @@ const QStringList kHostile = {
     QStringLiteral("\\'"),     QStringLiteral("x'); drop table names; --"),
 };
 
-void fillDefinition(ClsDatAnz &def)
+test::SourceTable namesTable()
 {
-    def.SqlCmd = QStringLiteral("names.[id],names.[name]");
-    def.TableName = QStringLiteral("names");
+    test::SourceTable t{QStringLiteral("names"), {QStringLiteral("id"), QStringLiteral("name")}, {}};
+    for (int i = 0; i < kNames.size(); ++i)
+        t.rows.append({QString::number(i + 1), kNames.at(i)});
+    return t;
+}
+
+void fillDefinition(ClsDatAnz &def, const QString &table)
+{
+    def.SqlCmd = table + QStringLiteral(".[id],") + table + QStringLiteral(".[name]");
+    def.TableName = table;
     def.Mode = 2;
     ClsDatAnzCol id;
-    id.TblName = QStringLiteral("names");
+    id.TblName = table;
     id.SrcName = QStringLiteral("id");
     id.FldType = QStringLiteral("INTEGER");
     def.AddColInfo(id);
@@ -58,7 +73,7 @@ void fillDefinition(ClsDatAnz &def)
     name.FldType = QStringLiteral("STRING");
     def.AddColInfo(name);
     ClsDatAnzSel byName;
-    byName.TblName = QStringLiteral("names");
+    byName.TblName = table;
     byName.SrcName = QStringLiteral("name");
     byName.FldType = QStringLiteral("STRING");
     def.AddSelInfo(0, byName);
@@ -68,17 +83,66 @@ void fillDefinition(ClsDatAnz &def)
     def.AddSelInfo(0, byId);
 }
 
-std::set<int> ids(QSqlDatabase &db, const QString &sql)
+using IdsOf = std::function<std::set<int>(const QString &sql)>;
+
+void checkHostileValues(const IdsOf &ids, const QString &table, const SqlDialect &dialect,
+                        const std::string &label)
 {
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << "\n" << q.lastError().text().toStdString();
+    ClsDatAnz def;
+    fillDefinition(def, table);
+    for (const QString &value : kHostile) {
+        std::set<int> equal, contains;
+        for (int i = 0; i < kNames.size(); ++i) {
+            if (kNames.at(i) == value)
+                equal.insert(i + 1);
+            if (kNames.at(i).contains(value))
+                contains.insert(i + 1);
+        }
+        const QString eqSql = BuildReportSql(def, {{3, value, {}}, {3, {}, {}}}, dialect);
+        EXPECT_EQ(ids(eqSql), equal) << label << " = " << value.toStdString() << "\n" << eqSql.toStdString();
+        const QString likeSql = BuildReportSql(def, {{7, value, {}}, {3, {}, {}}}, dialect);
+        EXPECT_EQ(ids(likeSql), contains) << label << " contains " << value.toStdString() << "\n"
+                                          << likeSql.toStdString();
+        const QString rangeSql = BuildReportSql(def, {{0, value, value}, {3, {}, {}}}, dialect);
+        EXPECT_EQ(ids(rangeSql), equal) << label << " range " << value.toStdString();
+        // A number condition reads anything else as 0: no row has id 0.
+        const QString numberSql = BuildReportSql(def, {{3, {}, {}}, {3, value, {}}}, dialect);
+        EXPECT_TRUE(ids(numberSql).empty()) << label << " " << numberSql.toStdString();
+    }
+    EXPECT_EQ(ids(QStringLiteral("SELECT id FROM ") + table).size(), size_t(kNames.size()))
+        << label << ": the table is untouched";
+}
+
+// The ids a statement returns when it runs as a report runs it: on a worker
+// thread with a connection of its own. An error fails the test.
+std::set<int> workerIds(const DbConnection &c, const QString &sql, DbError *failure = nullptr)
+{
+    DbAsyncQuery query(c);
     std::set<int> found;
-    while (q.next())
-        found.insert(q.value(0).toInt());
+    bool done = false;
+    DbError error;
+    QObject::connect(&query, &DbAsyncQuery::rowsReady, [&](const QList<QVariantList> &rows) {
+        for (const QVariantList &r : rows)
+            found.insert(r.value(0).toInt());
+    });
+    QObject::connect(&query, &DbAsyncQuery::finished, [&](const DbError &e) {
+        done = true;
+        error = e;
+    });
+    query.startStream(sql);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(done) << "the statement did not end: " << sql.toStdString();
+    if (failure)
+        *failure = error;
+    else
+        EXPECT_FALSE(error.isError()) << sql.toStdString() << "\n" << error.description.toStdString();
     return found;
 }
 
-void runHostileValues(QSqlDatabase &db, const QString &kind)
+void createNamesTable(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("DROP TABLE IF EXISTS names"));
@@ -90,101 +154,147 @@ void runHostileValues(QSqlDatabase &db, const QString &kind)
         q.bindValue(1, kNames.at(i));
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
+}
 
-    ClsDatAnz def;
-    fillDefinition(def);
-    for (const QString &value : kHostile) {
-        std::set<int> equal, contains;
-        for (int i = 0; i < kNames.size(); ++i) {
-            if (kNames.at(i) == value)
-                equal.insert(i + 1);
-            if (kNames.at(i).contains(value))
-                contains.insert(i + 1);
-        }
-        const QString eqSql = BuildReportSql(def, {{3, value, {}}, {3, {}, {}}}, kind);
-        EXPECT_EQ(ids(db, eqSql), equal) << kind.toStdString() << " = " << value.toStdString();
-        const QString likeSql = BuildReportSql(def, {{7, value, {}}, {3, {}, {}}}, kind);
-        EXPECT_EQ(ids(db, likeSql), contains) << kind.toStdString() << " contains " << value.toStdString();
-        const QString rangeSql = BuildReportSql(def, {{0, value, value}, {3, {}, {}}}, kind);
-        EXPECT_EQ(ids(db, rangeSql), equal) << kind.toStdString() << " range " << value.toStdString();
-        // A number condition reads anything else as 0: no row has id 0.
-        const QString numberSql = BuildReportSql(def, {{3, {}, {}}, {3, value, {}}}, kind);
-        EXPECT_TRUE(ids(db, numberSql).empty()) << numberSql.toStdString();
+// A fresh database "orvalis_query_hostile" on the server with the names
+// table, made through an administrative connection that stays open.
+QSqlDatabase serverWithNames(const QString &driver, const test::ServerInfo &server, const QString &prefix)
+{
+    QSqlDatabase admin = QSqlDatabase::addDatabase(driver, prefix + QStringLiteral("-admin"));
+    admin.setHostName(server.host);
+    admin.setPort(server.port);
+    admin.setUserName(server.user);
+    admin.setPassword(server.password);
+    if (driver == QLatin1String("QPSQL"))
+        admin.setDatabaseName(QStringLiteral("postgres"));
+    EXPECT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+    QSqlQuery q(admin);
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS orvalis_query_hostile"));
+    EXPECT_TRUE(q.exec(driver == QLatin1String("QPSQL")
+                           ? QStringLiteral("CREATE DATABASE orvalis_query_hostile ENCODING 'UTF8'")
+                           : QStringLiteral("CREATE DATABASE orvalis_query_hostile CHARACTER SET utf8mb4")))
+        << q.lastError().text().toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, prefix + QStringLiteral("-fill"));
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(QStringLiteral("orvalis_query_hostile"));
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        createNamesTable(db);
+        db.close();
     }
-    EXPECT_EQ(ids(db, QStringLiteral("SELECT id FROM names")).size(), size_t(kNames.size()))
-        << "the table is untouched";
+    QSqlDatabase::removeDatabase(prefix + QStringLiteral("-fill"));
+    return admin;
 }
 
 } // namespace
 
-TEST(HostileValues, Sqlite)
+TEST(HostileValues, EveryFileSource)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile-sqlite"));
-    db.setDatabaseName(orvalis::test::freshFolder(QStringLiteral("hostile")) + QStringLiteral("/names.db"));
-    ASSERT_TRUE(db.open());
-    runHostileValues(db, QStringLiteral("SQLITE"));
-    db.close();
+    for (const test::FileSource &source : test::fileSources(QStringLiteral("hostile"), namesTable())) {
+        DbConnection c(source.connectionString);
+        ASSERT_TRUE(c.open()) << source.label << ": " << c.lastError().description.toStdString();
+        checkHostileValues([&](const QString &sql) { return test::idsOf(c, sql); }, source.table, c.dialect(),
+                           source.label);
+    }
 }
 
-TEST(HostileValues, PostgreSql)
+TEST(HostileValues, PostgreSqlWithBothStringSettings)
 {
-    const orvalis::test::ServerInfo server = orvalis::test::postgresServer();
+    const test::ServerInfo server = test::postgresServer();
     if (!server.available())
         GTEST_SKIP() << "no PostgreSQL test server (ORVALIS_TEST_PG_* unset)";
-    {
-        QSqlDatabase admin =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("hostile-pg-admin"));
-        admin.setHostName(server.host);
-        admin.setPort(server.port);
-        admin.setUserName(server.user);
-        admin.setPassword(server.password);
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-        QSqlQuery q(admin);
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS orvalis_query_hostile"));
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE orvalis_query_hostile ENCODING 'UTF8'")))
+    QSqlDatabase admin = serverWithNames(QStringLiteral("QPSQL"), server, QStringLiteral("hostile-pg"));
+    ASSERT_TRUE(admin.isOpen());
+    const QString cs =
+        QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=orvalis_query_hostile;"
+                       "User ID=%3;Password=%4")
+            .arg(server.host)
+            .arg(server.port)
+            .arg(server.user, server.password);
+    QSqlQuery q(admin);
+    for (const bool standard : {true, false}) {
+        // New sessions of the database take the setting; the worker
+        // connections of a run open such sessions too.
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("ALTER DATABASE orvalis_query_hostile SET standard_conforming_strings = ") +
+                   (standard ? QStringLiteral("on") : QStringLiteral("off"))))
             << q.lastError().text().toStdString();
-        admin.close();
+        DbConnection c(cs);
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        EXPECT_EQ(c.dialect().backslashEscapes(), !standard);
+        checkHostileValues([&](const QString &sql) { return workerIds(c, sql); }, QStringLiteral("names"),
+                           c.dialect(),
+                           standard ? "PostgreSQL, standard strings" : "PostgreSQL, backslash escapes");
+
+        // A worker whose session follows the other rule is refused, never
+        // run with literals written for the first one.
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("ALTER DATABASE orvalis_query_hostile SET standard_conforming_strings = ") +
+                   (standard ? QStringLiteral("off") : QStringLiteral("on"))));
+        DbError error;
+        EXPECT_TRUE(workerIds(c, QStringLiteral("SELECT id FROM names"), &error).empty());
+        EXPECT_TRUE(error.isError());
+        EXPECT_TRUE(error.description.contains(QStringLiteral("standard_conforming_strings")))
+            << error.description.toStdString();
     }
+    q.exec(QStringLiteral("ALTER DATABASE orvalis_query_hostile RESET standard_conforming_strings"));
+    admin.close();
+    admin = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("hostile-pg-admin"));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("hostile-pg"));
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setUserName(server.user);
-    db.setPassword(server.password);
-    db.setDatabaseName(QStringLiteral("orvalis_query_hostile"));
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    runHostileValues(db, QStringLiteral("POSTGRES"));
-    db.close();
 }
 
-TEST(HostileValues, MariaDb)
+TEST(HostileValues, MariaDbWithAndWithoutBackslashEscapes)
 {
-    const orvalis::test::ServerInfo server = orvalis::test::mariadbServer();
+    const test::ServerInfo server = test::mariadbServer();
     if (!server.available())
         GTEST_SKIP() << "no MariaDB test server (ORVALIS_TEST_MY_* unset)";
+    QSqlDatabase admin = serverWithNames(QStringLiteral("QMYSQL"), server, QStringLiteral("hostile-my"));
+    ASSERT_TRUE(admin.isOpen());
+    const QString cs =
+        QStringLiteral("Provider=MSDASQL.1;User ID=%1;Password=%2;Driver={MariaDB ODBC 3.1 Driver};"
+                       "Server=%3;Port=%4;Database=orvalis_query_hostile;Uid=%1;Pwd=%2")
+            .arg(server.user, server.password, server.host)
+            .arg(server.port);
+
+    // The server's own default: backslashes escape.
     {
-        QSqlDatabase admin =
-            QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("hostile-my-admin"));
-        admin.setHostName(server.host);
-        admin.setPort(server.port);
-        admin.setUserName(server.user);
-        admin.setPassword(server.password);
-        ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-        QSqlQuery q(admin);
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS orvalis_query_hostile"));
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE orvalis_query_hostile CHARACTER SET utf8mb4")))
-            << q.lastError().text().toStdString();
-        admin.close();
+        DbConnection c(cs);
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        EXPECT_TRUE(c.dialect().backslashEscapes());
+        checkHostileValues([&](const QString &sql) { return workerIds(c, sql); }, QStringLiteral("names"),
+                           c.dialect(), "MariaDB, backslash escapes");
     }
+
+    // NO_BACKSLASH_ESCAPES can only be given to new sessions globally, so it
+    // is on just while the connection opens (other tests share the server);
+    // the statements then run on that connection's own session.
+    QSqlQuery q(admin);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT @@GLOBAL.sql_mode")) && q.next());
+    const QString globalMode = q.value(0).toString();
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')")))
+        << q.lastError().text().toStdString();
+    DbConnection c(cs);
+    const bool opened = c.open();
+    q.prepare(QStringLiteral("SET GLOBAL sql_mode = ?"));
+    q.addBindValue(globalMode);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(opened) << c.lastError().description.toStdString();
+    EXPECT_FALSE(c.dialect().backslashEscapes());
+    checkHostileValues([&](const QString &sql) { return test::idsOf(c, sql); }, QStringLiteral("names"),
+                       c.dialect(), "MariaDB, NO_BACKSLASH_ESCAPES");
+
+    // A worker session opened after the setting changed back is refused.
+    DbError error;
+    EXPECT_TRUE(workerIds(c, QStringLiteral("SELECT id FROM names"), &error).empty());
+    EXPECT_TRUE(error.isError());
+    EXPECT_TRUE(error.description.contains(QStringLiteral("NO_BACKSLASH_ESCAPES")))
+        << error.description.toStdString();
+    c.close();
+    admin.close();
+    admin = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("hostile-my-admin"));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("hostile-my"));
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setUserName(server.user);
-    db.setPassword(server.password);
-    db.setDatabaseName(QStringLiteral("orvalis_query_hostile"));
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    runHostileValues(db, QStringLiteral("MYSQL"));
-    db.close();
 }

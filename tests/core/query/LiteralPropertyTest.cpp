@@ -1,6 +1,7 @@
 // Random values made of the characters that matter to SQL: whatever the
 // value, the statement outside its string literals is the same as for a
-// harmless value, in every dialect.
+// harmless value, in every dialect and under both rules for backslashes.
+#include "db/SqlDialect.h"
 #include "query/MdlSql.h"
 
 #include <QRandomGenerator>
@@ -53,26 +54,32 @@ TEST(SafeLiterals, RandomValuesNeverLeaveTheirLiteral)
         QStringLiteral("ORACLE"), QStringLiteral("MYSQL"),    QStringLiteral("JET-EXCEL"),
         QStringLiteral("EXCEL"),  QStringLiteral("JET-CSV"),  QStringLiteral("ODBC"),
         QStringLiteral("SQLITE"), QStringLiteral("POSTGRES"), QString()};
+    QList<SqlDialect> dialects;
+    for (const QString &kind : kinds)
+        for (const bool backslash : {false, true})
+            dialects << SqlDialect::forKind(kind).withBackslashEscapes(backslash);
+    dialects << SqlDialect::loadedIntoSqlite(false) << SqlDialect::loadedIntoSqlite(true);
     QRandomGenerator random(20261212);
     for (int n = 0; n < 1500; ++n) {
         QString value;
         const int length = 1 + int(random.bounded(12));
         for (int i = 0; i < length; ++i)
             value += alphabet.at(random.bounded(alphabet.size()));
-        for (const QString &kind : kinds) {
-            const bool backslash = kind == QStringLiteral("MYSQL");
+        for (const SqlDialect &dialect : dialects) {
+            const bool backslash = dialect.backslashEscapes();
             for (const int op : {0, 3, 7}) {
                 auto statement = [&](const QString &v) {
                     const QString cond = MakeCondSql(QStringLiteral("T.[F]"), op, QStringLiteral("STRING"),
-                                                     QString(), v, v, kind);
-                    return ConvertSqlForDb(QStringLiteral("SELECT T.[F] FROM T WHERE ") + cond, kind);
+                                                     QString(), v, v, dialect);
+                    return ConvertSqlForDb(QStringLiteral("SELECT T.[F] FROM T WHERE ") + cond, dialect);
                 };
                 const QString got = skeleton(statement(value), backslash);
                 const QString plain = skeleton(statement(QStringLiteral("x")), backslash);
                 // "contains" may add an ESCAPE clause, itself a literal.
                 const QString escaped = skeleton(statement(QStringLiteral("%")), backslash);
                 EXPECT_TRUE(got == plain || (op == 7 && got == escaped))
-                    << kind.toStdString() << " op " << op << " value " << value.toStdString() << "\n"
+                    << dialect.kind().toStdString() << (backslash ? " (backslash escapes)" : "") << " op "
+                    << op << " value " << value.toStdString() << "\n"
                     << statement(value).toStdString();
             }
         }

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "DbBackend.h"
+
+#include <QString>
+
+namespace orvalis
+{
+
+// How a statement is written for the engine that runs it: names, text
+// literals, date literals, LIKE escaping and paging. The statement builder
+// and the literal writer ask the dialect instead of testing kind codes.
+//
+// An open connection gives its dialect (DbConnection::dialect()): sources
+// loaded into SQLite (workbooks, CSV folders, Access files) speak SQLite
+// whatever kind the user sees, and the servers' literal rules are the ones
+// read from the connection when it opened. A kind code alone gives the
+// kind's own engine with its default settings (orvalis-cli sql --kind).
+class SqlDialect
+{
+public:
+    // How the neutral names (Table.[Field]) are rewritten.
+    enum class Names {
+        Brackets,      // kept as they are (SQL Server, ODBC, SQLite, the desktop engine)
+        NoBrackets,    // brackets removed (MySQL)
+        Oracle,        // brackets removed, owner|table becomes owner.table
+        DoubleQuotes,  // [name] becomes "name" (PostgreSQL)
+        Backticks,     // every name part in backticks (workbooks)
+        NoTablePrefix, // the table prefix of column names removed (CSV through the desktop engine)
+    };
+
+    SqlDialect() = default;
+
+    // The kind's own engine ("JET", "MYSQL", ...; empty is the neutral form).
+    static SqlDialect forKind(const QString &kind);
+    // A source read into SQLite; a workbook keeps the backtick form of its
+    // sheet and field names.
+    static SqlDialect loadedIntoSqlite(bool workbook);
+    // The same dialect with the server's rule for backslashes in literals.
+    SqlDialect withBackslashEscapes(bool on) const;
+
+    // The kind code whose rules apply ("SQLITE" for loaded sources).
+    const QString &kind() const { return m_kind; }
+    SqlFlavor flavor() const { return m_flavor; }
+    Names names() const { return m_names; }
+    // True when a backslash inside '...' escapes the next character
+    // (MySQL without NO_BACKSLASH_ESCAPES, PostgreSQL with
+    // standard_conforming_strings off).
+    bool backslashEscapes() const { return m_backslash; }
+
+    // A quoted string literal that holds exactly the value.
+    QString textLiteral(const QString &value) const;
+    // True when dates are stored or compared as ISO text: a date literal is
+    // then always yyyy-mm-dd or yyyy-mm-dd hh:nn:ss, whatever the column's
+    // format, so that text comparison orders it like the stored values.
+    bool isoDates() const { return m_dates == Dates::Iso; }
+    // The date text (digits and separators only) as a literal: "#...#" for
+    // the desktop engine, else quoted.
+    QString dateLiteral(const QString &dateText) const;
+    // " LIKE " operand for "contains value": the quoted pattern with the
+    // value's wildcards escaped and the ESCAPE clause when one is needed.
+    QString containsPattern(const QString &value) const;
+    // A name quoted for the engine.
+    QString quoteName(const QString &name) const;
+    // The statement limited to `limit` rows from `offset`; empty when the
+    // engine has no syntax for it.
+    QString pageSql(const QString &sql, qint64 offset, qint64 limit) const;
+
+private:
+    enum class Dates { Slash, Iso, Hash };
+    enum class Like { Brackets, Escape };
+
+    QString m_kind;
+    SqlFlavor m_flavor = SqlFlavor::Generic;
+    Names m_names = Names::Brackets;
+    Dates m_dates = Dates::Slash;
+    Like m_like = Like::Escape;
+    bool m_backslash = false;
+    bool m_escapeBracket = false; // SQL Server's LIKE reads [...] as a set
+};
+
+} // namespace orvalis
