@@ -3,6 +3,7 @@
 #include "db/DbRecordSet.h"
 #include "db/DbRowBlock.h"
 #include "formula/MdlCalc.h"
+#include "report/GridTable.h"
 #include "report/ReportCounts.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ namespace orvalis
 {
 
 class ClsDatAnz;
-class GridTable;
 
 // Keeps a row of the grid only when its cell text passes a condition
 // (`TestCellCond`): numbers ("NUMBER", "INTEGER", "DOUBLE", "CURRENCY")

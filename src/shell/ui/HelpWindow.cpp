@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -83,7 +84,11 @@ HelpWindow::HelpWindow(const QString &pdfPath, QWidget *parent) : QDialog(parent
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addWidget(splitter, 1);
-    resize(900, 640);
+    // Never wider or taller than the screen (800×600 included).
+    QSize size(900, 640);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.95);
+    resize(size);
 
     buildContents();
     connect(m_contents, &QTreeWidget::itemActivated, this,
