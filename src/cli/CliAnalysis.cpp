@@ -82,6 +82,38 @@ int findSavedSetting(const QString &command, const QStringList &names, const QSt
     return 0;
 }
 
+int startAnalysis(const QString &command, const QString &usage, const QStringList &args, bool chart,
+                  AnalysisArgs &a, ReportRunContext &ctx,
+                  const std::function<QStringList(const ClsDatAnz &)> &names,
+                  const std::function<GroupedRead(int index)> &readGroups, int *index, CliIo &io)
+{
+    const QString prefix = QStringLiteral("orvalis-cli ") + command + QStringLiteral(": ");
+    QString error;
+    if (!parseAnalysisArgs(args, a, chart, &error)) {
+        io.err << prefix << error << "\nusage: orvalis-cli " << usage << '\n';
+        return ExitBadArguments;
+    }
+    if (const int code = prepareReportRun(command, a.run, ctx, io))
+        return code;
+    *index = findSavedSetting(command, names(ctx.def), a.name, io);
+    if (*index == 0)
+        return ExitBadArguments;
+    if (a.inDatabase) {
+        // The groups come from the database; the table is built over them.
+        const GroupedRead read = readGroups(*index);
+        if (!read.ok) {
+            io.err << prefix << (read.refused ? QStringLiteral("--in-database: ") : QString()) << read.message
+                   << '\n';
+            return read.refused ? ExitBadArguments : ExitDbError;
+        }
+        return ExitOk;
+    }
+    if (const int code = runPreparedReport(command, a.run, ctx, io))
+        return code;
+    io.err << ctx.run.counts().countLabel << '\n';
+    return ExitOk;
+}
+
 int writeAnalysisOutput(const QString &command, const QString &out, const GridTable &table, ClsDatAnz &def,
                         const QString &mode, const QString &title, const QImage &chart, CliIo &io)
 {

@@ -3,6 +3,8 @@
 #include "CliCommand.h"
 #include "CliReportRun.h"
 
+#include "analysis/InDatabase.h"
+
 #include <QImage>
 #include <QSizeF>
 
@@ -25,6 +27,16 @@ bool parseAnalysisArgs(const QStringList &args, AnalysisArgs &a, bool chart, QSt
 // The 1-based index of the saved setting called name among names, or 0
 // after writing "no saved setting NAME" and the saved names to io.err.
 int findSavedSetting(const QString &command, const QStringList &names, const QString &name, CliIo &io);
+
+// The common start of `cross` and `rank`: parses the arguments, prepares the
+// report, finds the saved setting a.name among names(def) and fills ctx.grid
+// with the report's rows, or with the groups the database computes
+// (--in-database) through readGroups(index). ExitOk with *index set (1-based),
+// else the exit code after writing the cause and, for bad arguments, `usage`.
+int startAnalysis(const QString &command, const QString &usage, const QStringList &args, bool chart,
+                  AnalysisArgs &a, ReportRunContext &ctx,
+                  const std::function<QStringList(const ClsDatAnz &)> &names,
+                  const std::function<GroupedRead(int index)> &readGroups, int *index, CliIo &io);
 
 // Writes the result table: UTF-8 TSV to standard output without --out,
 // else by the file's extension: .csv/.txt (UTF-8 as shown), .xlsx/.pdf

@@ -20,34 +20,20 @@ int cross(const QStringList &args, CliIo &io)
 {
     const QString command = QStringLiteral("cross");
     AnalysisArgs a;
-    QString error;
-    if (!parseAnalysisArgs(args, a, false, &error)) {
-        io.err << "orvalis-cli cross: " << error << "\nusage: orvalis-cli " << kUsage << '\n';
-        return ExitBadArguments;
-    }
     ReportRunContext ctx;
-    if (const int code = prepareReportRun(command, a.run, ctx, io))
+    int index = 0;
+    const auto names = [](const ClsDatAnz &def) {
+        QStringList list;
+        for (int i = 1; i <= def.CrsCount(); ++i)
+            list << def.CrsInfo(i)->CrsLstNam;
+        return list;
+    };
+    const auto readGroups = [&ctx](int i) {
+        return readCrossGroups(*ctx.connection, ctx.def, *ctx.def.CrsInfo(i), ctx.grid);
+    };
+    if (const int code = startAnalysis(command, kUsage, args, false, a, ctx, names, readGroups, &index, io))
         return code;
-    QStringList names;
-    for (int i = 1; i <= ctx.def.CrsCount(); ++i)
-        names << ctx.def.CrsInfo(i)->CrsLstNam;
-    const int index = findSavedSetting(command, names, a.name, io);
-    if (index == 0)
-        return ExitBadArguments;
     const ClsCross setting = *ctx.def.CrsInfo(index);
-    if (a.inDatabase) {
-        // The groups come from the database; the table is built over them.
-        const GroupedRead read = readCrossGroups(*ctx.connection, ctx.def, setting, ctx.grid);
-        if (!read.ok) {
-            io.err << "orvalis-cli cross: " << (read.refused ? QStringLiteral("--in-database: ") : QString())
-                   << read.message << '\n';
-            return read.refused ? ExitBadArguments : ExitDbError;
-        }
-    } else {
-        if (const int code = runPreparedReport(command, a.run, ctx, io))
-            return code;
-        io.err << ctx.run.counts().countLabel << '\n';
-    }
 
     CrossTable table;
     if (!table.build(ctx.grid, ctx.def, setting)) {

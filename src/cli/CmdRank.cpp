@@ -46,34 +46,20 @@ int rank(const QStringList &args, CliIo &io)
 {
     const QString command = QStringLiteral("rank");
     AnalysisArgs a;
-    QString error;
-    if (!parseAnalysisArgs(args, a, true, &error)) {
-        io.err << "orvalis-cli rank: " << error << "\nusage: orvalis-cli " << kUsage << '\n';
-        return ExitBadArguments;
-    }
     ReportRunContext ctx;
-    if (const int code = prepareReportRun(command, a.run, ctx, io))
+    int index = 0;
+    const auto names = [](const ClsDatAnz &def) {
+        QStringList list;
+        for (int i = 1; i <= def.RnkCount(); ++i)
+            list << def.RnkInfo(i)->RankLstNam;
+        return list;
+    };
+    const auto readGroups = [&ctx](int i) {
+        return readRankingGroups(*ctx.connection, ctx.def, *ctx.def.RnkInfo(i), ctx.grid);
+    };
+    if (const int code = startAnalysis(command, kUsage, args, true, a, ctx, names, readGroups, &index, io))
         return code;
-    QStringList names;
-    for (int i = 1; i <= ctx.def.RnkCount(); ++i)
-        names << ctx.def.RnkInfo(i)->RankLstNam;
-    const int index = findSavedSetting(command, names, a.name, io);
-    if (index == 0)
-        return ExitBadArguments;
     const ClsRanking setting = *ctx.def.RnkInfo(index);
-    if (a.inDatabase) {
-        // The groups come from the database; the table is built over them.
-        const GroupedRead read = readRankingGroups(*ctx.connection, ctx.def, setting, ctx.grid);
-        if (!read.ok) {
-            io.err << "orvalis-cli rank: " << (read.refused ? QStringLiteral("--in-database: ") : QString())
-                   << read.message << '\n';
-            return read.refused ? ExitBadArguments : ExitDbError;
-        }
-    } else {
-        if (const int code = runPreparedReport(command, a.run, ctx, io))
-            return code;
-        io.err << ctx.run.counts().countLabel << '\n';
-    }
 
     RankingTable table;
     if (!table.build(ctx.grid, ctx.def, setting)) {
