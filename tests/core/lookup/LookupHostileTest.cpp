@@ -45,6 +45,32 @@ const QStringList kHostile = {
     QStringLiteral("x'); drop table customers; --"),
 };
 
+// Every hostile value with "含む" and "＝" against the customers table that
+// holds kNames, in the connection's own dialect as the window writes it.
+void checkHostile(DbConnection &cn)
+{
+    const ClsDatAnz def = test::customerLookup(QStringLiteral("Hostile"));
+    LookupPager pager(cn, def);
+    for (const QString &value : kHostile) {
+        for (const int op : {7, 3}) {
+            std::set<QString> expected;
+            for (const QString &name : kNames)
+                if (op == 7 ? name.contains(value) : name == value)
+                    expected.insert(name);
+            const QString cond = LookupCondition(def, 2, op, value, cn.dialect());
+            ASSERT_TRUE(pager.run(cond))
+                << value.toStdString() << ": " << pager.error().description.toStdString();
+            std::set<QString> found;
+            for (const DbRow &row : pager.rows())
+                found.insert(row.at(1).toString());
+            EXPECT_EQ(found, expected)
+                << cn.kind().toStdString() << " op " << op << " " << value.toStdString();
+        }
+    }
+    ASSERT_TRUE(pager.run());
+    EXPECT_EQ(pager.total(), kNames.size()) << "the table is untouched";
+}
+
 void runHostile(const QString &connectionString, const QStringList &setup)
 {
     DbConnection cn(connectionString);
@@ -60,26 +86,7 @@ void runHostile(const QString &connectionString, const QStringList &setup)
         q.bindValue(2, i);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
-    const ClsDatAnz def = test::customerLookup(QStringLiteral("Hostile"));
-    LookupPager pager(cn, def);
-    for (const QString &value : kHostile) {
-        for (const int op : {7, 3}) {
-            std::set<QString> expected;
-            for (const QString &name : kNames)
-                if (op == 7 ? name.contains(value) : name == value)
-                    expected.insert(name);
-            const QString cond = LookupCondition(def, 2, op, value, cn.kind());
-            ASSERT_TRUE(pager.run(cond))
-                << value.toStdString() << ": " << pager.error().description.toStdString();
-            std::set<QString> found;
-            for (const DbRow &row : pager.rows())
-                found.insert(row.at(1).toString());
-            EXPECT_EQ(found, expected)
-                << cn.kind().toStdString() << " op " << op << " " << value.toStdString();
-        }
-    }
-    ASSERT_TRUE(pager.run());
-    EXPECT_EQ(pager.total(), kNames.size()) << "the table is untouched";
+    checkHostile(cn);
 }
 
 } // namespace
@@ -92,6 +99,24 @@ TEST(LookupHostileValues, Sqlite)
     file.close();
     runHostile(QStringLiteral("Provider=SQLite;Data Source=") + path,
                {QStringLiteral("CREATE TABLE customers (code TEXT, name TEXT, since DATE, credit INTEGER)")});
+}
+
+// A CSV folder is read into SQLite: the lookup speaks SQLite there, not the
+// dialect of the kind the user sees.
+TEST(LookupHostileValues, CsvFolder)
+{
+    const QString folder = test::freshFolder(QStringLiteral("hostile-csv"));
+    QFile file(folder + QStringLiteral("/customers.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QStringList lines{QStringLiteral("code,name,since,credit")};
+    for (int i = 0; i < kNames.size(); ++i)
+        lines << QStringLiteral("C%1,%2,,%3").arg(i + 10).arg(kNames.at(i)).arg(i);
+    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    file.close();
+    DbConnection cn(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder +
+                    QStringLiteral(";Extended Properties=\"text;Hdr=Yes;FMT=Delimited\""));
+    ASSERT_TRUE(OpenConnection(cn)) << cn.lastError().description.toStdString();
+    checkHostile(cn);
 }
 
 TEST(LookupHostileValues, PostgreSql)
