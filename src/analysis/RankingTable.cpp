@@ -129,6 +129,13 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
             colV[size_t(i)] = def.ColInfo(keyOf(s.ValNamTbl(i + 1), s.ValNam(i + 1)));
             valueSet[size_t(i)] = true;
             valueKind[size_t(i)] = s.ValTyp(i + 1);
+            // Averages and the other kinds have no computation yet: refuse
+            // rather than show a column of blanks under their heading.
+            if (valueKind[size_t(i)] != 0 && valueKind[size_t(i)] != 21) {
+                error = QObject::tr("「%1」の集計方法はまだ使えません。合計または件数を選んでください。")
+                            .arg(analysisColumnName(*colV[size_t(i)]));
+                return false;
+            }
         }
     }
 
