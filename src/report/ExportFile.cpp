@@ -1,5 +1,7 @@
 #include "report/ExportFile.h"
 
+#include "report/ReportCounts.h"
+
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
 #include "report/GridTable.h"
@@ -15,7 +17,9 @@ namespace orvalis
 QString ExportOutcome::message(const QString &path) const
 {
     if (ok)
-        return exportSavedMessage(path, replaced);
+        return cappedAt > 0
+                   ? exportSavedMessage(path, replaced) + QLatin1Char('\n') + ReadLimitMessage(cappedAt)
+                   : exportSavedMessage(path, replaced);
     if (tooManyRows)
         return error + QStringLiteral("\nＣＳＶファイルへ保存してください。");
     return exportFailedMessage(error);
@@ -107,17 +111,22 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
         outcome.error = RunErrorMessage(run.lastError()).message;
         return outcome;
     }
+    // Rows cut at the read limit are never passed off as all the rows.
+    const qint64 cappedAt = run.limitReached() ? run.readLimit() : 0;
     if (text) {
         text->writeRows(grid, 1);
         const TextExportResult r = text->finish();
         outcome.ok = r.ok;
         outcome.error = r.error;
         outcome.replaced = r.replaced;
+        outcome.cappedAt = cappedAt;
         return outcome;
     }
     request.grid = &grid;
     request.def = &def;
-    return writeExportFile(request);
+    outcome = writeExportFile(request);
+    outcome.cappedAt = cappedAt;
+    return outcome;
 }
 
 } // namespace orvalis

@@ -33,7 +33,9 @@ struct ExportOutcome {
     bool tooManyRows = false;
     QString error;       // the cause alone
     qint64 replaced = 0; // characters the code page could not hold
-    // "…へ保存しました。" (with the replaced characters) or the failure text.
+    qint64 cappedAt = 0; // the read limit that cut the rows written, 0 when none
+    // "…へ保存しました。" (with the replaced characters and the read-limit
+    // notice) or the failure text.
     QString message(const QString &path) const;
 };
 
