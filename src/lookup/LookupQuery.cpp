@@ -5,6 +5,7 @@
 #include "query/MdlDate.h"
 #include "query/MdlFormat.h"
 #include "query/MdlSql.h"
+#include "report/TextExport.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -205,8 +206,15 @@ QString LookupRawText(const QVariant &value, const QString &fldType)
                                             : dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         return value.toString();
     }
-    if (isNumberType(fldType))
-        return FormatValue(value, QStringLiteral("###0.####"));
+    if (isNumberType(fldType)) {
+        // Every digit the number has: a rounded value would match another row.
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok)
+            return value.toString();
+        char digits[400];
+        return QString::fromLatin1(digits, plainDecimal(number, digits));
+    }
     return value.toString();
 }
 
