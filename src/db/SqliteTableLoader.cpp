@@ -184,6 +184,10 @@ SqliteTableWriter::~SqliteTableWriter()
 {
     if (m_insert)
         sqlite3_finalize(m_insert);
+    // A load that failed half-way leaves no half-written table and no open
+    // transaction behind for the next file.
+    if (m_open)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 QStringList SqliteTableWriter::uniqueColumnNames(const QStringList &names)
@@ -222,6 +226,7 @@ bool SqliteTableWriter::begin(QString &error)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
+    m_open = true;
     return true;
 }
 
@@ -338,6 +343,7 @@ bool SqliteTableWriter::commit(QString &error)
 {
     sqlite3_finalize(m_insert);
     m_insert = nullptr;
+    m_open = false;
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         error = sqliteMessage(m_db);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -74,6 +74,7 @@ private:
     QStringList m_columns;
     std::vector<ColumnTypeGuess::Type> m_types;
     sqlite3_stmt *m_insert = nullptr;
+    bool m_open = false; // between a successful begin() and commit()
     std::string m_scratch;
 };
 
