@@ -99,11 +99,15 @@ void SafeFileWriter::setLibraryFailed(const QString &libraryMessage)
             fail(ENOSPC);
             return;
         }
-        // Under a file size limit a failed library write is most likely
-        // the limit (its own work files count as well as the target).
+        // A failed library write is the size limit only when the file has
+        // come near it (the library's work files count as well, so within
+        // a megabyte); else the library's own reason stands.
         struct rlimit limit {
         };
-        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        struct stat written {
+        };
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            ::fstat(m_fd, &written) == 0 && quint64(written.st_size) + (quint64(1) << 20) >= limit.rlim_cur) {
             fail(EFBIG);
             return;
         }
