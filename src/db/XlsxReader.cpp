@@ -323,8 +323,9 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
                 }
             }
         }
-        if (col > 16383)
-            continue;
+        // A cell beyond a sheet's last row or column is never dropped silently.
+        if (col > 16383 || row > 1048575)
+            throw ReadError{QStringLiteral("壊れています (セルの位置がシートの範囲外です)")};
         Cell cell;
         cell.row = std::uint32_t(row);
         cell.col = std::uint16_t(col);
