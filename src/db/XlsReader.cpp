@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <cerrno>
 #include <cstring>
 #include <iconv.h>
 
@@ -129,7 +130,17 @@ public:
         char *src = const_cast<char *>(p);
         char *dst = out.data();
         size_t inLeft = size_t(n), outLeft = size_t(out.size());
-        iconv(cd, &src, &inLeft, &dst, &outLeft);
+        // A byte the code page does not know becomes U+FFFD and the rest of
+        // the text is still read, never cut off at that byte.
+        while (inLeft > 0 && iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1)) {
+            if ((errno != EILSEQ && errno != EINVAL) || outLeft < 3)
+                break;
+            std::memcpy(dst, "\xEF\xBF\xBD", 3);
+            dst += 3;
+            outLeft -= 3;
+            ++src;
+            --inLeft;
+        }
         iconv_close(cd);
         out.truncate(out.size() - qsizetype(outLeft));
         return QString::fromUtf8(out);

@@ -469,10 +469,12 @@ TEST(WorkbookRead, EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt)
              return test::writeXls(path,
                                    {{QStringLiteral("顧客"),
                                      {{QStringLiteral("氏名"), QStringLiteral("登録日")},
-                                      {QStringLiteral("髙橋①"), QDate(1999, 12, 31)}}}},
+                                      {QStringLiteral("髙橋①"), QDate(1999, 12, 31)},
+                                      {QStringLiteral("壊\x7f後"), QDate(2000, 1, 1)}}}},
                                    options);
          },
-         "顧客$[氏名:文字 登録日:日付] 髙橋①,1999-12-31"},
+         // A byte the code page lacks is shown as U+FFFD; the rest of the text stays.
+         "顧客$[氏名:文字 登録日:日付] 髙橋①,1999-12-31; 壊\uFFFD後,2000-01-01"},
         {".xls whose sheet offsets are missing: the sheets follow the globals", "offsets.xls",
          [](const QString &path) {
              test::XlsOptions options;

@@ -152,6 +152,9 @@ QByteArray toCp932(const QString &text)
     iconv(cd, &src, &inLeft, &dst, &outLeft);
     iconv_close(cd);
     out.resize(out.size() - qsizetype(outLeft));
+    // DEL stands for a byte the code page does not define (0xFF), as damaged
+    // old workbooks hold.
+    out.replace('\x7f', '\xff');
     return out;
 }
 
