@@ -74,7 +74,6 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
 {
     ExportOutcome outcome;
     ClsDatAnz def = source.Clone();
-    def.RecsPerPage = 0; // one pass over every row
     GridTable grid;
     if (!SetupGridColumns(grid, def)) {
         outcome.error = QStringLiteral("定義情報が正しくありません。");
@@ -82,6 +81,7 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
     }
     ReportRun run;
     run.setKeepRows(false);
+    run.setOnePass(true); // every row, in the order the pages show
     run.setReadLimit(readLimit);
     std::unique_ptr<TextFileWriter> text;
     bool writeFailed = false;

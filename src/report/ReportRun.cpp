@@ -56,7 +56,7 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_mode = reportModeOf(m_def->Mode);
     m_recsPerPage = std::max<qint32>(0, m_def->RecsPerPage);
     m_limit = std::max<qint64>(0, m_limitOverride >= 0 ? m_limitOverride : m_def->MaxRecs);
-    m_paged = m_mode == ReportMode::Search && m_recsPerPage > 0;
+    m_paged = m_mode == ReportMode::Search && m_recsPerPage > 0 && !m_onePass;
     // The statement orders the rows whenever a limit applies, so that the
     // rows read are the first in the report's order.
     m_def->MaxRecs = qint32(std::min<qint64>(m_limit, std::numeric_limits<qint32>::max()));

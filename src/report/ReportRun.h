@@ -102,6 +102,10 @@ public:
     // keepRows is off), one value per select-list item.
     const QList<DbRow> &pageRows() const;
     void setKeepRows(bool keep) { m_keepRows = keep; }
+    // Reads every row in one pass even when the definition pages, with the
+    // statement still sorted by the database as its pages are (exports of
+    // all rows in search mode keep the order the pages show).
+    void setOnePass(bool onePass) { m_onePass = onePass; }
     // The read limit of the next start(): -1 (default) takes MaxRecs of the
     // definition; 0 means no limit. Lets the window pass limits above the
     // 16-bit range of the stored value.
@@ -186,6 +190,7 @@ private:
     bool m_limitByCount = false; // read limit applied here, not by the database
     bool m_limitHit = false;
     bool m_keepRows = true;
+    bool m_onePass = false;
     bool m_ran = false;   // a start() has ended
     int m_reopenPage = 0; // page to show once the reopened record set is counted
     SqlDialect m_dialect; // the connection's, for rebuilding the statement

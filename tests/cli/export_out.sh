@@ -75,6 +75,10 @@ run --mode search --per-page 100 --out "$work/search.csv" > /dev/null 2>&1 || fa
 # Streamed batch by batch, the rows are those of the whole-grid export.
 cmp <(tail -n +2 "$work/search.csv" | sort) <(tail -n +2 "$work/out.csv" | sort) > /dev/null \
   || fail "the streamed search export differs from the analysis export"
+# ...in the order the pages show: the database sorts the one pass as it sorts pages.
+cmp <(iconv -f CP932 -t UTF-8 "$work/search.csv" | tail -n +2 | cut -d, -f1 | tr -d '"\r') \
+    <(sqlite3 "$db" "SELECT 支店名 FROM 売上一覧 WHERE $where ORDER BY 支店名") > /dev/null \
+  || fail "the search export is not in the report's order"
 run --mode search --per-page 100 --out "$work/search.xlsx" > /dev/null 2>&1 || fail "search xlsx"
 /usr/bin/python3 -c "import openpyxl,sys; sys.exit(0 if openpyxl.load_workbook(sys.argv[1]).worksheets[0].max_row == $rows + 1 else 1)" \
   "$work/search.xlsx" || fail "search workbook does not hold every row"
