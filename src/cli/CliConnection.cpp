@@ -1,5 +1,6 @@
 #include "CliConnection.h"
 
+#include "db/DefaultConnection.h"
 #include "db/DemoDatabase.h"
 #include "db/SecretStore.h"
 #include "db/clsCnnStg.h"
@@ -113,8 +114,8 @@ bool resolveConnection(const ConnectionSource &source, QString &connectionString
     case ConnectionSource::None: {
         auto keyring = makeSystemKeyring();
         ClsAnzini settings;
-        settings.setSecretStore(keyring.get());
         settings.Load(true);
+        loadDefaultConnection(settings, keyring.get());
         if (!settings.fileProblem().isEmpty()) {
             error = QStringLiteral("cannot read %1: %2").arg(settings.iniFile(), settings.fileProblem());
             return false;

@@ -1,6 +1,6 @@
 // The desktop program.
+#include "StartUp.h"
 #include "shell/AppVersion.h"
-#include "shell/ui/StartUp.h"
 
 #include <QApplication>
 

@@ -10,9 +10,7 @@
 namespace orvalis
 {
 
-class SecretStore;
-
-// What Load found for the default connection string.
+// What loadDefaultConnection (src/db/DefaultConnection.h) found for the default connection string.
 enum class DefaultConnectionState {
     None,        // no default configured
     Ok,          // read whole
@@ -40,22 +38,22 @@ public:
     bool SaveOptions(QString *error = nullptr) const;
     bool SaveShowFirstTip(QString *error = nullptr) const;
     bool SaveFormPos(double x, double y, double w, double h) const;
-    // Stores the connection string scrambled; false when it could not be
-    // stored so that it reads back unchanged, or not written.
-    bool SaveDefCnnStrings(const QString &connectionString, bool autoConnect, QString *error = nullptr) const;
+
+    // One stored value as written in the file (the default when the file
+    // could not be read), and a group of values written in one step (false,
+    // with the reason, when the file could not be read at Load or not
+    // written). For the keys whose meaning lives elsewhere: the default
+    // connection string is read and stored by src/db/DefaultConnection.h.
+    QString storedValue(const char *section, const char *key, const QString &defaultValue = {}) const;
+    bool saveValues(const QList<IniEntry> &entries, QString *error) const;
 
     // Why the settings file could not be read at Load; empty when it could
     // (or did not exist).
     QString fileProblem() const { return m_fileProblem; }
     DefaultConnectionState defaultConnectionState() const { return m_defaultState; }
+    void setDefaultConnectionState(DefaultConnectionState state) { m_defaultState = state; }
     // Emits optionsChanged() after SaveOptions wrote; shared by copies.
     SettingsNotifier *notifier() const { return m_notifier.get(); }
-
-    // The keyring for the default connection's password (null: the
-    // password stays in the owner-only file). Set before Load.
-    void setSecretStore(SecretStore *secrets) { m_secrets = secrets; }
-    // True when the last SaveDefCnnStrings kept a password in the file.
-    bool defaultPasswordInFile() const { return m_defaultPasswordInFile; }
 
     QString iniFile() const;
     QString home() const { return m_home; }
@@ -71,6 +69,8 @@ public:
     float WindowW = 0;
     float WindowH = 0;
     QString ShowFirstTip = QStringLiteral("1");
+    // The default connection string in plain form; Load leaves it alone
+    // (loadDefaultConnection fills it).
     QString DefCnnStrings;
     QString PmsRptCrt = QStringLiteral("1");
     QString PmsRptSav = QStringLiteral("1");
@@ -80,17 +80,17 @@ public:
     QString TxtOutCode = QStringLiteral("Shift-JIS");
 
 private:
-    QString read(const char *section, const char *key, const QString &defaultValue) const;
-    bool write(const QList<IniEntry> &entries, QString *error) const;
     QString ensureFolder(const char *key, const QString &name, bool noCreate);
 
     QString m_home;
-    SecretStore *m_secrets = nullptr;
-    mutable bool m_defaultPasswordInFile = false;
     QString m_fileProblem;
     DefaultConnectionState m_defaultState = DefaultConnectionState::None;
     std::shared_ptr<SettingsNotifier> m_notifier = std::make_shared<SettingsNotifier>();
 };
+
+// How many times this process has written a settings file; a value derived
+// from the file may be kept while the count and the file stay the same.
+quint64 settingsWriteCount();
 
 // The leading number of a text ("12.5abc" -> 12.5; no number -> 0).
 double leadingNumber(const QString &text);

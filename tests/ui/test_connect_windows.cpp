@@ -2,14 +2,15 @@
 // menu, offscreen; message boxes are answered by the test.
 #include "TestEnvironment.h"
 #include "db/DbSession.h"
+#include "db/DefaultConnection.h"
 #include "db/clsCnnStg.h"
+#include "db/ui/AutoConnect.h"
 #include "db/ui/DataLinkDialog.h"
 #include "db/ui/MainWindowDbStatus.h"
 #include "db/ui/frmCnnDB.h"
 #include "menu/ui/frmMnu.h"
 #include "shell/AppObjects.h"
 #include "shell/MdlIniOpr.h"
-#include "shell/ui/AutoConnect.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/StatusPanels.h"
@@ -114,6 +115,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         QCOMPARE(w.currentPage(), int(frmCnnDB::PgStart));
@@ -131,6 +133,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         QStringList captions;
         for (QRadioButton *b : w.findChildren<QRadioButton *>())
@@ -148,6 +151,7 @@ private slots:
               {{QStringLiteral("CSV"), QStringLiteral("Other"), QStringLiteral("Data Source=/other")}}});
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         QCOMPARE(child<QListWidget>(w, "LstSaved")->count(), 2);
@@ -182,6 +186,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         child<QRadioButton>(w, "OptKind_ACCESS")->setChecked(true);
@@ -206,6 +211,7 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             AppObjects app;
             app.settings.Load(false);
+            loadDefaultConnection(app.settings, nullptr);
             frmCnnDB w(app, nullptr); // no keyring
             w.show();
             child<QRadioButton>(w, "OptKind_MYSQL")->setChecked(true);
@@ -236,6 +242,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         app.settings.DbCnAuto = QStringLiteral("0");
         frmCnnDB w(app, nullptr);
         w.show();
@@ -249,6 +256,7 @@ private slots:
         QCOMPARE(app.dbAcc.DefCnnStrings, w.poCnnStr);
         ClsAnzini reread;
         reread.Load(true);
+        loadDefaultConnection(reread, nullptr);
         QCOMPARE(reread.DefCnnStrings, w.poCnnStr);
         QCOMPARE(reread.DbCnAuto, QStringLiteral("1"));
     }
@@ -259,6 +267,7 @@ private slots:
               {{QStringLiteral("EXCEL"), QStringLiteral("Book"), kExcelNoHeader}}});
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         app.settings.DefCnnStrings = kMySql.toLower(); // the default, compared without case
         frmCnnDB w(app, nullptr);
         w.show();
@@ -291,6 +300,7 @@ private slots:
         save({{{QStringLiteral("POSTGRES"), QStringLiteral("PG"), text}}});
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         w.editEntry(0);
@@ -360,6 +370,7 @@ private slots:
         QFETCH(QString, message);
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         w.findChild<QRadioButton *>(QStringLiteral("OptKind_") + kind)->setChecked(true);
@@ -388,6 +399,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("TabPages"));
@@ -406,6 +418,7 @@ private slots:
               {{QStringLiteral("CSV"), QStringLiteral("C"), QStringLiteral("Data Source=/c")}}});
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         w.deleteEntry(1);
@@ -425,6 +438,7 @@ private slots:
         save({{{QStringLiteral("CSV"), QStringLiteral("A"), QStringLiteral("Data Source=/a")}}});
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         auto *list = child<QListWidget>(w, "LstSaved");
@@ -445,6 +459,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         std::optional<QString> answer;
@@ -466,6 +481,7 @@ private slots:
         const QString file = makeSqliteFile(m_home.filePath(QStringLiteral("real.sqlite")));
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         child<QRadioButton>(w, "OptKind_ACCESS")->setChecked(true);
@@ -501,6 +517,7 @@ private slots:
             QSKIP("test server not running (ORVALIS_TEST_* unset)");
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         w.findChild<QRadioButton *>(QStringLiteral("OptKind_") + kind)->setChecked(true);
@@ -579,6 +596,7 @@ private slots:
                                          : m_home.filePath(QStringLiteral("gone/start.db"));
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         app.settings.DbCnAuto = autoFlag;
         app.dbAcc.DefCnnStrings = QStringLiteral("Provider=SQLite;Data Source=") + file;
         app.appPro.RptFileName = QStringLiteral("REPORT");
@@ -619,6 +637,7 @@ private slots:
         const QString file = makeSqliteFile(m_home.filePath(QStringLiteral("chosen.db")));
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         app.dbAcc.DefCnnStrings = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
         MDIMain main(app);
         DbSession session;
@@ -642,6 +661,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         MDIMain main(app);
         DbSession session;
         installConnectionFlow(main, session, {});
@@ -664,6 +684,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         DbSession session;
         frmMnu menu(app, session);
         QStringList asked;
@@ -690,6 +711,7 @@ private slots:
         }
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         app.settings.PmsRptCrt = QStringLiteral("0");
         DbSession session;
         frmMnu menu(app, session);
@@ -729,6 +751,7 @@ private slots:
         }
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         DbSession session;
         frmMnu menu(app, session);
         menu.piFolder = root;
@@ -745,6 +768,7 @@ private slots:
         const QString file = makeSqliteFile(m_home.filePath(QStringLiteral("menu.db")));
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         DbSession session;
         frmMnu menu(app, session);
         menu.piFolder = test::freshFolder(QStringLiteral("menu-toolbar"));

@@ -1,17 +1,18 @@
 // Connections and settings offscreen: nothing the user stored is lost or
 // shown, failures are said, and option changes reach open windows at once.
 #include "TestEnvironment.h"
+#include "db/AutoConnectRule.h"
 #include "db/DbSession.h"
+#include "db/DefaultConnection.h"
 #include "db/MdlAngou.h"
 #include "db/clsCnnStg.h"
+#include "db/ui/AutoConnect.h"
 #include "db/ui/DataLinkDialog.h"
 #include "db/ui/MainWindowDbStatus.h"
 #include "db/ui/frmCnnDB.h"
 #include "menu/ui/frmMnu.h"
 #include "shell/AppObjects.h"
-#include "shell/AutoConnectRule.h"
 #include "shell/MdlIniOpr.h"
-#include "shell/ui/AutoConnect.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
@@ -143,6 +144,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         const struct {
@@ -185,6 +187,7 @@ private slots:
         QVERIFY(w.poCmdOK);
         AppObjects again;
         again.settings.Load(false);
+        loadDefaultConnection(again.settings, nullptr);
         frmCnnDB second(again, nullptr);
         second.show();
         QVERIFY(!shownTexts(&second).join(QLatin1Char('\n')).contains(kSecret));
@@ -195,6 +198,7 @@ private slots:
         const QString text = QStringLiteral("Driver={PostgreSQL Unicode};Server=h;Uid=u;Pwd=") + kSecret;
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         w.setDataLinkHook([&](QWidget *, const QString &) { return std::optional<QString>(text); });
@@ -228,6 +232,7 @@ private slots:
         }
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         w.editEntry(0);
@@ -251,6 +256,7 @@ private slots:
             QSKIP("ORVALIS_SHOT_DIR not set");
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         child<QRadioButton>(w, "OptKind_MYSQL")->setChecked(true);
@@ -279,6 +285,7 @@ private slots:
         const QByteArray before = bytesOf(cnnFile());
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         frmCnnDB w(app, nullptr);
         w.show();
         QTRY_COMPARE(m_messages.size(), 1);
@@ -320,6 +327,7 @@ private slots:
             ReadIniValue(QStringLiteral("CnnSettings"), QStringLiteral("CnnStr01"), {}, cnnFile(), 0);
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         for (int opening = 0; opening < 2; ++opening) {
             m_messages.clear();
             frmCnnDB w(app, nullptr); // no keyring
@@ -354,6 +362,7 @@ private slots:
         const QByteArray before = bytesOf(iniFile());
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         QVERIFY(!app.settings.fileProblem().isEmpty());
         frmOptions dialog(app.settings);
         dialog.show();
@@ -374,6 +383,7 @@ private slots:
     {
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         MDIMain main(app);
         DbSession session;
         session.setChangePermission([&app] { return app.settings.PmsDbsChg == QLatin1String("1"); });
@@ -433,6 +443,7 @@ private slots:
         writeBytes(iniFile(), file);
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         app.dbAcc.DefCnnStrings = app.settings.DefCnnStrings;
         QVERIFY(!DemoIsTheDefault(app.settings, app.dbAcc.DefCnnStrings));
         MDIMain main(app);
@@ -465,6 +476,7 @@ private slots:
         const QString file = sqliteFile(m_home.filePath(QStringLiteral("pw.db")));
         AppObjects app;
         app.settings.Load(false);
+        loadDefaultConnection(app.settings, nullptr);
         MDIMain main(app);
         DbSession session;
         MainWindowDbStatus status(&main, &session);

@@ -4,6 +4,7 @@
 #include "DataLinkDialog.h"
 #include "HostChooser.h"
 #include "db/DbConnection.h"
+#include "db/DefaultConnection.h"
 #include "shell/AppObjects.h"
 #include "shell/MdlIniOpr.h"
 #include "shell/ui/MessageSink.h"
@@ -414,13 +415,14 @@ void frmCnnDB::cmdFinish()
 bool frmCnnDB::storeDefault(const QString &text)
 {
     QString error;
-    if (!m_app.settings.SaveDefCnnStrings(text, true, &error)) {
+    bool passwordInFile = false;
+    if (!saveDefaultConnection(m_app.settings, m_secrets, text, true, &error, &passwordInFile)) {
         showMessage(this, QMessageBox::Critical, kCaption,
                     QStringLiteral("自動接続の設定を設定ファイル「%1」に保存できませんでした。\n%2")
                         .arg(QDir::toNativeSeparators(m_app.settings.iniFile()), error));
         return false;
     }
-    if (m_app.settings.defaultPasswordInFile())
+    if (passwordInFile)
         noticePasswordInFile();
     m_app.settings.DefCnnStrings = text;
     m_app.dbAcc.DefCnnStrings = text;

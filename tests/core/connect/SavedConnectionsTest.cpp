@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "db/ConnectionSecrets.h"
 #include "db/DbConnection.h"
+#include "db/DefaultConnection.h"
 #include "db/MdlAngou.h"
 #include "db/SecretStore.h"
 #include "db/clsCnnStg.h"
@@ -329,9 +330,9 @@ TEST(KeyringChild, DefaultConnectionPasswordGoesToTheKeyring)
     ASSERT_TRUE(keyring->available());
     const QString home = test::freshFolder(QStringLiteral("keyring-default"));
     ClsAnzini settings(home);
-    settings.setSecretStore(keyring.get());
-    ASSERT_TRUE(settings.SaveDefCnnStrings(kMySql, true));
-    EXPECT_FALSE(settings.defaultPasswordInFile());
+    bool passwordInFile = true;
+    ASSERT_TRUE(saveDefaultConnection(settings, keyring.get(), kMySql, true, nullptr, &passwordInFile));
+    EXPECT_FALSE(passwordInFile);
     const QString stored = ScrambleText(
         AngouMode::Unscramble,
         ReadIniValue(QStringLiteral("CNN"), QStringLiteral("DEFCNNSTRINGS"), {}, settings.iniFile()));
@@ -339,8 +340,8 @@ TEST(KeyringChild, DefaultConnectionPasswordGoesToTheKeyring)
     EXPECT_FALSE(referencedSecretKey(stored).isEmpty());
 
     ClsAnzini again(home);
-    again.setSecretStore(keyring.get());
     again.Load(true);
+    loadDefaultConnection(again, keyring.get());
     EXPECT_EQ(again.DefCnnStrings, kMySql);
 }
 
@@ -354,16 +355,15 @@ TEST(KeyringChild, TwoThousandCharacterStringsComeBackThroughTheKeyring)
     const QString text = longConnectionString(sqliteFile(home + QStringLiteral("/a.db")), 2000);
     {
         ClsAnzini settings(home);
-        settings.setSecretStore(keyring.get());
-        ASSERT_TRUE(settings.SaveDefCnnStrings(text, true));
+        ASSERT_TRUE(saveDefaultConnection(settings, keyring.get(), text, true));
         clsCnnStg saved(home, keyring.get());
         saved.CnnLstSet(1, QStringLiteral("OTHERS"), QStringLiteral("長い"), text);
         ASSERT_TRUE(saved.SaveIni());
         EXPECT_FALSE(saved.passwordStoredInFile());
     }
     ClsAnzini settings(home);
-    settings.setSecretStore(keyring.get());
     settings.Load(true);
+    loadDefaultConnection(settings, keyring.get());
     EXPECT_EQ(settings.DefCnnStrings, text);
     clsCnnStg saved(home, keyring.get());
     ASSERT_EQ(saved.LoadIni(), 1);
@@ -413,9 +413,10 @@ TEST(KeyringLossChild, SavedWhileTheKeyringIsAway)
         saved.CnnLstSet(2, QStringLiteral("POSTGRES"), QStringLiteral("B"), kLossB);
         ASSERT_TRUE(saved.SaveIni());
         ClsAnzini settings(home);
-        settings.setSecretStore(keyring.get());
-        ASSERT_TRUE(settings.SaveDefCnnStrings(kLossDefault, true));
-        EXPECT_FALSE(settings.defaultPasswordInFile());
+        bool passwordInFile = true;
+        ASSERT_TRUE(
+            saveDefaultConnection(settings, keyring.get(), kLossDefault, true, nullptr, &passwordInFile));
+        EXPECT_FALSE(passwordInFile);
     }
     daemon.stop();
     auto gone = makeSystemKeyring();
@@ -429,8 +430,8 @@ TEST(KeyringLossChild, SavedWhileTheKeyringIsAway)
     saved.CnnLstSet(3, QStringLiteral("CSV"), QStringLiteral("C"), QStringLiteral("Data Source=/c"));
     ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
     ClsAnzini settings(home);
-    settings.setSecretStore(gone.get());
     settings.Load(true);
+    loadDefaultConnection(settings, gone.get());
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
     settings.PmsRptCrt = QStringLiteral("0");
     ASSERT_TRUE(settings.SaveOptions());
@@ -467,8 +468,8 @@ TEST(KeyringLossChild, SavedWhileTheKeyringIsLocked)
     ASSERT_TRUE(saved.SaveIni()) << saved.lastError().toStdString();
     EXPECT_EQ(rawValue(saved, "CnnStr01"), before);
     ClsAnzini settings(home);
-    settings.setSecretStore(keyring.get());
     settings.Load(true);
+    loadDefaultConnection(settings, keyring.get());
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
 #endif
 }
@@ -492,8 +493,8 @@ TEST(KeyringLossChild, EverythingIsThereWhenItIsBack)
     EXPECT_EQ(saved.CnnStr(2), QStringLiteral("Data Source=/c"));
     EXPECT_EQ(saved.unreadSecretCount(), 0);
     ClsAnzini settings(home);
-    settings.setSecretStore(keyring.get());
     settings.Load(true);
+    loadDefaultConnection(settings, keyring.get());
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::Ok);
     EXPECT_EQ(settings.DefCnnStrings, kLossDefault);
     EXPECT_EQ(settings.PmsRptCrt, QStringLiteral("0"));
@@ -504,9 +505,11 @@ TEST(SavedConnections, DefaultConnectionWithoutKeyringStaysWholeInTheFile)
 {
     const QString home = test::freshFolder(QStringLiteral("default-file"));
     ClsAnzini settings(home);
-    ASSERT_TRUE(settings.SaveDefCnnStrings(kMySql, true));
-    EXPECT_TRUE(settings.defaultPasswordInFile());
+    bool passwordInFile = false;
+    ASSERT_TRUE(saveDefaultConnection(settings, nullptr, kMySql, true, nullptr, &passwordInFile));
+    EXPECT_TRUE(passwordInFile);
     ClsAnzini again(home);
     again.Load(true);
+    loadDefaultConnection(again, nullptr);
     EXPECT_EQ(again.DefCnnStrings, kMySql);
 }

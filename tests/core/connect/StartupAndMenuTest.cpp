@@ -1,12 +1,13 @@
 // The rule of the automatic connection, the server names of the server
 // chooser, the driver templates and the report menu's file search.
 #include "TestEnvironment.h"
+#include "db/AutoConnectRule.h"
+#include "db/DefaultConnection.h"
 #include "db/DriverTemplates.h"
 #include "db/KnownHosts.h"
 #include "db/MdlAngou.h"
 #include "menu/CFindFile.h"
 #include "menu/ReportMenuList.h"
-#include "shell/AutoConnectRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,7 @@ TEST(AutoConnectRule, DemoOnlyWhenNoDefaultIsConfigured)
             f.write(c.file);
         }
         settings.Load(true);
+        loadDefaultConnection(settings, nullptr);
         EXPECT_EQ(DemoIsTheDefault(settings, settings.DefCnnStrings), c.demo);
     }
 }

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "db/ConnectionSecrets.h"
 #include "db/DbConnection.h"
+#include "db/DefaultConnection.h"
 #include "db/MdlAngou.h"
 #include "db/clsCnnStg.h"
 #include "shell/ClsAnzini.h"
@@ -64,7 +65,7 @@ TEST(StoredStrings, TwoThousandCharactersSurviveSaveRestartAndConnect)
     ASSERT_EQ(text.size(), 2000);
     {
         ClsAnzini settings(home);
-        ASSERT_TRUE(settings.SaveDefCnnStrings(text, true));
+        ASSERT_TRUE(saveDefaultConnection(settings, nullptr, text, true));
         clsCnnStg saved(home);
         saved.CnnLstSet(1, QStringLiteral("OTHERS"), QStringLiteral("長い"), text);
         ASSERT_TRUE(saved.SaveIni());
@@ -72,6 +73,7 @@ TEST(StoredStrings, TwoThousandCharactersSurviveSaveRestartAndConnect)
     // As after a restart: fresh objects read the files.
     ClsAnzini settings(home);
     settings.Load(true);
+    loadDefaultConnection(settings, nullptr);
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::Ok);
     EXPECT_EQ(settings.DefCnnStrings, text);
     clsCnnStg saved(home);

@@ -3,6 +3,7 @@
 #include "definition/DefBuilder.h"
 #include "definition/DefFolder.h"
 #include "shell/ClsAnzini.h"
+#include "shell/MdlIniOpr.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,21 @@ TEST(DefinitionModel, FileDirAndFileSNam)
     setDefinitionDemoMode(true);
     EXPECT_EQ(def.FileDir(), settings.DemFilePath + sep);
     setDefinitionDemoMode(false);
+
+    // The folder is kept between calls, yet a change made by another
+    // program (the file rewritten without our settings class) is seen.
+    const QString other = test::freshFolder(QStringLiteral("defs-other-program"));
+    ASSERT_TRUE(
+        WriteIniValue(QStringLiteral("MAIN"), QStringLiteral("DEFFILEPATH"), other, settings.iniFile()));
+    EXPECT_EQ(definitionFolder(), other);
+    // Another application home has settings of its own.
+    const QByteArray home = qgetenv("ORVALIS_HOME");
+    const QString secondHome = test::freshFolder(QStringLiteral("second-home"));
+    qputenv("ORVALIS_HOME", secondHome.toUtf8());
+    EXPECT_EQ(definitionFolder(),
+              QDir::toNativeSeparators(QDir::cleanPath(secondHome) + QStringLiteral("/Def")));
+    qputenv("ORVALIS_HOME", home);
+    EXPECT_EQ(definitionFolder(), other);
 }
 
 TEST(DefinitionBuilder, FieldColumnsKeepTheSelectListInStep)

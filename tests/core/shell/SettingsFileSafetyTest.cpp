@@ -1,6 +1,7 @@
 // The settings file is read whole, and a file that exists but cannot be
 // read is never replaced: the program runs with defaults and says why.
 #include "TestEnvironment.h"
+#include "db/DefaultConnection.h"
 #include "db/MdlAngou.h"
 #include "shell/ClsAnzini.h"
 #include "shell/MdlIniOpr.h"
@@ -85,7 +86,8 @@ TEST(Settings, UnreadableSettingsFileGivesDefaultsAndStaysAsItIs)
         settings.PmsDbsChg = QStringLiteral("0");
         EXPECT_FALSE(settings.SaveOptions(&error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(settings.SaveDefCnnStrings(QStringLiteral("Provider=SQLite;Data Source=/a.db"), true));
+        EXPECT_FALSE(saveDefaultConnection(settings, nullptr,
+                                           QStringLiteral("Provider=SQLite;Data Source=/a.db"), true));
         EXPECT_FALSE(settings.SaveFormPos(1, 2, 3, 4));
         EXPECT_EQ(changed, 0);
         EXPECT_EQ(bytesOf(settings.iniFile()), before);
@@ -136,6 +138,7 @@ TEST(Settings, DefaultConnectionStateTellsNoneFromUnreadable)
                                       settings.iniFile()));
         }
         settings.Load(true);
+        loadDefaultConnection(settings, nullptr);
         EXPECT_EQ(settings.defaultConnectionState(), c.state);
     }
 }

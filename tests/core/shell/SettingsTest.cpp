@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "db/DefaultConnection.h"
 #include "shell/AppObjects.h"
 #include "shell/ClsAnzini.h"
 #include "shell/ManualPdf.h"
@@ -105,7 +106,7 @@ TEST(Settings, SavesGroupsAndConnectionStringScrambled)
     settings.SaveOptions();
     settings.SaveFormPos(100.4, 200.6, -1, 3000);
     const QString cnn = QStringLiteral("Provider=PostgreSQL;Data Source=db;User ID=太郎;Password=s3cret");
-    ASSERT_TRUE(settings.SaveDefCnnStrings(cnn, false));
+    ASSERT_TRUE(saveDefaultConnection(settings, nullptr, cnn, false));
 
     QFile f(settings.iniFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -115,6 +116,7 @@ TEST(Settings, SavesGroupsAndConnectionStringScrambled)
 
     ClsAnzini again(home);
     again.Load(false);
+    loadDefaultConnection(again, nullptr);
     EXPECT_EQ(again.DefCnnStrings, cnn);
     EXPECT_EQ(again.DbCnAuto, QStringLiteral("0"));
     EXPECT_EQ(again.PmsDbsChg, QStringLiteral("0"));

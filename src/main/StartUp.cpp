@@ -1,18 +1,19 @@
 #include "StartUp.h"
 
-#include "AutoConnect.h"
-#include "FrmSplash.h"
-#include "MDIMain.h"
+#include "db/AutoConnectRule.h"
 #include "db/DbSession.h"
+#include "db/DefaultConnection.h"
 #include "db/DemoDatabase.h"
 #include "db/SecretStore.h"
+#include "db/ui/AutoConnect.h"
 #include "db/ui/MainWindowDbStatus.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/AppVersion.h"
-#include "shell/AutoConnectRule.h"
 #include "shell/ManualPdf.h"
 #include "shell/PlatformTranslations.h"
+#include "shell/ui/FrmSplash.h"
+#include "shell/ui/MDIMain.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -45,8 +46,8 @@ int runDesktop(QApplication &app)
         QApplication::processEvents();
     }
     objects.secrets = makeSystemKeyring();
-    objects.settings.setSecretStore(objects.secrets.get());
     objects.settings.Load(false);
+    loadDefaultConnection(objects.settings, objects.secrets.get());
     installManual(objects.settings.home(), QApplication::applicationDirPath());
     objects.dbAcc.DefCnnStrings = objects.settings.DefCnnStrings;
     // The demo database is the embedded default connection until the user

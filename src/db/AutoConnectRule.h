@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClsAnzini.h"
+#include "shell/ClsAnzini.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 #include "AutoConnect.h"
 
-#include "MDIMain.h"
-#include "StatusPanels.h"
+#include "db/AutoConnectRule.h"
 #include "db/DbConnection.h"
 #include "db/DbSession.h"
 #include "db/ui/DataLinkDialog.h"
 #include "db/ui/MainWindowDbStatus.h"
 #include "db/ui/frmCnnDB.h"
 #include "shell/AppObjects.h"
-#include "shell/AutoConnectRule.h"
+#include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/StatusPanels.h"
 
 #include <QDir>
 #include <QMessageBox>
