@@ -3,11 +3,12 @@
 #include "report/ReportCounts.h"
 
 #include "definition/ClsDatAnz.h"
-#include "print/SheetWriter.h"
+#include "report/Exporter.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
-#include "report/TextExport.h"
+
+#include <QLocale>
 
 #include <memory>
 
@@ -32,41 +33,25 @@ ExportOutcome writeExportFile(const ExportRequest &request)
         outcome.error = QStringLiteral("出力する表がありません。");
         return outcome;
     }
-    switch (request.kind) {
-    case ExportKind::Txt:
-    case ExportKind::Csv: {
-        const TextExportResult r =
-            writeTextFile(*request.grid, request.path,
-                          request.kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-                          request.encoding, numericExportColumns(*request.grid, *request.def));
-        outcome.ok = r.ok;
-        outcome.error = r.error;
-        outcome.replaced = r.replaced;
-        break;
-    }
-    case ExportKind::Orvd:
-        outcome.ok = request.grid->save(request.path, &outcome.error);
-        break;
-    case ExportKind::Xlsx:
-    case ExportKind::Pdf: {
-        SheetSource source;
-        source.mode = request.mode;
-        source.title = request.title;
-        source.def = request.def;
-        source.grid = request.grid;
-        source.loadedFiles = request.loadedFiles;
-        source.tooltipBack = request.tooltipBack;
-        const SheetWriteResult r = WriteSheetFile(source, request.path, exportKindCode(request.kind));
-        outcome.ok = r.ok;
-        outcome.tooManyRows = r.tooManyRows;
-        outcome.error = r.error;
-        break;
-    }
-    case ExportKind::None:
+    const Exporter *exporter = exporterFor(request.kind);
+    if (!exporter) {
         outcome.error = QStringLiteral("この形式では保存できません。");
-        break;
+        return outcome;
     }
-    return outcome;
+    // Never a cut file: a grid the format cannot hold is refused before
+    // anything is written (the window then offers kFallbackExportKind).
+    if (exporter->maxDataRows() > 0) {
+        const qint64 rows = exporter->dataRows(*request.grid);
+        if (rows > exporter->maxDataRows()) {
+            const QLocale c(QLocale::English); // grouped with commas
+            outcome.tooManyRows = true;
+            outcome.error =
+                QStringLiteral("表の行数（%1行）が%2の上限（%3行）を超えています。")
+                    .arg(c.toString(rows), exporter->limitedFileName(), c.toString(exporter->maxDataRows()));
+            return outcome;
+        }
+    }
+    return exporter->write(request);
 }
 
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source, ExportRequest request,
@@ -83,12 +68,14 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
     run.setKeepRows(false);
     run.setOnePass(true); // every row, in the order the pages show
     run.setReadLimit(readLimit);
-    std::unique_ptr<TextFileWriter> text;
+    const Exporter *exporter = exporterFor(request.kind);
+    if (!exporter) {
+        outcome.error = QStringLiteral("この形式では保存できません。");
+        return outcome;
+    }
+    std::unique_ptr<ExportStream> text = exporter->openStream(request, grid, def);
     bool writeFailed = false;
-    if (request.kind == ExportKind::Txt || request.kind == ExportKind::Csv) {
-        text = std::make_unique<TextFileWriter>(
-            request.path, request.kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-            request.encoding, numericExportColumns(grid, def));
+    if (text) {
         if (!text->begin(grid)) {
             outcome.error = text->finish().error;
             return outcome;
@@ -115,10 +102,7 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
     const qint64 cappedAt = run.limitReached() ? run.readLimit() : 0;
     if (text) {
         text->writeRows(grid, 1);
-        const TextExportResult r = text->finish();
-        outcome.ok = r.ok;
-        outcome.error = r.error;
-        outcome.replaced = r.replaced;
+        outcome = text->finish();
         outcome.cappedAt = cappedAt;
         return outcome;
     }

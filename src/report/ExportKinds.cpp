@@ -1,72 +1,54 @@
 #include "report/ExportKinds.h"
 
+#include "report/Exporter.h"
+
 #include <QFileInfo>
 
 namespace orvalis
 {
 
-namespace
-{
-struct KindInfo {
-    ExportKind kind;
-    const char *code;
-    const char *extension;
-};
-constexpr KindInfo kKinds[] = {
-    {ExportKind::Xlsx, "XLSX", "xlsx"}, {ExportKind::Txt, "TXT", "txt"}, {ExportKind::Csv, "CSV", "csv"},
-    {ExportKind::Orvd, "ORVD", "orvd"}, {ExportKind::Pdf, "PDF", "pdf"},
-};
-} // namespace
-
 QString exportKindCode(ExportKind kind)
 {
-    for (const KindInfo &k : kKinds)
-        if (k.kind == kind)
-            return QLatin1String(k.code);
-    return {};
+    const Exporter *e = exporterFor(kind);
+    return e ? e->code() : QString();
 }
 
 ExportKind exportKindFromCode(const QString &code)
 {
-    for (const KindInfo &k : kKinds)
-        if (code == QLatin1String(k.code))
-            return k.kind;
+    for (const auto &e : exporters())
+        if (code == e->code())
+            return e->kind();
     return ExportKind::None;
 }
 
 ExportKind exportKindForPath(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix();
-    for (const KindInfo &k : kKinds)
-        if (suffix.compare(QLatin1String(k.extension), Qt::CaseInsensitive) == 0)
-            return k.kind;
+    for (const auto &e : exporters())
+        if (suffix.compare(e->extension(), Qt::CaseInsensitive) == 0)
+            return e->kind();
     return ExportKind::None;
-}
-
-QString exportFilterList()
-{
-    return QStringLiteral(
-        "エクセルファイル(*.xlsx)|*.xlsx|テキスト(タブ区切り)|*.txt|ＣＳＶ(カンマ区切り)|*.csv|"
-        "レポートデータファイル(*.orvd)|*.orvd|ＰＤＦファイル(*.pdf)|*.pdf");
 }
 
 QList<ExportFilter> exportFilters()
 {
-    const QStringList parts = exportFilterList().split(QLatin1Char('|'));
     QList<ExportFilter> filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        ExportFilter f;
-        f.description = parts.at(i);
-        f.pattern = parts.at(i + 1);
-        f.kind = exportKindForPath(f.pattern);
-        filters.append(f);
-    }
+    for (const auto &e : exporters())
+        filters.append({e->kind(), e->description(), QStringLiteral("*.") + e->extension()});
     return filters;
+}
+
+QString exportFilterList()
+{
+    QStringList parts;
+    for (const ExportFilter &f : exportFilters())
+        parts << f.description << f.pattern;
+    return parts.join(QLatin1Char('|'));
 }
 
 bool exportKindAvailable(ExportKind kind)
 {
-    return kind != ExportKind::None;
+    return exporterFor(kind) != nullptr;
 }
 
 QList<ExportFilter> availableExportFilters()

@@ -3,6 +3,7 @@
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
 #include "report/ExportFile.h"
+#include "report/Exporter.h"
 #include "report/GridTable.h"
 #include "report/ui/RptDataDialogs.h"
 #include "shell/ui/MessageSink.h"
@@ -375,9 +376,7 @@ bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
                                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
             return false;
-        const QFileInfo info(fileName);
-        return saveAs(QStringLiteral("CSV"),
-                      info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv"));
+        return saveAs(exportKindCode(kFallbackExportKind), fallbackExportPath(fileName));
     }
     showMessage(this, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, caption(),
                 outcome.message(fileName));

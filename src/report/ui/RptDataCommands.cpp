@@ -4,6 +4,7 @@
 #include "definition/ClsDatAnz.h"
 #include "report/ExportFile.h"
 #include "report/ExportKinds.h"
+#include "report/Exporter.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
 #include "report/ReportFill.h"
@@ -237,14 +238,13 @@ void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTa
         if (showMessage(&m_window, QMessageBox::Warning, m_window.caption(), offer,
                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
             return;
-        QList<ExportFilter> csv;
+        QList<ExportFilter> fallback;
         for (const ExportFilter &f : exportFilters())
-            if (f.kind == ExportKind::Csv)
-                csv.append(f);
-        const QFileInfo info(choice.path);
-        const ExportFileChoice again =
-            chooseExportFileToWrite(&m_window, tr("ファイルへ保存"), info.absolutePath(),
-                                    info.completeBaseName() + QStringLiteral(".csv"), csv);
+            if (f.kind == kFallbackExportKind)
+                fallback.append(f);
+        const QFileInfo info(fallbackExportPath(choice.path));
+        const ExportFileChoice again = chooseExportFileToWrite(
+            &m_window, tr("ファイルへ保存"), info.absolutePath(), info.fileName(), fallback);
         if (again.ok && !again.path.isEmpty())
             writeGridFile(again, grid, def);
         return;
