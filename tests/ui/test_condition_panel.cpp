@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -317,7 +318,8 @@ private slots:
         box->setFocus();
         QTRY_VERIFY(p.CmbSel()->hasFocus());
         QVERIFY(!box->isVisible());
-        QCOMPARE(p.CmbSel()->geometry(), box->geometry());
+        QCOMPARE(QRect(p.CmbSel()->mapTo(&p, QPoint()), p.CmbSel()->size()),
+                 QRect(box->mapTo(&p, QPoint()), box->size()));
         QCOMPARE(p.CmbSel()->count(), 3);
         QCOMPARE(p.CmbSel()->itemText(1), S("西"));
         p.CmbSel()->setCurrentIndex(1);
@@ -393,6 +395,30 @@ private slots:
                  S("検索項目に追加するには、下表の小見出しをこのエリアにドラッグ＆ドロップします。"));
     }
 
+    // A rebuild (a menu item, a drop) can run inside a signal of an old
+    // row's control: until Qt frees that row, its controls' signals must
+    // change nothing, and afterwards the row and its controls are gone.
+    void theRowsOfAnEarlierBuildAnswerNothingAndAreFreed()
+    {
+        UJkn &p = *m_panel;
+        QSignalSpy clicks(&p, &UJkn::CmbJknClick);
+        QPointer<QComboBox> oldCmb = p.CmbJkn(2);
+        QPointer<QPushButton> oldButton = p.CmdRtv1(2);
+        QPointer<QWidget> oldRow = oldCmb->parentWidget();
+        const qint16 kind = m_def->SelInfo(2)->SelKind;
+        p.Build(false);
+        QVERIFY(oldCmb && oldRow); // still waiting for the event loop
+        oldCmb->setCurrentIndex(oldCmb->findData(3));
+        emit oldCmb->activated(oldCmb->currentIndex());
+        emit oldButton->clicked();
+        QCOMPARE(m_def->SelInfo(2)->SelKind, kind);
+        QCOMPARE(clicks.count(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oldRow && !oldCmb && !oldButton);
+        QVERIFY(p.CmbJkn(2) && p.CmbJkn(2) != oldCmb);
+        QCOMPARE(p.findChildren<QWidget *>(QStringLiteral("CondRow")).size(), p.RowCount());
+    }
+
     void anotherDefinitionTakesNothingFromTheOldRows()
     {
         QLineEdit *box = m_panel->Text1(3);
@@ -417,7 +443,8 @@ private slots:
         p.resize(900, 60);
         QVERIFY(p.scrollBar()->isVisible());
         QCOMPARE(p.scrollBar()->pageStep(), 60);
-        QCOMPARE(p.scrollBar()->singleStep(), p.CmbJkn(2)->y() - p.CmbJkn(1)->y());
+        QCOMPARE(p.scrollBar()->singleStep(),
+                 p.CmbJkn(2)->mapTo(&p, QPoint()).y() - p.CmbJkn(1)->mapTo(&p, QPoint()).y());
         // Tabbing to a row below the panel scrolls it into view.
         p.Text1(4)->setFocus();
         QTRY_VERIFY(p.scrollBar()->value() > 0);

@@ -52,7 +52,15 @@ bool isEnter(const QEvent *event)
 }
 } // namespace
 
-struct UJkn::Row {
+// One condition's controls, children of one row widget that the panel's
+// content owns: a rebuilt panel lets go of its rows with deleteLater and Qt
+// frees the controls with them. Signal connections use the row as their
+// context, so none outlives it.
+class UJkn::Row : public QWidget
+{
+public:
+    explicit Row(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("CondRow")); }
+
     int index = 0; // 1-based, the condition's position
     QLabel *cap = nullptr;
     QComboBox *cmb = nullptr;
@@ -69,6 +77,11 @@ struct UJkn::Row {
 
     QList<QWidget *> widgets() const { return {cap, cmb, text1, rtv1, dsp1, from, text2, rtv2}; }
 };
+
+bool UJkn::isCurrent(const Row *row) const
+{
+    return m_rows.contains(row);
+}
 
 UJkn::UJkn(QWidget *parent) : QWidget(parent)
 {
@@ -98,7 +111,7 @@ UJkn::UJkn(QWidget *parent) : QWidget(parent)
 
 UJkn::~UJkn()
 {
-    qDeleteAll(m_rows);
+    // The rows are children of the content widget and go with it.
 }
 
 void UJkn::setDefinition(ClsDatAnz *def)
@@ -145,12 +158,10 @@ void UJkn::Inz()
     }
     for (Row *row : std::as_const(m_rows)) {
         // Rows can be rebuilt from their own controls' events (the menu of a
-        // caption): the controls go once those events are done.
-        for (QWidget *w : row->widgets()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete row;
+        // caption): a row goes once those events are done, and until then
+        // its signals reach nothing (isCurrent).
+        row->hide();
+        row->deleteLater();
     }
     m_rows.clear();
     if (m_captionWidth == 0)
@@ -160,27 +171,29 @@ void UJkn::Inz()
 
 void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
 {
-    auto *row = new Row;
+    auto *row = new Row(m_content);
     row->index = index;
     row->hasLookup = !sel.RtvWinFileNm.isEmpty();
     row->hasDisplay = !sel.RtvWinDspFld.isEmpty();
     row->listValue = sel.ListValue;
     m_rows.append(row);
 
-    const int top = px(kMargin / 2) + (index - 1) * px(kRowPitch);
+    // The row widget spans the row; its controls sit at its top.
+    const int rowTop = px(kMargin / 2) + (index - 1) * px(kRowPitch);
+    const int top = 0;
     const int height = px(kControlHeight);
     const Qt::Alignment boxAlign =
         sel.Align == 1 ? Qt::AlignHCenter : (sel.Align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     const int boxWidth = px(sel.Width > 0 ? qBound(600, int(sel.Width), 4500) : kDefaultBoxWidth);
 
-    row->cap = new QLabel(sel.DspName, m_content);
+    row->cap = new QLabel(sel.DspName, row);
     row->cap->setObjectName(QStringLiteral("LblCap"));
     row->cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->cap->setGeometry(px(kMargin), top, m_captionWidth, height);
     row->cap->installEventFilter(this);
     int x = px(kMargin) + m_captionWidth + px(kGap);
 
-    row->cmb = new QComboBox(m_content);
+    row->cmb = new QComboBox(row);
     row->cmb->setObjectName(QStringLiteral("CmbJkn"));
     for (const CodeItem &item : CondOperatorItems(sel.FldType, sel.SelKind))
         row->cmb->addItem(item.label, item.code);
@@ -188,11 +201,14 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
     const int cmbWidth = qMax(px(1400), row->cmb->sizeHint().width());
     row->cmb->setGeometry(x, top, cmbWidth, height);
     row->cmb->installEventFilter(this);
-    connect(row->cmb, &QComboBox::activated, this, [this, row]() { onOperatorChosen(*row); });
+    connect(row->cmb, &QComboBox::activated, row, [this, row]() {
+        if (isCurrent(row))
+            onOperatorChosen(*row);
+    });
     x += cmbWidth + px(kGap);
 
     auto makeBox = [&](const QString &name, const QString &value) {
-        auto *box = new QLineEdit(value, m_content);
+        auto *box = new QLineEdit(value, row);
         box->setObjectName(name);
         box->setMaxLength(kValueMaxLength);
         box->setAlignment(boxAlign | Qt::AlignVCenter);
@@ -205,7 +221,9 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
                 box->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
             drop->setObjectName(QStringLiteral("ActListDrop"));
             drop->setToolTip(QStringLiteral("一覧から選ぶ"));
-            connect(drop, &QAction::triggered, this, [this, row, box] {
+            connect(drop, &QAction::triggered, row, [this, row, box] {
+                if (!isCurrent(row))
+                    return;
                 if (box->hasFocus())
                     showListFor(*row, box == row->text1 ? 1 : 2);
                 else
@@ -215,10 +233,13 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
         return box;
     };
     auto makeButton = [&](const QString &name, int box) {
-        auto *button = new QPushButton(QStringLiteral("..."), m_content);
+        auto *button = new QPushButton(QStringLiteral("..."), row);
         button->setObjectName(name);
         button->setEnabled(bool(m_lookup));
-        connect(button, &QPushButton::clicked, this, [this, row, box]() { openLookup(*row, box); });
+        connect(button, &QPushButton::clicked, row, [this, row, box]() {
+            if (isCurrent(row))
+                openLookup(*row, box);
+        });
         return button;
     };
 
@@ -232,13 +253,13 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
         x += px(kButtonWidth);
     x += px(kGap);
 
-    row->dsp1 = new QLineEdit(m_content);
+    row->dsp1 = new QLineEdit(row);
     row->dsp1->setObjectName(QStringLiteral("TxtDsp1"));
     row->dsp1->setReadOnly(true);
     row->dsp1->setFocusPolicy(Qt::ClickFocus);
     row->dsp1->setGeometry(x, top, px(kDisplayWidth), height);
 
-    row->from = new QLabel(QStringLiteral("～"), m_content);
+    row->from = new QLabel(QStringLiteral("～"), row);
     row->from->setObjectName(QStringLiteral("LblFrom"));
     row->from->setAlignment(Qt::AlignCenter);
     row->from->setGeometry(x, top, px(kFromWidth), height);
@@ -250,6 +271,10 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
     x += boxWidth;
     row->rtv2 = makeButton(QStringLiteral("CmdRtv2"), 2);
     row->rtv2->setGeometry(x, top, px(kButtonWidth), height);
+    int right = 0;
+    for (const QWidget *w : row->widgets())
+        right = qMax(right, w->geometry().right() + 1);
+    row->setGeometry(0, rowTop, right, height);
 
     if (sel.HisInpFlg) {
         for (QWidget *w : {static_cast<QWidget *>(row->cmb), static_cast<QWidget *>(row->text1),
@@ -267,6 +292,7 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
                 .arg(RequiredColor().name()));
     }
     setCaptionColor(row->cap, {});
+    row->show();
     row->cap->show();
     row->cmb->show();
     row->text1->show();
@@ -310,10 +336,8 @@ void UJkn::Refresh()
     const int barWidth = scroll ? m_scroll->sizeHint().width() : 0;
     m_viewport->setGeometry(0, 0, width() - barWidth, height());
     int contentWidth = m_viewport->width();
-    for (const Row *row : std::as_const(m_rows)) {
-        for (const QWidget *w : row->widgets())
-            contentWidth = qMax(contentWidth, w->geometry().right() + px(kMargin));
-    }
+    for (const Row *row : std::as_const(m_rows))
+        contentWidth = qMax(contentWidth, row->geometry().right() + px(kMargin));
     m_content->resize(contentWidth, qMax(contentHeight, m_viewport->height()));
     m_scroll->setVisible(scroll);
     m_scroll->setGeometry(width() - barWidth, 0, barWidth, height());
@@ -332,7 +356,7 @@ int UJkn::GetIndexByY(int y) const
 {
     const int contentY = y - m_viewport->y() + m_scroll->value();
     for (const Row *row : m_rows) {
-        const QRect g = row->cmb->geometry();
+        const QRect g = row->geometry();
         if (contentY >= g.top() && contentY <= g.bottom())
             return row->index;
     }
@@ -510,7 +534,8 @@ void UJkn::showListFor(Row &row, int box)
     m_cmbSel->addItems(row.listValue.split(QLatin1Char('\t')));
     m_cmbSel->setCurrentIndex(m_cmbSel->findText(edit->text()));
     m_cmbSel->setEditText(edit->text());
-    m_cmbSel->setGeometry(edit->geometry());
+    // The list lies on the content, over the box.
+    m_cmbSel->setGeometry(QRect(edit->mapTo(m_content, QPoint(0, 0)), edit->size()));
     m_listBox = edit;
     QWidget::setTabOrder(edit, m_cmbSel);
     m_cmbSel->show();
@@ -537,7 +562,7 @@ void UJkn::ensureVisible(QWidget *control)
 {
     if (!m_scroll->isVisible())
         return;
-    const QRect g = control->geometry();
+    const QRect g(control->mapTo(m_content, QPoint(0, 0)), control->size());
     if (g.top() < m_scroll->value())
         m_scroll->setValue(g.top() - px(kMargin / 2));
     else if (g.bottom() > m_scroll->value() + m_viewport->height())

@@ -125,8 +125,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    struct Row;
+    class Row;
 
+    // False for a row of an earlier build, waiting for deletion.
+    bool isCurrent(const Row *row) const;
     Row *rowOf(const QObject *control, int *box = nullptr) const;
     void applyOperator(Row &row, bool moveFocus);
     void onOperatorChosen(Row &row);
