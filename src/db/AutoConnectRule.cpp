@@ -7,7 +7,7 @@ namespace orvalis
 
 bool MustAskForConnection(const QString &connectionString, const QString &dbCnAuto)
 {
-    const bool autoOn = dbCnAuto == QLatin1String("1");
+    const bool autoOn = flagOn(dbCnAuto);
     if (connectionString.toUpper().contains(QLatin1String("JET"))) {
         const ConnectionString cs(connectionString);
         return connectionProperty(cs, QStringLiteral("Data Source")).isEmpty() || !autoOn;

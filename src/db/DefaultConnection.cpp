@@ -72,8 +72,7 @@ bool saveDefaultConnection(const ClsAnzini &settings, SecretStore *secrets, cons
         return false;
     }
     if (!settings.saveValues(
-            {entry("CNN", "DEFCNNSTRINGS", scrambled),
-             entry("ACT", "DBCNAUTO", autoConnect ? QStringLiteral("1") : QStringLiteral("0"))},
+            {entry("CNN", "DEFCNNSTRINGS", scrambled), entry("ACT", "DBCNAUTO", flagText(autoConnect))},
             error)) {
         restoreSecret();
         return false;

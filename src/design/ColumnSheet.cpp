@@ -1,4 +1,5 @@
 #include "design/ColumnSheet.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/ClsDatAnz.h"
 #include "design/FormulaCheck.h"
@@ -19,12 +20,6 @@ bool sameName(const QString &a, const QString &b)
 bool sameKey(const QString &table, const QString &field, const QString &key)
 {
     return sameName(table + QLatin1Char('.') + field, key);
-}
-
-bool isNumericType(const QString &type)
-{
-    return type == QLatin1String("INTEGER") || type == QLatin1String("DOUBLE") ||
-           type == QLatin1String("CURRENCY") || type == QLatin1String("NUMBER");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "design/FormulaCheck.h"
+#include "definition/FieldVocabulary.h"
 
 namespace orvalis
 {
@@ -96,9 +97,7 @@ FormulaProblems CheckFormula(const QString &typed, const QString &resultType,
         QVariantList emptyRow;
         for (const FormulaColumn &c : columns) {
             const QString &t = c.fldType;
-            const bool numeric = t == QLatin1String("NUMBER") || t == QLatin1String("INTEGER") ||
-                                 t == QLatin1String("DOUBLE") || t == QLatin1String("CURRENCY") ||
-                                 t == QLatin1String("YESNO");
+            const bool numeric = isNumericType(t) || fieldTypeOf(t) == FieldType::YesNo;
             emptyRow << (numeric ? QVariant(0) : QVariant(QStringLiteral("")));
         }
         p.evalFailed = EvalFormula(resultType, stored, columns, emptyRow, QString()).isEmpty();

@@ -1,4 +1,5 @@
 #include "lookup/LookupQuery.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/ClsDatAnzSel.h"
 #include "definition/DefFolder.h"
@@ -18,12 +19,6 @@ namespace
 QString fieldRef(const QString &table, const QString &field)
 {
     return table + QStringLiteral(".[") + field + QLatin1Char(']');
-}
-
-bool isNumberType(const QString &t)
-{
-    return t == QLatin1String("NUMBER") || t == QLatin1String("INTEGER") || t == QLatin1String("DOUBLE") ||
-           t == QLatin1String("CURRENCY");
 }
 
 // Index of the column's value in a fetched row, -1 for a formula column.
@@ -206,7 +201,7 @@ QString LookupRawText(const QVariant &value, const QString &fldType)
                                             : dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         return value.toString();
     }
-    if (isNumberType(fldType)) {
+    if (isNumericType(fldType)) {
         // Every digit the number has: a rounded value would match another row.
         bool ok = false;
         const double number = value.toDouble(&ok);

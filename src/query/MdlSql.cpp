@@ -1,4 +1,5 @@
 #include "query/MdlSql.h"
+#include "definition/FieldVocabulary.h"
 
 #include "db/SqlDialect.h"
 
@@ -13,12 +14,6 @@ namespace orvalis
 {
 namespace
 {
-
-bool isNumberType(const QString &type)
-{
-    return type == QStringLiteral("NUMBER") || type == QStringLiteral("INTEGER") ||
-           type == QStringLiteral("DOUBLE") || type == QStringLiteral("CURRENCY");
-}
 
 // Date literal of one value, or empty text when the value is no date.
 QString dateValue(const QString &value, const QString &format, const SqlDialect &dialect)
@@ -269,7 +264,7 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
             return dateValue(value, format, dialect);
         if (fldType == QStringLiteral("STRING"))
             return value.isEmpty() ? QString() : dialect.textLiteral(value);
-        if (isNumberType(fldType))
+        if (isNumericType(fldType))
             return value.isEmpty() ? QString() : ValCur(value).toString();
         return otherValue(value, dialect);
     };

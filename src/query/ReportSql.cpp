@@ -1,4 +1,6 @@
 #include "query/ReportSql.h"
+#include "definition/FieldVocabulary.h"
+#include "query/SelKind.h"
 
 #include "db/SqlDialect.h"
 #include "definition/ClsDatAnz.h"
@@ -21,12 +23,6 @@ QString columnFormat(const ClsDatAnz &def, const ClsDatAnzSel &sel)
 QString fieldRef(const QString &table, const QString &field)
 {
     return table + QStringLiteral(".[") + field + QLatin1Char(']');
-}
-
-bool isNumberType(const QString &fldType)
-{
-    return fldType == QStringLiteral("NUMBER") || fldType == QStringLiteral("INTEGER") ||
-           fldType == QStringLiteral("DOUBLE") || fldType == QStringLiteral("CURRENCY");
 }
 
 bool isDayFormat(const QString &format)
@@ -109,8 +105,8 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
 QString NormalizeCondValue(const QString &fldType, const QString &formatString, const QString &typed)
 {
     if (typed.trimmed().isEmpty())
-        return isNumberType(fldType) || fldType == QStringLiteral("DATE") ? QString() : typed;
-    if (isNumberType(fldType)) {
+        return isNumericType(fldType) || fldType == QStringLiteral("DATE") ? QString() : typed;
+    if (isNumericType(fldType)) {
         if (!ParseNumberText(typed))
             return typed;
         return FormatValue(QVariant(typed), QStringLiteral("###0.####"));
@@ -142,7 +138,7 @@ bool CondValueUsable(const QString &fldType, const QString &value)
         return true;
     if (fldType == QStringLiteral("DATE"))
         return ExpandDateKeyword(value).has_value() || ParseDateText(value).has_value();
-    if (isNumberType(fldType))
+    if (isNumericType(fldType))
         return ParseNumberText(value).has_value();
     return true;
 }
@@ -151,7 +147,7 @@ CondValueProblem UnusableCondValue(const ClsDatAnz &def)
 {
     auto check = [](const ClsDatAnzSel &sel, const QString &v1, const QString &v2) -> QString {
         QStringList used{v1};
-        if (sel.SelKind == 0)
+        if (sel.SelKind == SelRange)
             used << v2;
         for (const QString &value : used) {
             if (CondValueUsable(sel.FldType, value))

@@ -1,4 +1,5 @@
 #include "PanelLists.h"
+#include "definition/FieldVocabulary.h"
 
 #include "query/SelKind.h"
 
@@ -70,8 +71,7 @@ QString TotalMethodLabel(int toTalFlg)
 
 bool IsTotalableType(const QString &fldType)
 {
-    return fldType == QStringLiteral("INTEGER") || fldType == QStringLiteral("DOUBLE") ||
-           fldType == QStringLiteral("CURRENCY") || fldType == QStringLiteral("NUMBER");
+    return isNumericType(fldType);
 }
 
 } // namespace orvalis

@@ -1,4 +1,5 @@
 #include "report/ReportCounts.h"
+#include "query/SelKind.h"
 
 #include "db/DbError.h"
 #include "definition/ClsDatAnz.h"
@@ -60,8 +61,8 @@ int MissingRequiredCondition(const ClsDatAnz &def)
         const auto sel = def.SelInfo(i);
         if (!sel->HisInpFlg)
             continue;
-        const bool missing = sel->SelKind == 0 ? (sel->CurValue1.isEmpty() || sel->CurValue2.isEmpty())
-                                               : sel->CurValue1.isEmpty();
+        const bool missing = sel->SelKind == SelRange ? (sel->CurValue1.isEmpty() || sel->CurValue2.isEmpty())
+                                                      : sel->CurValue1.isEmpty();
         if (missing)
             return i;
     }

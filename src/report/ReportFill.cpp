@@ -1,4 +1,6 @@
 #include "report/ReportFill.h"
+#include "definition/FieldVocabulary.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/MdlFormat.h"
@@ -18,12 +20,6 @@ namespace orvalis
 namespace
 {
 
-bool isNumericType(const QString &fldType)
-{
-    return fldType == QLatin1String("NUMBER") || fldType == QLatin1String("INTEGER") ||
-           fldType == QLatin1String("DOUBLE") || fldType == QLatin1String("CURRENCY");
-}
-
 bool isTextType(const QString &fldType)
 {
     return fldType == QLatin1String("STRING") || fldType == QLatin1String("DATE");
@@ -32,17 +28,17 @@ bool isTextType(const QString &fldType)
 template <typename T> bool compareBy(int selKind, const T &c, const T &a)
 {
     switch (selKind) {
-    case 1:
+    case SelGreater:
         return c > a;
-    case 2:
+    case SelGreaterEqual:
         return c >= a;
-    case 3:
+    case SelEqual:
         return c == a;
-    case 4:
+    case SelLessEqual:
         return c <= a;
-    case 5:
+    case SelLess:
         return c < a;
-    case 6:
+    case SelNotEqual:
         return c != a;
     default:
         return true;
@@ -121,14 +117,14 @@ bool TestCellCond(const QString &cell, const QString &fldType, int selKind, cons
     if (!numeric && !isTextType(fldType))
         return true;
     const bool hasA = !value1.isEmpty(), hasB = !value2.isEmpty();
-    if (selKind == 7) {
+    if (selKind == SelContains) {
         if (numeric || !hasA)
             return true;
         return cell.contains(value1, Qt::CaseInsensitive);
     }
     if (numeric) {
         const qint64 c = ValCur(cell).scaled, a = ValCur(value1).scaled, b = ValCur(value2).scaled;
-        if (selKind == 0)
+        if (selKind == SelRange)
             return (!hasA || a <= c) && (!hasB || c <= b);
         return !hasA || compareBy(selKind, c, a);
     }
@@ -139,7 +135,7 @@ bool TestCellCond(const QString &cell, const QString &fldType, int selKind, cons
         return std::lexicographical_compare(ux.begin(), ux.end(), uy.begin(), uy.end()) ? -1
                                                                                         : (ux == uy ? 0 : 1);
     };
-    if (selKind == 0)
+    if (selKind == SelRange)
         return (!hasA || cmp(value1, cell) <= 0) && (!hasB || cmp(cell, value2) <= 0);
     return !hasA || compareBy(selKind, cmp(cell, value1), 0);
 }
@@ -446,17 +442,17 @@ void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, i
 int SubtotalFunction(int toTalFlg)
 {
     switch (toTalFlg) {
-    case 1:
+    case TotalSum:
         return GridTable::Sum;
-    case 2:
+    case TotalPercent:
         return GridTable::Percent;
-    case 4:
+    case TotalAverage:
         return GridTable::Average;
-    case 5:
+    case TotalMax:
         return GridTable::Max;
-    case 6:
+    case TotalMin:
         return GridTable::Min;
-    case 7:
+    case TotalStdDev:
         return GridTable::StdDev;
     default:
         return 0;
@@ -465,7 +461,7 @@ int SubtotalFunction(int toTalFlg)
 
 QString TotalFormat(int toTalFlg, const QString &columnFormat)
 {
-    if (toTalFlg == 2 || toTalFlg == 4 || toTalFlg == 7)
+    if (toTalFlg == TotalPercent || toTalFlg == TotalAverage || toTalFlg == TotalStdDev)
         return QStringLiteral("#,##0.00");
     return columnFormat;
 }

@@ -88,6 +88,17 @@ private:
     std::shared_ptr<SettingsNotifier> m_notifier = std::make_shared<SettingsNotifier>();
 };
 
+// The settings' on/off flags as the file stores them: "1" is on, any other
+// text off; the code decides on bools and converts only here.
+inline bool flagOn(const QString &stored)
+{
+    return stored == QLatin1String("1");
+}
+inline QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 // How many times this process has written a settings file; a value derived
 // from the file may be kept while the count and the file stay the same.
 quint64 settingsWriteCount();

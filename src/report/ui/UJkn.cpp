@@ -1,4 +1,5 @@
 #include "UJkn.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
@@ -302,7 +303,7 @@ void UJkn::DefFld(int index, const ClsDatAnzSel &sel)
 
 void UJkn::applyOperator(Row &row, bool moveFocus)
 {
-    const bool range = row.cmb->currentData().toInt() == 0;
+    const bool range = row.cmb->currentData().toInt() == SelRange;
     row.text2->setText(row.tag2);
     row.from->setVisible(range);
     row.text2->setVisible(range);

@@ -25,10 +25,6 @@ bool isOn(const QString &flag)
 {
     return flag == QLatin1String("1");
 }
-QString flagOf(const QCheckBox *box)
-{
-    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
 } // namespace
 
 frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), m_settings(settings)
@@ -176,13 +172,13 @@ bool frmOptions::apply()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ClsAnzini before = m_settings;
-    m_settings.DbCnAuto = flagOf(ChkDbCnAuto);
-    m_settings.PmsRptCrt = flagOf(ChkPmsRptCrt);
-    m_settings.PmsRptSav = flagOf(ChkPmsRptSav);
-    m_settings.PmsDbsChg = flagOf(ChkPmsDbsChg);
-    m_settings.WindowSt = flagOf(ChkWindowSt);
-    m_settings.MenuAuto = flagOf(ChkMenuAuto);
-    m_settings.ShowFirstTip = flagOf(ChkShowFirstTip);
+    m_settings.DbCnAuto = flagText(ChkDbCnAuto->isChecked());
+    m_settings.PmsRptCrt = flagText(ChkPmsRptCrt->isChecked());
+    m_settings.PmsRptSav = flagText(ChkPmsRptSav->isChecked());
+    m_settings.PmsDbsChg = flagText(ChkPmsDbsChg->isChecked());
+    m_settings.WindowSt = flagText(ChkWindowSt->isChecked());
+    m_settings.MenuAuto = flagText(ChkMenuAuto->isChecked());
+    m_settings.ShowFirstTip = flagText(ChkShowFirstTip->isChecked());
     m_settings.TxtOutCode = CmbTxtOutCode->currentText();
     m_settings.DefFilePath = LblDefFilePath->text();
     m_settings.DatFilePath = LblDatFilePath->text();

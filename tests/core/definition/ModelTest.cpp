@@ -2,6 +2,7 @@
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
 #include "definition/DefFolder.h"
+#include "definition/FieldVocabulary.h"
 #include "shell/ClsAnzini.h"
 #include "shell/MdlIniOpr.h"
 
@@ -292,5 +293,27 @@ TEST(DefinitionBuilder, FieldColumnsKeepTheSelectListInStep)
                           Case{"BIN", "", 0}}) {
         EXPECT_EQ(fieldTypeLayout(QString::fromLatin1(c.type)).format, QString::fromLatin1(c.format));
         EXPECT_EQ(fieldTypeLayout(QString::fromLatin1(c.type)).align, c.align);
+    }
+}
+
+// The stored type texts are matched exactly; only the four number types are
+// numbers (yes/no fields are not summed, compared or written as numbers).
+TEST(DefinitionModel, FieldTypesAndWhichAreNumbers)
+{
+    const struct {
+        const char *stored;
+        FieldType type;
+        bool numeric;
+    } cases[] = {
+        {"NUMBER", FieldType::Number, true},  {"INTEGER", FieldType::Integer, true},
+        {"DOUBLE", FieldType::Double, true},  {"CURRENCY", FieldType::Currency, true},
+        {"STRING", FieldType::String, false}, {"DATE", FieldType::Date, false},
+        {"YESNO", FieldType::YesNo, false},   {"number", FieldType::Other, false},
+        {"", FieldType::Other, false},        {"MEMO", FieldType::Other, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(fieldTypeOf(QString::fromLatin1(c.stored)), c.type);
+        EXPECT_EQ(isNumericType(QString::fromLatin1(c.stored)), c.numeric);
     }
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace orvalis
+{
+
+// The codes a definition stores as texts and numbers, named where the code
+// decides on them. The stored forms stay as they are in the files
+// ("FLDTYPE", "TOTALFLG"); these read them.
+
+// A column's or condition's field type ("FLDTYPE").
+enum class FieldType { Other, String, Number, Integer, Double, Currency, Date, YesNo };
+
+// The type of a stored text, matched exactly ("NUMBER", not "number").
+FieldType fieldTypeOf(const QString &fldType);
+
+// "NUMBER", "INTEGER", "DOUBLE" and "CURRENCY": numbers in the grid, summed
+// in totals, compared as numbers and written without quotes in SQL.
+bool isNumericType(FieldType type);
+bool isNumericType(const QString &fldType);
+
+// A column's total method (`ToTalFlg`); 3 is not used.
+enum TotalMethod : qint16 {
+    TotalNone = 0,
+    TotalSum = 1,
+    TotalPercent = 2,
+    TotalAverage = 4,
+    TotalMax = 5,
+    TotalMin = 6,
+    TotalStdDev = 7,
+};
+
+} // namespace orvalis
