@@ -1,5 +1,6 @@
 #include "CompoundFile.h"
 
+#include "LittleEndian.h"
 #include "WorkbookModel.h"
 
 #include <cstring>
@@ -11,19 +12,6 @@ namespace
 {
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
-
-std::uint32_t le32(const char *p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::uint16_t le16(const char *p)
-{
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 [[noreturn]] void broken(const char *what)
 {

@@ -1,15 +1,14 @@
 #include "CsvFolderLoader.h"
 
+#include "CodePageText.h"
+
 #include "SqliteTableLoader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -61,32 +60,9 @@ bool validUtf8(std::string_view s)
 
 bool convertCp932(std::string &bytes)
 {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1))
+    std::string out;
+    if (!codePageToUtf8(bytes.data(), bytes.size(), "CP932", UnknownBytes::Fail, &out))
         return false;
-    std::string out(bytes.size() * 3 / 2 + 16, '\0');
-    char *in = bytes.data();
-    size_t inLeft = bytes.size();
-    char *o = out.data();
-    size_t outLeft = out.size();
-    bool ok = true;
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
-            if (errno == E2BIG) {
-                const size_t used = size_t(o - out.data());
-                out.resize(out.size() * 2);
-                o = out.data() + used;
-                outLeft = out.size() - used;
-                continue;
-            }
-            ok = false;
-            break;
-        }
-    }
-    iconv_close(cd);
-    if (!ok)
-        return false;
-    out.resize(size_t(o - out.data()));
     bytes.swap(out);
     return true;
 }

@@ -1,10 +1,11 @@
 #include "XlsReader.h"
 
+#include "CodePageText.h"
+#include "LittleEndian.h"
+
 #include <QHash>
 
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace orvalis::workbook
 {
@@ -36,25 +37,6 @@ enum : std::uint16_t {
 [[noreturn]] void broken(const QString &what)
 {
     throw ReadError{QStringLiteral("壊れています (%1)").arg(what)};
-}
-
-std::uint16_t le16(const char *p)
-{
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-std::uint32_t le32(const char *p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-double f64(const char *p)
-{
-    double v;
-    std::memcpy(&v, p, 8);
-    return v;
 }
 
 double rkValue(std::uint32_t rk)
@@ -123,27 +105,12 @@ public:
     {
         if (m_name.isEmpty())
             return QString::fromLatin1(p, n);
-        iconv_t cd = iconv_open("UTF-8", m_name.constData());
-        if (cd == iconv_t(-1))
-            return QString::fromLatin1(p, n);
-        QByteArray out(n * 4 + 4, Qt::Uninitialized);
-        char *src = const_cast<char *>(p);
-        char *dst = out.data();
-        size_t inLeft = size_t(n), outLeft = size_t(out.size());
         // A byte the code page does not know becomes U+FFFD and the rest of
         // the text is still read, never cut off at that byte.
-        while (inLeft > 0 && iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1)) {
-            if ((errno != EILSEQ && errno != EINVAL) || outLeft < 3)
-                break;
-            std::memcpy(dst, "\xEF\xBF\xBD", 3);
-            dst += 3;
-            outLeft -= 3;
-            ++src;
-            --inLeft;
-        }
-        iconv_close(cd);
-        out.truncate(out.size() - qsizetype(outLeft));
-        return QString::fromUtf8(out);
+        std::string out;
+        if (!codePageToUtf8(p, std::size_t(n), m_name.constData(), UnknownBytes::Replace, &out))
+            return QString::fromLatin1(p, n);
+        return QString::fromUtf8(out.data(), qsizetype(out.size()));
     }
 
 private:
@@ -414,7 +381,7 @@ void readSheet(const QByteArray &stream, qsizetype offset, const Globals &g, Wor
         switch (r.type) {
         case kNumber:
             if (r.size >= 14)
-                number(le16(d), le16(d + 2), le16(d + 4), f64(d + 6));
+                number(le16(d), le16(d + 2), le16(d + 4), le64Double(d + 6));
             break;
         case kRk:
             if (r.size >= 10)
@@ -464,7 +431,7 @@ void readSheet(const QByteArray &stream, qsizetype offset, const Globals &g, Wor
             const std::uint16_t row = le16(d), col = le16(d + 2), xf = le16(d + 4);
             const char *result = d + 6;
             if (std::uint8_t(result[6]) != 0xFF || std::uint8_t(result[7]) != 0xFF) {
-                number(row, col, xf, f64(result));
+                number(row, col, xf, le64Double(result));
                 break;
             }
             switch (result[0]) {
