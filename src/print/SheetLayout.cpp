@@ -1,6 +1,7 @@
 #include "print/SheetLayout.h"
 
 #include "definition/ClsDatAnz.h"
+#include "query/MdlText.h"
 #include "report/ReportFill.h"
 
 #include <algorithm>
@@ -177,20 +178,7 @@ bool SheetLayout::build(const SheetSource &source, QString *error)
 
 int SheetLayout::textUnits(QStringView text)
 {
-    int widest = 0, units = 0;
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-            widest = std::max(widest, units);
-            units = 0;
-        } else if (ch.isLowSurrogate()) {
-            continue; // counted with its high half
-        } else {
-            const char16_t u = ch.unicode();
-            // Half-width: ASCII, Latin-1 and the half-width katakana.
-            units += u < 0x0370 || (u >= 0xFF61 && u <= 0xFF9F) ? 1 : 2;
-        }
-    }
-    return std::max(widest, units);
+    return TextWidthUnits(text);
 }
 
 int SheetLayout::widthCharsFor(int units, int fontSize)

@@ -4,6 +4,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 namespace orvalis
 {
 namespace
@@ -72,6 +74,23 @@ QList<CharSpan> charSpans(const QString &text)
 }
 
 } // namespace
+
+int TextWidthUnits(QStringView text)
+{
+    int widest = 0, units = 0;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            widest = std::max(widest, units);
+            units = 0;
+        } else if (ch.isLowSurrogate()) {
+            continue; // counted with its high half
+        } else {
+            const char16_t u = ch.unicode();
+            units += u < 0x0370 || (u >= 0xFF61 && u <= 0xFF9F) ? 1 : 2;
+        }
+    }
+    return std::max(widest, units);
+}
 
 int AnsiLen(const QString &text)
 {

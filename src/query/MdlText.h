@@ -12,6 +12,11 @@ namespace orvalis
 // become. 0 for empty text.
 int AnsiLen(const QString &text);
 
+// Width of a text in half-width units, the widest line of a text of several
+// lines: ASCII, Latin-1 and half-width katakana 1, every other character 2
+// (a surrogate pair is one character). Column widths are sized from it.
+int TextWidthUnits(QStringView text);
+
 // The characters lying within bytes start .. start+count-1 (1-based) of the
 // CP932 form. The whole text when it has fewer than start+count-1 bytes; empty
 // text when start is negative. A double-byte character cut by either end of

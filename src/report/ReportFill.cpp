@@ -5,6 +5,7 @@
 #include "definition/ClsDatAnz.h"
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
+#include "query/MdlText.h"
 #include "report/GridTable.h"
 
 #include <QDateTime>
@@ -148,16 +149,7 @@ QString ReportCellFormat(double value, const QString &format)
 
 int DefaultColumnWidth(const QString &fldType, const QString &caption)
 {
-    int captionUnits = 0, line = 0;
-    for (const QChar ch : caption) {
-        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-            captionUnits = std::max(captionUnits, line);
-            line = 0;
-        } else {
-            line += ch.unicode() < 0x0370 ? 1 : 2;
-        }
-    }
-    captionUnits = std::max(captionUnits, line);
+    const int captionUnits = TextWidthUnits(caption);
     const int typeUnits = fldType == QLatin1String("DATE") ? 10 : isNumericType(fldType) ? 12 : 10;
     // 9-point characters: half of 9 points, 90 twips, plus a little padding.
     return (std::max(captionUnits, typeUnits) + 2) * 90;

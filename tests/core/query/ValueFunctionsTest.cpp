@@ -208,6 +208,16 @@ TEST(FormatValue, TextPatternsAndByteWidths)
     EXPECT_EQ(AnsiMid(S("aあbい"), 3, 3), S("b")) << "the halves of あ and い are left out";
     EXPECT_EQ(AnsiMid(S("abc"), 2, 10), S("abc")) << "too short: the whole text";
     EXPECT_EQ(AnsiMid(S("abc"), -1, 2), QString());
+
+    // Column widths: the widest line in half-width units; Latin-1 and
+    // half-width katakana are narrow, a surrogate pair is one wide character.
+    const struct {
+        const char *text;
+        int units;
+    } units[] = {{"", 0},     {"Price", 5},          {"単価", 4}, {"ｶﾀｶﾅ", 4},
+                 {"café", 4}, {"品名\r\nコード", 6}, {"𠮷野", 4}, {"a\nbcd\n", 3}};
+    for (const auto &u : units)
+        EXPECT_EQ(TextWidthUnits(S(u.text)), u.units) << u.text;
 }
 
 TEST(ValCur, FixedPointWithFourPlaces)
