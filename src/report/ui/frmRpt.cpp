@@ -288,8 +288,8 @@ void frmRpt::refreshSaveButton()
 void frmRpt::newReport()
 {
     const ClsAnzini &settings = m_main.app().settings;
-    if
-        !flagOn((settings.PmsRptCrt) || !m_session.DbConnected()) return;
+    if (!flagOn(settings.PmsRptCrt) || !m_session.DbConnected())
+        return;
     // Asked before the wizard, so that a new report is never left behind.
     if (!confirmLayoutLoss())
         return;
@@ -306,8 +306,8 @@ void frmRpt::newReport()
 
 bool frmRpt::saveLayout()
 {
-    if
-        !flagOn((m_main.app().settings.PmsRptSav)) return false;
+    if (!flagOn(m_main.app().settings.PmsRptSav))
+        return false;
     focusSink();
     if (!RunSaveLayout(this, caption(), *m_def))
         return false;
@@ -448,11 +448,10 @@ bool frmRpt::confirmLayoutLoss()
     if (!m_layoutChanged)
         return true;
     const QString changed = tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n');
-    if
-        !flagOn((m_main.app().settings.PmsRptSav)) return showMessage(
-            this, QMessageBox::Question, caption(),
-            changed + tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
-            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+    if (!flagOn(m_main.app().settings.PmsRptSav))
+        return showMessage(this, QMessageBox::Question, caption(),
+                           changed + tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
     const QMessageBox::StandardButton answer =
         showMessage(this, QMessageBox::Question, caption(),
                     changed + tr("別のレポートを開く前に、レイアウトを保存しますか？"),
