@@ -19,14 +19,6 @@
 namespace orvalis
 {
 
-namespace
-{
-bool isOn(const QString &flag)
-{
-    return flag == QLatin1String("1");
-}
-} // namespace
-
 frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), m_settings(settings)
 {
     setWindowTitle(tr("設定"));
@@ -66,7 +58,7 @@ frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), 
         {ChkWindowSt, m_settings.WindowSt},        {ChkMenuAuto, m_settings.MenuAuto},
         {ChkShowFirstTip, m_settings.ShowFirstTip}};
     for (const auto &[box, flag] : ticks) {
-        box->setChecked(isOn(flag));
+        box->setChecked(flagOn(flag));
         connect(box, &QCheckBox::clicked, this, [this] { CmdApply->setEnabled(true); });
     }
     CmbTxtOutCode->setCurrentIndex(m_settings.TxtOutCode == QLatin1String("UTF-8") ? 1 : 0);
