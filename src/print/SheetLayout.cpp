@@ -1,6 +1,7 @@
 #include "print/SheetLayout.h"
 
 #include "definition/ClsDatAnz.h"
+#include "definition/FieldVocabulary.h"
 #include "query/MdlText.h"
 #include "report/ReportFill.h"
 
@@ -158,8 +159,7 @@ bool SheetLayout::build(const SheetSource &source, QString *error)
             const QString &type = info->FldType;
             if (type == QLatin1String("DATE"))
                 col.kind = Kind::Date;
-            else if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER") ||
-                     type == QLatin1String("DOUBLE") || type == QLatin1String("CURRENCY"))
+            else if (isNumericType(type))
                 col.kind = Kind::Number;
             col.totalFormat = TotalFormat(info->ToTalFlg, col.format);
         } else if (!col.format.isEmpty() && std::none_of(col.format.begin(), col.format.end(),
