@@ -15,7 +15,7 @@ SQL
 best() { # label statement: the statement's own time by .timer, best of 5
   local label=$1 sql=$2 best=999999 t
   for _ in 1 2 3 4 5; do
-    t=$(sqlite3 -cmd '.timer on' "$db" "$sql" | awk '/^Run Time/ { printf "%d", $4 * 1000 }')
+    t=$(printf '.timer on\n%s\n' "$sql" | sqlite3 "$db" | awk '/^Run Time/ { printf "%d", $4 * 1000 }')
     [ "$t" -lt "$best" ] && best=$t
   done
   printf '%-40s %6d ms\n' "$label" "$best"
