@@ -86,6 +86,9 @@ public:
     // Appends one empty row and returns its number.
     int addRow();
     void removeRow(int row);
+    // Removes count rows from first on (fewer when the grid ends sooner).
+    // The texts only they used stay in the pool until compactTexts().
+    void removeRows(int first, int count);
     // Moves column from to position to; the columns between shift by one.
     void moveColumn(int from, int to);
 

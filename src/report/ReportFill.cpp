@@ -470,6 +470,27 @@ QString TotalFormat(int toTalFlg, const QString &columnFormat)
     return columnFormat;
 }
 
+// The column of a sort record in the grid, or none.
+static std::shared_ptr<ClsDatAnzCol> sortColumn(const GridTable &grid, const ClsDatAnz &def,
+                                                const ClsDatAnzSrt &srt)
+{
+    if (srt.SrcName.isEmpty())
+        return nullptr;
+    auto col = def.ColInfo(srt.TblName + QLatin1Char('.') + srt.SrcName);
+    return col && col->Position >= 1 && col->Position < grid.Cols() ? col : nullptr;
+}
+
+void ApplyGroupMerges(GridTable &grid, const ClsDatAnz &def)
+{
+    for (int c = 1; c < grid.Cols(); ++c)
+        grid.setMergeCol(c, false);
+    for (int i = 1; i <= def.SrtCount(); ++i) {
+        const auto srt = def.SrtInfo(i);
+        if (const auto col = sortColumn(grid, def, *srt))
+            grid.setMergeCol(col->Position, srt->Grouping);
+    }
+}
+
 void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, const TotalColors &colors,
                         bool capped)
 {
@@ -477,12 +498,7 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
     grid.setRedraw(false);
     grid.removeTotalRows();
 
-    auto positionOf = [&](const ClsDatAnzSrt &srt) -> std::shared_ptr<ClsDatAnzCol> {
-        if (srt.SrcName.isEmpty())
-            return nullptr;
-        auto col = def.ColInfo(srt.TblName + QLatin1Char('.') + srt.SrcName);
-        return col && col->Position >= 1 && col->Position < grid.Cols() ? col : nullptr;
-    };
+    auto positionOf = [&](const ClsDatAnzSrt &srt) { return sortColumn(grid, def, srt); };
 
     if (grid.Rows() > 1) {
         for (int i = def.SrtCount(); i >= 1; --i) {
@@ -499,13 +515,7 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
         }
     }
 
-    for (int c = 1; c < grid.Cols(); ++c)
-        grid.setMergeCol(c, false);
-    for (int i = 1; i <= def.SrtCount(); ++i) {
-        const auto srt = def.SrtInfo(i);
-        if (const auto col = positionOf(*srt))
-            grid.setMergeCol(col->Position, srt->Grouping);
-    }
+    ApplyGroupMerges(grid, def);
 
     if (mode == ReportMode::Analysis && grid.Rows() > 1) {
         std::vector<std::shared_ptr<ClsDatAnzCol>> totals;

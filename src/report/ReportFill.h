@@ -180,6 +180,10 @@ struct TotalColors {
 void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode,
                         const TotalColors &colors = TotalColors(), bool capped = false);
 
+// The merged columns alone: those of the sort records with Grouping. Rows
+// that go to a file batch by batch merge as the screen's do.
+void ApplyGroupMerges(GridTable &grid, const ClsDatAnz &def);
+
 // The total function of the grid for a total method (`ToTalFlg`), 0 for
 // none; and the number format of its total cells.
 int SubtotalFunction(int toTalFlg);
