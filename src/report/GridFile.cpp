@@ -106,7 +106,9 @@ QString tr(const char *text)
 class GridFileWriter
 {
 public:
-    explicit GridFileWriter(const QString &path) : m_path(path)
+    // keepUnshown: the pictures no cell shows are written too (a grid saved
+    // whole keeps them; rows in parts bring only the ones they show).
+    GridFileWriter(const QString &path, bool keepUnshown) : m_path(path), m_keepUnshown(keepUnshown)
     {
         m_known.reserve(1024);
         idForText(QStringView()); // id 0: the empty text
@@ -138,6 +140,8 @@ public:
         // Pool ids are the grid's of this part: each maps to a file id once.
         m_map.assign(g.m_pool.count(), kNoId);
         std::vector<uint32_t> pictures(g.m_pictures.size() + 1, 0);
+        if (m_rows == 0 && m_keepUnshown)
+            keepUnshownPictures(g, pictures);
         Part &data = m_parts[kRowData];
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
             const GridTable::Column &col = g.m_cols[c];
@@ -366,6 +370,8 @@ private:
             le(texts, static_cast<quint16>(ch.unicode()));
         return id;
     }
+    // A picture goes to the file when a row first shows it; ids holds the
+    // file ids of the grid's pictures (index + 1) given so far.
     uint32_t pictureId(const GridTable &g, std::vector<uint32_t> &ids, uint32_t index)
     {
         if (index == 0 || index > g.m_pictures.size())
@@ -382,6 +388,19 @@ private:
             id = ++m_pictureCount;
         }
         return id;
+    }
+    // The grid's pictures that no cell shows (a replaced picture stays in
+    // the grid), ahead of the others.
+    void keepUnshownPictures(const GridTable &g, std::vector<uint32_t> &ids)
+    {
+        std::vector<bool> shown(ids.size(), false);
+        for (const GridTable::Column &col : g.m_cols)
+            for (const uint32_t p : col.picture)
+                if (p < shown.size())
+                    shown[p] = true;
+        for (uint32_t index = 1; index < ids.size(); ++index)
+            if (!shown[index])
+                pictureId(g, ids, index);
     }
 
     // --- the file itself -------------------------------------------------
@@ -498,6 +517,7 @@ private:
     }
 
     QString m_path;
+    bool m_keepUnshown;
     QString m_error;
     int m_cols = -1;
     qint64 m_rows = 0;
@@ -821,12 +841,12 @@ quint64 gridFileChecksum(const char *data, size_t size)
 
 bool GridTable::save(const QString &path, QString *error) const
 {
-    GridFileWriter writer(path);
+    GridFileWriter writer(path, true);
     writer.append(*this, 0);
     return writer.finish(*this, error);
 }
 
-GridFileStream::GridFileStream(const QString &path) : m_writer(std::make_unique<GridFileWriter>(path))
+GridFileStream::GridFileStream(const QString &path) : m_writer(std::make_unique<GridFileWriter>(path, false))
 {
 }
 

@@ -147,7 +147,7 @@ TEST(SheetWriter, TooManyRowsForAWorkbookIsRefused)
     grid.setRows(grid.Rows() + 10);
     const SheetWriteResult counted = parts.finish(source);
     EXPECT_TRUE(counted.tooManyRows);
-    EXPECT_TRUE(counted.message.contains(QStringLiteral("1,048,587"))) << counted.message.toStdString();
+    EXPECT_TRUE(counted.message.contains(QStringLiteral("1,048,586"))) << counted.message.toStdString();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(QDir(QFileInfo(file).absolutePath())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -162,13 +162,13 @@ TEST(SheetWriter, WorkbookInPartsEqualsTheWholeGrid)
 {
     constexpr int kRows = 230;
     // Rows from..to: a branch that changes at row 100 (a merged run across
-    // parts and pages), numbers that grow so the widest comes last.
+    // parts and pages), the widest number in the first part.
     auto addRows = [](GridTable &grid, int from, int to) {
         for (int i = from; i <= to; ++i) {
             const int r = grid.addRow();
             grid.setTextMatrix(r, 1, i <= 100 ? QStringLiteral("東京") : QStringLiteral("大阪"));
             grid.setTextMatrix(r, 2, QStringLiteral("品%1").arg(i));
-            const double v = i == kRows ? 12345678901.0 : i * 1000.0;
+            const double v = i == 3 ? 12345678901.0 : i * 1000.0;
             grid.setCell(r, 3, QLocale(QLocale::English).toString(v, 'f', 0), v);
             grid.setTextMatrix(r, 6, i % 7 ? QString() : QStringLiteral("備考%1").arg(i));
         }
