@@ -32,8 +32,9 @@ struct ExportWriter::State {
     std::unique_ptr<TextFileWriter> text;
     std::unique_ptr<SheetWorkbookWriter> workbook;
     std::unique_ptr<GridFileStream> dataFile;
-    QString error;      // a failure found before any writing
-    bool begun = false; // the text file has its header row
+    QString error;         // a failure found before any writing
+    bool begun = false;    // the text file has its header row
+    bool streamed = false; // rows went to the report data file in parts
 
     bool beginText()
     {
@@ -95,8 +96,10 @@ int ExportWriter::writeRows()
     }
     if (m->workbook)
         return m->workbook->writeRows(m->sheet);
-    if (m->dataFile)
+    if (m->dataFile) {
+        m->streamed = true;
         return m->dataFile->append(grid) ? grid.Rows() - 1 : -1;
+    }
     return 0;
 }
 
@@ -120,7 +123,8 @@ ExportOutcome ExportWriter::finish()
         break;
     }
     case ExportKind::Orvd:
-        outcome.ok = m->dataFile->finish(*request.grid, &outcome.error);
+        outcome.ok = m->streamed ? m->dataFile->finish(*request.grid, &outcome.error)
+                                 : request.grid->save(request.path, &outcome.error);
         break;
     case ExportKind::Xlsx:
     case ExportKind::Pdf: {

@@ -106,9 +106,11 @@ QString tr(const char *text)
 class GridFileWriter
 {
 public:
-    // keepUnshown: the pictures no cell shows are written too (a grid saved
-    // whole keeps them; rows in parts bring only the ones they show).
-    GridFileWriter(const QString &path, bool keepUnshown) : m_path(path), m_keepUnshown(keepUnshown)
+    // wholeGrid: the rows come in one part, the grid that holds them all is
+    // in memory anyway: every distinct text is remembered (in parts, only
+    // the first kMaxKnownTexts), and the pictures no cell shows are written
+    // too (rows in parts bring only the ones they show).
+    GridFileWriter(const QString &path, bool wholeGrid) : m_path(path), m_wholeGrid(wholeGrid)
     {
         m_known.reserve(1024);
         idForText(QStringView()); // id 0: the empty text
@@ -140,7 +142,7 @@ public:
         // Pool ids are the grid's of this part: each maps to a file id once.
         m_map.assign(g.m_pool.count(), kNoId);
         std::vector<uint32_t> pictures(g.m_pictures.size() + 1, 0);
-        if (m_rows == 0 && m_keepUnshown)
+        if (m_rows == 0 && m_wholeGrid)
             keepUnshownPictures(g, pictures);
         Part &data = m_parts[kRowData];
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
@@ -362,7 +364,7 @@ private:
         if (it != m_known.constEnd())
             return *it;
         const auto id = m_textCount++;
-        if (m_known.size() < kMaxKnownTexts && text.size() <= kMaxKnownLength)
+        if (m_wholeGrid || (m_known.size() < kMaxKnownTexts && text.size() <= kMaxKnownLength))
             m_known.insert(text.toString(), id);
         Part &texts = m_parts.empty() ? m_firstTexts : m_parts[kTexts];
         le(texts, static_cast<quint32>(text.size()));
@@ -517,7 +519,7 @@ private:
     }
 
     QString m_path;
-    bool m_keepUnshown;
+    bool m_wholeGrid;
     QString m_error;
     int m_cols = -1;
     qint64 m_rows = 0;

@@ -17,10 +17,10 @@ class GridTable;
 // rows wait in a scratch file beside the target, so memory stays that of
 // one batch. finish() takes the grid's remaining rows and its settings and
 // replaces the target only with the complete file, which equals the one
-// GridTable::save writes of the same rows in one grid (unless that grid
-// holds pictures no cell shows, which only a grid saved whole keeps, or
-// more than 65,536 distinct texts, which a file in parts may hold twice).
-// A failure shows in finish().
+// GridTable::save writes of the same rows in one grid, unless that grid
+// holds pictures no cell shows (only a grid saved whole keeps them) or more
+// than 65,536 distinct texts (beyond those, a file in parts may hold a text
+// more than once). A failure shows in finish().
 class GridFileStream
 {
 public:
