@@ -1,6 +1,7 @@
 #include "report/ReportFill.h"
 
 #include "definition/ClsDatAnz.h"
+#include "query/CompiledFormat.h"
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
 #include "report/GridTable.h"
@@ -146,7 +147,7 @@ bool TestCellCond(const QString &cell, const QString &fldType, int selKind, cons
 
 QString ReportCellFormat(double value, const QString &format)
 {
-    const QString text = FormatValue(QVariant(value), format);
+    const QString text = CompiledFormat::cached(format).format(value);
     return blankIfEmpty(text);
 }
 
@@ -218,6 +219,7 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
         col.position = c->Position;
         col.fldType = c->FldType;
         col.format = c->FormatString;
+        col.compiled = CompiledFormat(col.format);
         col.numeric = isNumericType(c->FldType);
         col.date = c->FldType == QLatin1String("DATE");
         if (c->TblName.isEmpty()) {
@@ -230,10 +232,14 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
             col.fetched = fetched++;
         }
         QVariant null;
-        col.nullText = blankIfEmpty(FormatValue(null, col.format));
+        col.nullText = blankIfEmpty(col.compiled.format(null));
         m_cols.push_back(std::move(col));
         m_formulaColumns.append({c->DspName, c->FldType});
     }
+    for (Col &col : m_cols)
+        if (col.kind == Kind::Formula)
+            col.compiledFormula =
+                std::make_shared<const CompiledFormula>(col.fldType, col.formula, m_formulaColumns);
     m_defRow.resize(n);
     m_formulaTexts.resize(size_t(n));
     m_formulaRaw.resize(size_t(n));
@@ -284,7 +290,7 @@ QString ReportFiller::formatted(Col &col, const QVariant &value)
             return it.value();
     }
     QVariant copy = col.date ? isoDate(value) : value;
-    QString text = blankIfEmpty(FormatValue(copy, col.format));
+    QString text = blankIfEmpty(col.compiled.format(copy));
     if (memo) {
         if (col.memo.size() >= kMemoLimit)
             col.memo.clear();
@@ -341,11 +347,9 @@ bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
             if (col.kind != Kind::Formula)
                 continue;
             if (col.underscore) {
-                m_formulaTexts[k] = blankIfEmpty(
-                    EvalFormula(col.fldType, col.formula, m_formulaColumns, m_defRow, col.format));
+                m_formulaTexts[k] = blankIfEmpty(col.compiledFormula->eval(m_defRow, col.format));
             } else {
-                const QString raw =
-                    EvalFormula(col.fldType, col.formula, m_formulaColumns, m_defRow, QString());
+                const QString raw = col.compiledFormula->eval(m_defRow, QString());
                 m_formulaTexts[k] = raw.isEmpty() ? col.nullText : formatted(col, QVariant(raw));
                 m_formulaRaw[k] = raw;
             }

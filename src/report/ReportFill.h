@@ -3,6 +3,7 @@
 #include "db/DbRecordSet.h"
 #include "db/DbRowBlock.h"
 #include "formula/MdlCalc.h"
+#include "query/CompiledFormat.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace orvalis
@@ -136,8 +138,10 @@ private:
         bool underscore = false; // formula with "_"
         bool date = false;       // "DATE"
         QString fldType, format, formula;
-        QString nullText;             // what a null value shows
-        QHash<QString, QString> memo; // formatted texts of repeated inputs
+        CompiledFormat compiled;                                // format, read once
+        std::shared_ptr<const CompiledFormula> compiledFormula; // formula columns, read once
+        QString nullText;                                       // what a null value shows
+        QHash<QString, QString> memo;                           // formatted texts of repeated inputs
     };
     struct Cond {
         int column = 0; // index into m_cols

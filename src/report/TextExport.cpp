@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace orvalis
 {
@@ -18,13 +19,15 @@ namespace orvalis
 namespace
 {
 
-// Encodes cells into a byte buffer that goes to the file whenever it fills,
-// so that no copy of the table is ever built.
+// Encodes cells into a byte buffer that goes out (to a file, standard
+// output) whenever it fills, so that no copy of the table is ever built and
+// each field is encoded once.
 class TextSink
 {
 public:
-    TextSink(SafeFileWriter &file, TextEncoding encoding)
-        : m_file(file), m_utf8(encoding == TextEncoding::Utf8), m_table(Cp932Table::instance())
+    TextSink(ByteWriter out, TextEncoding encoding, bool tabAsBlank = false)
+        : m_out(std::move(out)), m_utf8(encoding == TextEncoding::Utf8), m_tabAsBlank(tabAsBlank),
+          m_table(Cp932Table::instance())
     {
         m_buf.resize(kBufferSize);
     }
@@ -61,6 +64,8 @@ public:
                         ++i;
                 } else if (c == u'\n') {
                     *p++ = '_';
+                } else if (c == u'\t' && m_tabAsBlank) {
+                    *p++ = ' ';
                 } else {
                     *p++ = char(c);
                     if (c == u'"' && doubleQuotes)
@@ -113,7 +118,7 @@ public:
     bool flush()
     {
         if (m_used > 0 && m_ok) {
-            if (!m_file.write(m_buf.data(), qint64(m_used)))
+            if (!m_out(m_buf.data(), qint64(m_used)))
                 m_ok = false;
         }
         m_used = 0;
@@ -133,8 +138,9 @@ private:
         return m_buf.data() + m_used;
     }
 
-    SafeFileWriter &m_file;
+    ByteWriter m_out;
     bool m_utf8;
+    bool m_tabAsBlank;
     const Cp932Table &m_table;
     std::vector<char> m_buf;
     size_t m_used = 0;
@@ -305,7 +311,8 @@ bool TextFileWriter::begin(const GridTable &grid)
         m->result.error = m->file.error();
         return false;
     }
-    m->out.emplace(m->file, m->encoding);
+    m->out.emplace([state = m.get()](const char *data, qint64 size) { return state->file.write(data, size); },
+                   m->encoding);
     if (m->encoding == TextEncoding::Utf8)
         m->out->ascii("\xEF\xBB\xBF", 3);
     m->line(grid, 0);
@@ -353,6 +360,34 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
     if (writer.begin(grid))
         writer.writeRows(grid, 1);
     return writer.finish();
+}
+
+bool writeGridTsv(const GridTable &grid, const ByteWriter &write)
+{
+    TextSink out(write, TextEncoding::Utf8, true);
+    QString lazy; // a lazily formatted cell's text
+    for (int r = 0; r < grid.Rows(); ++r) {
+        if (r > 0 && !grid.rowVisible(r))
+            continue;
+        bool first = true;
+        for (int c = 1; c < grid.Cols(); ++c) {
+            if (grid.colHidden(c))
+                continue;
+            if (!first)
+                out.byte('\t');
+            first = false;
+            QStringView text = grid.textView(r, c);
+            if (text.isEmpty() && grid.hasValue(r, c)) {
+                lazy = grid.TextMatrix(r, c);
+                text = lazy;
+            }
+            out.text(text, false);
+        }
+        out.byte('\n');
+        if (!out.ok())
+            return false;
+    }
+    return out.flush();
 }
 
 } // namespace orvalis
