@@ -4,6 +4,8 @@
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <utility>
 
@@ -182,10 +184,16 @@ CalcStatus calculate(const QString &input, double &result)
     for (const auto &r : rewrites)
         text = ReplaceAll(text, QString::fromUtf16(r.from), QString::fromUtf16(r.to));
 
-    QList<Entry> output;
-    QList<Entry> stack;
+    // On the stack up to a typical expression's size: this runs per row.
+    QVarLengthArray<Entry, 64> output;
+    QVarLengthArray<Entry, 64> stack;
+    const auto pop = [&stack] {
+        const Entry top = stack.last();
+        stack.removeLast();
+        return top;
+    };
     bool lastWasNumber = false;
-    QString lastOperator;
+    bool lastWasClose = false; // the last operator read was ")"
     bool negate = false;
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -196,7 +204,7 @@ CalcStatus calculate(const QString &input, double &result)
             break;
         const QChar c = text.at(pos);
         Entry entry{OpNumber, 0};
-        if (c == QLatin1Char('-') && !lastWasNumber && lastOperator != QStringLiteral(")")) {
+        if (c == QLatin1Char('-') && !lastWasNumber && !lastWasClose) {
             negate = !negate;
             ++pos;
             continue;
@@ -245,7 +253,7 @@ CalcStatus calculate(const QString &input, double &result)
                 return CalcStatus::Fail;
             entry.op = op;
             lastWasNumber = false;
-            lastOperator = word.toString();
+            lastWasClose = word == u")";
             pos = end;
         }
 
@@ -253,7 +261,7 @@ CalcStatus calculate(const QString &input, double &result)
         while (!stack.isEmpty() && stack.last().op != OpOpen && priority <= kOps[stack.last().op].priority) {
             if (output.size() >= kMaxPostfix)
                 throw EvalError();
-            output.append(stack.takeLast());
+            output.append(pop());
         }
         if (entry.op == OpClose) {
             if (stack.isEmpty())
@@ -268,10 +276,10 @@ CalcStatus calculate(const QString &input, double &result)
     while (!stack.isEmpty()) {
         if (output.size() >= kMaxPostfix)
             throw EvalError();
-        output.append(stack.takeLast());
+        output.append(pop());
     }
 
-    QList<double> values;
+    QVarLengthArray<double, 64> values;
     for (const Entry &entry : output) {
         switch (entry.op) {
         case OpOpen:
@@ -329,7 +337,8 @@ CalcStatus calculate(const QString &input, double &result)
         }
         if (values.size() < 2)
             throw EvalError();
-        const double right = values.takeLast();
+        const double right = values.last();
+        values.removeLast();
         const double left = values.last();
         double r = 0;
         switch (entry.op) {
@@ -542,6 +551,16 @@ CompiledFormula::CompiledFormula(const QString &resultType, const QString &store
             text(token);
         }
     }
+}
+
+bool CompiledFormula::readsColumn(qsizetype column) const
+{
+    if (m_branching)
+        return true;
+    for (const Token &token : m_tokens)
+        if (token.kind != Token::Text && token.column == column)
+            return true;
+    return false;
 }
 
 QString CompiledFormula::eval(const QVariantList &row, const QString &format) const

@@ -42,6 +42,9 @@ class CompiledFormula
 public:
     CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns);
     QString eval(const QVariantList &row, const QString &format) const;
+    // Whether eval reads the row's value at column (every column for "@IF"
+    // and "@CASE", whose branches are known per row only).
+    bool readsColumn(qsizetype column) const;
 
 private:
     CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,

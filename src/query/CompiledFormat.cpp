@@ -795,6 +795,11 @@ bool CompiledFormat::isEmpty() const
     return m->text.isEmpty();
 }
 
+bool CompiledFormat::formatsNumbersAsNumbers() const
+{
+    return m->special == Special::Plain || (m->special == Special::Pattern && m->kind == PatternKind::Number);
+}
+
 QString CompiledFormat::format(QVariant &value) const
 {
     if (m->special == Special::Day && value.typeId() == QMetaType::QString) {

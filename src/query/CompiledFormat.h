@@ -23,6 +23,10 @@ public:
 
     const QString &text() const;
     bool isEmpty() const;
+    // True when a number's text and the number itself format alike (the
+    // empty format and number patterns), so that a number may be kept and
+    // formatted when shown.
+    bool formatsNumbersAsNumbers() const;
 
     // FormatValue(value, text()); the day formats write an expanded date
     // keyword back into value.
