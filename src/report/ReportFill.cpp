@@ -486,6 +486,17 @@ void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, i
                     grid.setTextMatrix(row, col.position, text.isEmpty() ? QStringView(u" ") : text);
                     continue;
                 }
+                if (!col.numeric && !col.memo.isEmpty()) {
+                    // A text formatted before (dates, codes): looked up in
+                    // place, without a QVariant or a copy of the text.
+                    const QStringView text = block.text(r, col.fetched);
+                    const auto it = col.memo.constFind(
+                        QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()));
+                    if (it != col.memo.constEnd()) {
+                        grid.setTextMatrix(row, col.position, it.value());
+                        continue;
+                    }
+                }
                 break;
             case Cell::Blob:
                 break;
@@ -539,18 +550,20 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
     };
 
     if (grid.Rows() > 1) {
-        for (int i = def.SrtCount(); i >= 1; --i) {
+        std::vector<std::pair<int, GridTable::SortOrder>> keys;
+        for (int i = 1; i <= def.SrtCount(); ++i) {
             const auto srt = def.SrtInfo(i);
             const auto col = positionOf(*srt);
             if (!col || (srt->SortTyp != 1 && srt->SortTyp != 2))
                 continue;
             const bool text = col->FldType == QLatin1String("STRING");
             const bool down = srt->SortTyp == 2;
-            grid.sortRows(col->Position, text ? (down ? GridTable::SortOrder::StringDescending
-                                                      : GridTable::SortOrder::StringAscending)
-                                              : (down ? GridTable::SortOrder::GenericDescending
-                                                      : GridTable::SortOrder::GenericAscending));
+            keys.emplace_back(col->Position, text ? (down ? GridTable::SortOrder::StringDescending
+                                                          : GridTable::SortOrder::StringAscending)
+                                                  : (down ? GridTable::SortOrder::GenericDescending
+                                                          : GridTable::SortOrder::GenericAscending));
         }
+        grid.sortRows(keys);
     }
 
     for (int c = 1; c < grid.Cols(); ++c)

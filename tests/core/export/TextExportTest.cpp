@@ -238,16 +238,20 @@ TEST(TextExport, GridLinesForScriptsStreamed)
     EXPECT_EQ(streamed(sales), reference(sales));
     EXPECT_TRUE(streamed(sales).contains("\xe2\x82\xac\xf0\x9f\x98\x80x")) << "UTF-8, no code page";
 
-    // More than one buffer's worth: lines cut across buffer ends stay whole.
+    // More than one buffer's worth: lines cut across buffer ends stay whole;
+    // numbers met again (column 4) and many distinct ones (column 3, more
+    // than the writer keeps per column) each get their own text.
     GridTable big;
-    big.setCols(4);
+    big.setCols(5);
     big.setRows(1);
     big.setColFormat(3, QStringLiteral("#,##0.00"));
+    big.setColFormat(4, QStringLiteral("0.0"));
     for (int i = 0; i < 30000; ++i) {
         const int r = big.addRow();
         big.setTextMatrix(r, 1, QStringLiteral("支店%1").arg(i % 12));
         big.setTextMatrix(r, 2, QStringLiteral("株式会社%1商事").arg(i));
         big.setValue(r, 3, i * 1.25);
+        big.setValue(r, 4, (i % 7) * -0.5);
     }
     qint64 writes = 0;
     const QByteArray bytes = streamed(big, &writes);
