@@ -73,7 +73,7 @@ note|備考|STRING||
 rate|率|DOUBLE|0.0%|5
 COLS
         if [[ -n $formula ]]; then
-            printf 'COL11_DSPNAME\t税込\nCOL11_FLDTYPE\tNUMBER\nCOL11_FORMAT\t#,##0\nCOL11_FORMULA\t%s\n' "$formula"
+            printf 'COL11_SRCNAME\t税込\nCOL11_DSPNAME\t税込\nCOL11_FLDTYPE\tNUMBER\nCOL11_FORMAT\t#,##0\nCOL11_FORMULA\t%s\n' "$formula"
             printf 'COL11_VISIBLE\t1\nCOL11_POSITION\t11\n'
         fi
         printf 'SRT01_SRCNAME\tbranch\nSRT01_TBLNAME\tbig\nSRT01_SORTTYP\t1\nSRT01_GROUPING\t1\nSRT01_TOTAL\t1\n'
@@ -81,22 +81,26 @@ COLS
     } > "$file"
 }
 
-# Runs a command under GNU time: "wall_s peak_mb" on standard output.
+# Runs a command under GNU time: "wall_s peak_mb cpu_s" on standard output
+# (CPU: user + system of every thread; on a shared machine the wall time
+# also holds the waits for a core).
 measure() {
     local log
     log=$(mktemp)
-    /usr/bin/time -v -o "$log" "$@" > /dev/null
+    /usr/bin/time -v -o "$log" "$@" > /dev/null 2>&1
     awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i]; wall = s }
                 /Maximum resident set size/ { rss = $2 / 1024 }
-                END { printf "%.2f %.0f\n", wall, rss }' "$log"
+                /User time|System time/ { cpu += $2 }
+                END { printf "%.2f %.0f %.2f\n", wall, rss, cpu }' "$log"
     rm -f "$log"
 }
 
 side_by_side() { # LABEL OURS PEER TARGET
-    read -r ow om <<< "$2"
-    read -r pw pm <<< "$3"
-    awk -v l="$1" -v ow="$ow" -v om="$om" -v pw="$pw" -v pm="$pm" -v t="$4" 'BEGIN {
-        printf "%-34s Orvalis %6.2f s %6.0f MB | peer %6.2f s %6.0f MB | ratio %.2f (target %s)\n", l, ow, om, pw, pm, ow / pw, t }'
+    read -r ow om oc <<< "$2"
+    read -r pw pm pc <<< "$3"
+    awk -v l="$1" -v ow="$ow" -v om="$om" -v oc="$oc" -v pw="$pw" -v pm="$pm" -v pc="$pc" -v t="$4" 'BEGIN {
+        printf "%-32s Orvalis %6.2f s (cpu %5.2f s) %5.0f MB | peer %6.2f s (cpu %5.2f s) %4.0f MB | wall ratio %.2f, cpu ratio %.2f (target %s)\n",
+               l, ow, oc, om, pw, pc, pm, ow / pw, oc / pc, t }'
 }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc), $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -120,17 +124,20 @@ out=$(mktemp -d)
 peer=$(measure "$bin/bench_xlsx_peer" "$out/peer.xlsx" 100000)
 ours_ms=$("$bin/bench_export_xlsx" --benchmark_filter='BM_WorkbookRows/100000' --benchmark_format=csv 2>/dev/null |
     grep '^"BM_' | cut -d, -f3)
-awk -v o="$ours_ms" -v p="${peer%% *}" 'BEGIN {
-    printf "%-34s Orvalis %6.2f s          | peer %6.2f s          | ratio %.2f (target <= 1.2)\n", "xlsx 100,000 x 10", o / 1000, p, o / 1000 / p }'
+read -r pw pm pc <<< "$peer"
+awk -v o="$ours_ms" -v p="$pw" -v pc="$pc" 'BEGIN {
+    printf "%-32s Orvalis %6.2f s (in process)     | peer %6.2f s (cpu %5.2f s) | ratio %.2f (target <= 1.2)\n", "xlsx 100,000 x 10", o / 1000, p, pc, o / 1000 / p }'
 text=$(measure "${cli[@]}" "$data/road-1m.AZD" < "$conn")
 book=$(measure "${cli[@]}" "$data/road-1m.AZD" --out "$out/road.xlsx" < "$conn")
-awk -v t="${text#* }" -v b="${book#* }" -v w="${book%% *}" 'BEGIN {
-    printf "%-34s peak %6.0f MB (%.2f s) beside %6.0f MB printing the same report as text\n", "xlsx 1M rows (analysis report)", b, w, t }'
+read -r tw tm tc <<< "$text"
+read -r bw bm bc <<< "$book"
+awk -v t="$tm" -v b="$bm" -v w="$bw" 'BEGIN {
+    printf "%-32s peak %5.0f MB (%.2f s) beside %5.0f MB printing the same report as text\n", "xlsx 1M rows (analysis report)", b, w, t }'
 rm -rf "$out" "$conn"
 
 if [[ $skip10m == 0 ]]; then
     make_table "$data/road-10m.db" 10000000
     ORVALIS_BENCH_TABLE=$data/road-10m.db "$bin/bench_report_run" --benchmark_filter='BM_Search' \
         --benchmark_format=csv 2>/dev/null | grep '^"BM_' | cut -d, -f1,3 |
-        awk -F, '{ gsub(/"/, "", $1); printf "%-34s %8.1f ms (target <= 200)\n", "10M " $1, $2 }'
+        awk -F, '{ gsub(/"/, "", $1); printf "%-32s %8.1f ms (target <= 200)\n", "10M " $1, $2 }'
 fi
