@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bin=$root/build/bin
+bin=${ORVALIS_BENCH_BIN:-$root/build/bin} # the programs measured (a copy, while the build moves on)
 data=$root/build/bench-data
 mkdir -p "$data"
 skip10m=0
