@@ -202,7 +202,11 @@ QString GridTable::cellText(const Column &c, int row) const
     const double v = c.value.empty() ? kNoValue : c.value[static_cast<size_t>(row)];
     if (std::isnan(v))
         return {};
-    return m_formatter(v, m_pool.text(c.format));
+    // The format is read in place (the pool's storage never moves): no copy
+    // per cell.
+    const QStringView format = m_pool.view(c.format);
+    return m_formatter(v,
+                       QString::fromRawData(reinterpret_cast<const QChar *>(format.utf16()), format.size()));
 }
 
 QString GridTable::TextMatrix(int row, int col) const

@@ -187,6 +187,10 @@ public:
     // --- sorting, totals, outline, merging -------------------------------
     // Stable sort of rows 1..last by one column.
     void sortRows(int col, SortOrder order);
+    // Stable sort by several columns, the first deciding first: the order
+    // of sortRows by each key from the last to the first, in one pass.
+    // Keys outside the grid are left out.
+    void sortRows(const std::vector<std::pair<int, SortOrder>> &keys);
     // Inserts a total row below each group of equal group-column texts (or
     // one below everything for groupCol -1) holding the total of totalCol,
     // or, when total rows of that grouping exist already, fills totalCol in
@@ -254,6 +258,12 @@ private:
         bool hidden = false;
         bool merge = false;
     };
+
+    struct SortKey {
+        double key;       // a number, or a text's rank
+        uint8_t category; // empty, number, text
+    };
+    std::vector<SortKey> sortKeys(int col, SortOrder order);
 
     bool cellOk(int row, int col) const
     {
