@@ -277,7 +277,7 @@ void writeCell(lxw_worksheet *sheet, int row, int col, const SheetLayout::Cell &
     worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), format);
 }
 
-QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
+QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout, WriteProgress *progress)
 {
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(layout.title()).toUtf8().constData());
     if (!sheet)
@@ -336,7 +336,16 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
     };
     std::vector<Run> runs(static_cast<size_t>(colCount));
     const int rowCount = layout.dataRowCount();
+    if (progress)
+        progress->setTotal(rowCount);
     for (int i = 0; i < rowCount; ++i) {
+        // Asked every few hundred rows: often enough to stop at once.
+        if (i % 256 == 0) {
+            if (writeCancelled(progress))
+                return WriteProgress::cancelledText();
+            if (progress)
+                progress->setDone(i);
+        }
         const int sheetRow = i + 1;
         for (int c = 0; c < colCount; ++c) {
             const SheetLayout::Cell cell = layout.dataCell(i, c);
@@ -366,6 +375,8 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
             run.first = -1;
         }
     }
+    if (progress)
+        progress->setDone(rowCount);
     return {};
 }
 
@@ -403,7 +414,8 @@ QString SheetKindForFile(const QString &fileName)
     return {};
 }
 
-SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName)
+SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName,
+                                    WriteProgress *progress)
 {
     SheetWriteResult result;
     SheetLayout layout;
@@ -447,9 +459,27 @@ SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fi
     if (!workbook) {
         file.setLibraryFailed(QStringLiteral("ファイルを作成できません。"));
     } else {
-        error = writeSheet(workbook, layout);
+        error = writeSheet(workbook, layout, progress);
         if (error.isEmpty() && layout.hasChartSheet())
             error = writeChartSheet(workbook, layout);
+        if (writeCancelled(progress)) {
+            // Nothing is packed. The library frees a workbook without
+            // closing the sheets' row files of the constant-memory mode, so
+            // they are closed here (else one open deleted file per cancel).
+            lxw_worksheet *sheet = nullptr;
+            LXW_FOREACH_WORKSHEET(sheet, workbook)
+            {
+                if (sheet->optimize_tmpfile) {
+                    fclose(sheet->optimize_tmpfile);
+                    sheet->optimize_tmpfile = nullptr;
+                }
+            }
+            lxw_workbook_free(workbook);
+            file.discard();
+            result.cancelled = true;
+            result.error = result.message = WriteProgress::cancelledText();
+            return result;
+        }
         const lxw_error closed = workbook_close(workbook);
         if (error.isEmpty() && closed != LXW_NO_ERROR)
             error = QString::fromUtf8(lxw_strerror(closed));

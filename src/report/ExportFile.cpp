@@ -20,6 +20,9 @@ QString ExportOutcome::message(const QString &path) const
         return cappedAt > 0
                    ? exportSavedMessage(path, replaced) + QLatin1Char('\n') + ReadLimitMessage(cappedAt)
                    : exportSavedMessage(path, replaced);
+    if (cancelled)
+        return WriteProgress::cancelledText() + QLatin1Char('\n') +
+               QStringLiteral("ファイルは変更されていません。");
     if (tooManyRows)
         return error + QStringLiteral("\nＣＳＶファイルへ保存してください。");
     return exportFailedMessage(error);
@@ -35,10 +38,30 @@ ExportOutcome writeExportFile(const ExportRequest &request)
     switch (request.kind) {
     case ExportKind::Txt:
     case ExportKind::Csv: {
-        const TextExportResult r =
-            writeTextFile(*request.grid, request.path,
-                          request.kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-                          request.encoding, numericExportColumns(*request.grid, *request.def));
+        const GridTable &grid = *request.grid;
+        TextFileWriter writer(request.path,
+                              request.kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
+                              request.encoding, numericExportColumns(grid, *request.def));
+        // In slices, so that a cancel is seen within a few thousand rows.
+        constexpr int kSlice = 4096;
+        if (request.progress)
+            request.progress->setTotal(grid.Rows() - 1);
+        if (writer.begin(grid)) {
+            for (int first = 1; first < grid.Rows(); first += kSlice) {
+                if (writeCancelled(request.progress)) {
+                    outcome.cancelled = true;
+                    outcome.error = WriteProgress::cancelledText();
+                    return outcome; // the writer drops its unfinished file
+                }
+                if (request.progress)
+                    request.progress->setDone(first - 1);
+                if (!writer.writeRows(grid, first, first + kSlice))
+                    break;
+            }
+            if (request.progress)
+                request.progress->setDone(grid.Rows() - 1);
+        }
+        const TextExportResult r = writer.finish();
         outcome.ok = r.ok;
         outcome.error = r.error;
         outcome.replaced = r.replaced;
@@ -56,9 +79,11 @@ ExportOutcome writeExportFile(const ExportRequest &request)
         source.grid = request.grid;
         source.loadedFiles = request.loadedFiles;
         source.tooltipBack = request.tooltipBack;
-        const SheetWriteResult r = WriteSheetFile(source, request.path, exportKindCode(request.kind));
+        const SheetWriteResult r =
+            WriteSheetFile(source, request.path, exportKindCode(request.kind), request.progress);
         outcome.ok = r.ok;
         outcome.tooManyRows = r.tooManyRows;
+        outcome.cancelled = r.cancelled;
         outcome.error = r.error;
         break;
     }

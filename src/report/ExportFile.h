@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ExportKinds.h"
+#include "report/WriteProgress.h"
 
 #include <QRgb>
 #include <QString>
@@ -25,12 +26,19 @@ struct ExportRequest {
     QString loadedFiles; // report data files the grid was read from
     TextEncoding encoding = TextEncoding::Cp932;
     QRgb tooltipBack = qRgb(255, 255, 225); // the level-2 total rows' background
+    // Optional: counts the rows or pages written and stops the write when
+    // cancelled. The grid and definition are only read, so the write may
+    // run on a worker thread while the window keeps them unchanged.
+    WriteProgress *progress = nullptr;
 };
 
 struct ExportOutcome {
     bool ok = false;
     // A workbook cannot hold the rows; nothing was written (CSV is offered).
     bool tooManyRows = false;
+    // Stopped through the request's progress: nothing was written and an
+    // existing file is as it was.
+    bool cancelled = false;
     QString error;       // the cause alone
     qint64 replaced = 0; // characters the code page could not hold
     qint64 cappedAt = 0; // the read limit that cut the rows written, 0 when none

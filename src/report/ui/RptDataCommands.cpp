@@ -9,6 +9,7 @@
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
 #include "report/RowTicks.h"
+#include "report/ui/ExportRunner.h"
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "report/ui/RptDataDialogs.h"
@@ -225,11 +226,7 @@ void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTa
     request.loadedFiles = m_loaded.printList();
     request.encoding = textEncodingFromSetting(m_settings.TxtOutCode);
     request.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
-    ExportOutcome outcome;
-    {
-        BusyCursor busy;
-        outcome = writeExportFile(request);
-    }
+    const ExportOutcome outcome = writeExportFileInBackground(&m_window, request);
     if (outcome.tooManyRows) {
         // Never a cut workbook: the refusal offers the whole table as CSV,
         // through the save dialog again (it asks before overwriting).
@@ -249,8 +246,8 @@ void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTa
             writeGridFile(again, grid, def);
         return;
     }
-    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                outcome.message(choice.path));
+    showMessage(&m_window, outcome.ok || outcome.cancelled ? QMessageBox::Information : QMessageBox::Warning,
+                m_window.caption(), outcome.message(choice.path));
 }
 
 // ------------------------------------------------------------------ data files
