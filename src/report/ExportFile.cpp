@@ -95,7 +95,7 @@ ExportOutcome writeExportFile(const ExportRequest &request)
 }
 
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source, ExportRequest request,
-                              qint64 readLimit)
+                              qint64 readLimit, const ExportWriter &write)
 {
     ExportOutcome outcome;
     ClsDatAnz def = source.Clone();
@@ -149,7 +149,7 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
     }
     request.grid = &grid;
     request.def = &def;
-    outcome = writeExportFile(request);
+    outcome = write ? write(request) : writeExportFile(request);
     outcome.cappedAt = cappedAt;
     return outcome;
 }

@@ -6,6 +6,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <functional>
+
 namespace orvalis
 {
 
@@ -54,10 +56,12 @@ ExportOutcome writeExportFile(const ExportRequest &request);
 // limit) written to the request's file. Text and CSV files take the rows
 // batch by batch as the database gives them, each batch dropped once
 // written, so memory stays that of one batch whatever the row count; the
-// other kinds are laid out from a grid of all rows. The request's grid and
-// definition are not used; readLimit 0 reads every row. Runs the event loop
-// until done.
+// other kinds are laid out from a grid of all rows and written by `write`
+// (a window passes its worker-thread writer; none: writeExportFile). The
+// request's grid and definition are not used; readLimit 0 reads every row.
+// Runs the event loop until done.
+using ExportWriter = std::function<ExportOutcome(const ExportRequest &)>;
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &def, ExportRequest request,
-                              qint64 readLimit = 0);
+                              qint64 readLimit = 0, const ExportWriter &write = {});
 
 } // namespace orvalis

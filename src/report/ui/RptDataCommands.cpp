@@ -202,10 +202,17 @@ void RptDataCommands::saveToFile()
     ExportOutcome outcome;
     {
         BusyCursor busy;
-        outcome = exportQueryRows(m_session.connection(), def, request);
+        // Workbooks and PDF files are laid out from the rows read and
+        // written with the progress box, as the grid's own export is.
+        outcome = exportQueryRows(m_session.connection(), def, request, 0, [this](const ExportRequest &r) {
+            QApplication::restoreOverrideCursor();
+            const ExportOutcome written = writeExportFileInBackground(&m_window, r);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return written;
+        });
     }
-    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                outcome.message(choice.path));
+    showMessage(&m_window, outcome.ok || outcome.cancelled ? QMessageBox::Information : QMessageBox::Warning,
+                m_window.caption(), outcome.message(choice.path));
 }
 
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
