@@ -106,7 +106,7 @@ void PreviewOpenToPageOne(benchmark::State &state)
             return;
         }
         preview.show();
-        preview.Preview->viewport()->repaint(); // page 1 drawn now
+        benchmark::DoNotOptimize(preview.Preview->viewport()->grab()); // page 1 drawn
         pages = preview.pageCount();
     }
     state.counters["rows"] = r.grid.Rows() - 1;
@@ -164,11 +164,11 @@ void PreviewJumpToLastPage(benchmark::State &state)
     preview.show();
     for (auto _ : state) {
         preview.goToPage(1);
-        preview.Preview->viewport()->repaint();
+        benchmark::DoNotOptimize(preview.Preview->viewport()->grab());
         QElapsedTimer timer;
         timer.start();
         preview.goToPage(preview.pageCount());
-        preview.Preview->viewport()->repaint();
+        benchmark::DoNotOptimize(preview.Preview->viewport()->grab()); // the last page drawn
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (preview.Preview->currentPage() != preview.pageCount()) {
             state.SkipWithError("not on the last page");

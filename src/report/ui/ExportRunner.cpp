@@ -24,7 +24,7 @@ ExportOutcome writeExportFileInBackground(QWidget *owner, ExportRequest request)
     worker->start();
     // A small file is written before a box could be read: none is shown.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool quick = worker->wait(QDeadlineTimer(250));
+    const bool quick = worker->wait(QDeadlineTimer(100));
     QApplication::restoreOverrideCursor();
     if (!quick) {
         frmRunning dialog(owner);
