@@ -4,9 +4,13 @@
 // drawn holds that page's rows), "保存" on a worker thread with "中止", and
 // the report window's "nothing to print" message.
 #include "../core/print/PrintFixture.h"
+#include "db/DbConnection.h"
+#include "db/DemoDatabase.h"
 #include "print/ui/PrintPreview.h"
 #include "print/ui/SheetPageView.h"
 #include "print/ui/frmXlsRpt.h"
+#include "report/ReportFill.h"
+#include "report/ReportRun.h"
 #include "report/ui/RptDataDialogs.h"
 #include "shell/AppObjects.h"
 #include "shell/ui/MessageSink.h"
@@ -431,6 +435,41 @@ private slots:
         const MessageRequest &told = m_capture->messages.last();
         QCOMPARE(told.icon, QMessageBox::Information);
         QCOMPARE(told.text, QStringLiteral("保存を中止しました。\nファイルは変更されていません。"));
+    }
+
+    // Not a check: with ORVALIS_SCREENSHOT_LAST_PAGE set, saves the preview
+    // of the demo report 商品別粗利 over every row at its last page (End).
+    void lastPageScreenshot()
+    {
+        const QString file = qEnvironmentVariable("ORVALIS_SCREENSHOT_LAST_PAGE");
+        if (file.isEmpty())
+            QSKIP("ORVALIS_SCREENSHOT_LAST_PAGE not set");
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(MakeDemoDatabase(dir.path(), &error), qPrintable(error));
+        ClsDatAnz def;
+        def.FileName = dir.filePath(QStringLiteral("商品別粗利.azd"));
+        QVERIFY2(def.Load(&error), qPrintable(error));
+        GridTable grid;
+        SetupGridColumns(grid, def);
+        DbConnection c(QStringLiteral("Provider=SQLite;Data Source=") +
+                       dir.filePath(QStringLiteral("OrvalisDemo.db")));
+        QVERIFY(c.open());
+        ReportRun run;
+        QVERIFY(run.start(c, def, grid) && run.waitForDone());
+        frmXlsRpt preview;
+        preview.piPrnTitle = def.Title;
+        preview.piDatAnz = &def;
+        preview.piGrid = &grid;
+        QVERIFY(preview.BuildSheet());
+        preview.resize(1100, 800);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.Preview->setFocus();
+        QTest::keyClick(preview.Preview, Qt::Key_End);
+        QCOMPARE(preview.currentPage(), preview.pageCount());
+        QTest::qWait(200);
+        QVERIFY(preview.grab().save(file));
     }
 
     // Not a check: with ORVALIS_SCREENSHOT set, saves the window as a picture.
