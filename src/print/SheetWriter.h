@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/SheetSource.h"
+#include "report/WriteProgress.h"
 
 #include <QString>
 
@@ -20,6 +21,9 @@ struct SheetWriteResult {
     // The grid has more rows than a workbook sheet holds; nothing was
     // written. The window offers a CSV file instead.
     bool tooManyRows = false;
+    // Stopped through the progress before it was complete; the old file
+    // (if any) is untouched and no partial file is left.
+    bool cancelled = false;
     QString message;
     QString error; // the cause alone, without the message around it
     explicit operator bool() const { return ok; }
@@ -32,7 +36,11 @@ QString SheetKindForFile(const QString &fileName);
 // workbook (page setup, header, print titles, page breaks, widths, heights,
 // number formats, fills, frame lines, merges, the chart sheet in mode
 // "GRAPH"). An existing file is replaced only when the new one is complete.
-SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName);
+// progress (optional) counts data rows and can stop the write; the grid is
+// only read, so the write may run on a thread of its own while the grid
+// stays unchanged.
+SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName,
+                                    WriteProgress *progress = nullptr);
 
 // A workbook written in parts, for rows that arrive in batches (every row
 // of a search streamed from the database), holding one batch and one
@@ -47,7 +55,9 @@ SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fi
 class SheetWorkbookWriter
 {
 public:
-    explicit SheetWorkbookWriter(const QString &fileName);
+    // progress (optional) counts the data rows of a whole grid and can stop
+    // the write: finish() then reports it cancelled and the target is as it was.
+    explicit SheetWorkbookWriter(const QString &fileName, WriteProgress *progress = nullptr);
     ~SheetWorkbookWriter();
     SheetWorkbookWriter(const SheetWorkbookWriter &) = delete;
     SheetWorkbookWriter &operator=(const SheetWorkbookWriter &) = delete;
@@ -60,10 +70,13 @@ private:
     std::unique_ptr<State> m;
 };
 
-// The same pages as the print preview shows, as a PDF file.
-SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName);
+// The same pages as the print preview shows, as a PDF file; progress counts
+// pages.
+SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName,
+                               WriteProgress *progress = nullptr);
 
 // By kind: "XLSX" or "PDF"; any other kind fails.
-SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind);
+SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind,
+                                WriteProgress *progress = nullptr);
 
 } // namespace orvalis

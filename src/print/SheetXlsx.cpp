@@ -328,9 +328,10 @@ lxw_worksheet *startSheet(lxw_workbook *workbook, const SheetLayout &layout, For
 
 // The layout's first `count` data rows, below the `above` data rows written
 // before. Merged runs end within a printed page, so a part that ends with a
-// page (or the sheet) holds every run it starts.
-void writeDataRows(lxw_worksheet *sheet, const SheetLayout &layout, int count, qint64 above,
-                   FormatCache &formats, const ColumnFormats &columnFormats)
+// page (or the sheet) holds every run it starts. False when the progress
+// was cancelled.
+bool writeDataRows(lxw_worksheet *sheet, const SheetLayout &layout, int count, qint64 above,
+                   FormatCache &formats, const ColumnFormats &columnFormats, WriteProgress *progress)
 {
     const auto &columns = layout.columns();
     const int colCount = int(columns.size());
@@ -343,6 +344,13 @@ void writeDataRows(lxw_worksheet *sheet, const SheetLayout &layout, int count, q
     std::vector<Run> runs(static_cast<size_t>(colCount));
     auto sheetRow = [above](int dataRow) { return lxw_row_t(above + dataRow + 1); };
     for (int i = 0; i < count; ++i) {
+        // Asked every few hundred rows: often enough to stop at once.
+        if (i % 256 == 0) {
+            if (writeCancelled(progress))
+                return false;
+            if (progress)
+                progress->setDone(above + i);
+        }
         for (int c = 0; c < colCount; ++c) {
             const SheetLayout::Cell cell = layout.dataCell(i, c);
             const bool wrap = cell.text.contains(QLatin1Char('\n'));
@@ -371,6 +379,9 @@ void writeDataRows(lxw_worksheet *sheet, const SheetLayout &layout, int count, q
             run.first = -1;
         }
     }
+    if (progress)
+        progress->setDone(above + count);
+    return true;
 }
 
 // Widths (the whole sheet's, carried by the last part's layout) and the
@@ -427,6 +438,7 @@ QString SheetKindForFile(const QString &fileName)
 
 struct SheetWorkbookWriter::State {
     QString fileName;
+    WriteProgress *progress = nullptr;
     std::vector<SheetLayout::Measure> measures;
     std::unique_ptr<SafeFileWriter> file;
     QByteArray workFolder;
@@ -477,10 +489,29 @@ struct SheetWorkbookWriter::State {
         return true;
     }
 
-    void write(const SheetLayout &layout, int count)
+    bool write(const SheetLayout &layout, int count)
     {
-        writeDataRows(sheet, layout, count, written, *formats, *columnFormats);
+        if (!writeDataRows(sheet, layout, count, written, *formats, *columnFormats, progress))
+            return false;
         written += count;
+        return true;
+    }
+
+    // Nothing is packed and the target stays as it was. The library frees a
+    // workbook without closing the sheets' row files of the constant-memory
+    // mode, so they are closed here (else one open deleted file per cancel).
+    void abandon()
+    {
+        lxw_worksheet *each = nullptr;
+        LXW_FOREACH_WORKSHEET(each, workbook)
+        {
+            if (each->optimize_tmpfile) {
+                fclose(each->optimize_tmpfile);
+                each->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(std::exchange(workbook, nullptr));
+        file->discard();
     }
 
     // Ends the sheet, closes the workbook, reads it back and replaces the
@@ -503,9 +534,11 @@ struct SheetWorkbookWriter::State {
     }
 };
 
-SheetWorkbookWriter::SheetWorkbookWriter(const QString &fileName) : m(std::make_unique<State>())
+SheetWorkbookWriter::SheetWorkbookWriter(const QString &fileName, WriteProgress *progress)
+    : m(std::make_unique<State>())
 {
     m->fileName = fileName;
+    m->progress = progress;
 }
 
 SheetWorkbookWriter::~SheetWorkbookWriter() = default;
@@ -531,7 +564,11 @@ int SheetWorkbookWriter::writeRows(const SheetSource &source)
     if (m->counted <= kXlsxMaxDataRows) {
         if (!m->workbook && !m->open(layout, true))
             return -1;
-        m->write(layout, count);
+        if (!m->write(layout, count)) {
+            m->abandon();
+            m->error = WriteProgress::cancelledText();
+            return -1;
+        }
     }
     return layout.gridRow(count - 1);
 }
@@ -544,6 +581,7 @@ SheetWriteResult SheetWorkbookWriter::finish(const SheetSource &source)
         result.message = failedMessage(error);
         return result;
     };
+    result.cancelled = writeCancelled(m->progress);
     if (!m->error.isEmpty())
         return failed(m->error);
     SheetLayout layout;
@@ -564,7 +602,14 @@ SheetWriteResult SheetWorkbookWriter::finish(const SheetSource &source)
     }
     if (!m->workbook && !m->open(layout, false))
         return failed(m->error);
-    m->write(layout, layout.dataRowCount());
+    if (m->progress && m->written == 0)
+        m->progress->setTotal(layout.dataRowCount());
+    if (!m->write(layout, layout.dataRowCount()) || writeCancelled(m->progress)) {
+        m->abandon();
+        result.cancelled = true;
+        result.error = result.message = WriteProgress::cancelledText();
+        return result;
+    }
     error = m->close(layout);
     if (!error.isEmpty())
         return failed(error);
@@ -573,9 +618,10 @@ SheetWriteResult SheetWorkbookWriter::finish(const SheetSource &source)
     return result;
 }
 
-SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName)
+SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName,
+                                    WriteProgress *progress)
 {
-    return SheetWorkbookWriter(fileName).finish(source);
+    return SheetWorkbookWriter(fileName, progress).finish(source);
 }
 
 } // namespace orvalis

@@ -21,6 +21,9 @@ QString ExportOutcome::message(const QString &path) const
         return cappedAt > 0
                    ? exportSavedMessage(path, replaced) + QLatin1Char('\n') + ReadLimitMessage(cappedAt)
                    : exportSavedMessage(path, replaced);
+    if (cancelled)
+        return WriteProgress::cancelledText() + QLatin1Char('\n') +
+               QStringLiteral("ファイルは変更されていません。");
     if (tooManyRows)
         return error + QStringLiteral("\nＣＳＶファイルへ保存してください。");
     return exportFailedMessage(error);
@@ -62,7 +65,7 @@ ExportWriter::ExportWriter(const ExportRequest &request) : m(std::make_unique<St
                                                    numericExportColumns(*request.grid, *request.def));
         break;
     case ExportKind::Xlsx:
-        m->workbook = std::make_unique<SheetWorkbookWriter>(request.path);
+        m->workbook = std::make_unique<SheetWorkbookWriter>(request.path, request.progress);
         [[fallthrough]];
     case ExportKind::Pdf:
         m->sheet.mode = request.mode;
@@ -114,8 +117,26 @@ ExportOutcome ExportWriter::finish()
     switch (request.kind) {
     case ExportKind::Txt:
     case ExportKind::Csv: {
-        if (m->begun || m->beginText())
-            m->text->writeRows(*request.grid, 1);
+        const GridTable &grid = *request.grid;
+        // In slices, so that a cancel is seen within a few thousand rows.
+        constexpr int kSlice = 4096;
+        if (request.progress)
+            request.progress->setTotal(grid.Rows() - 1);
+        if (m->begun || m->beginText()) {
+            for (int first = 1; first < grid.Rows(); first += kSlice) {
+                if (writeCancelled(request.progress)) {
+                    outcome.cancelled = true;
+                    outcome.error = WriteProgress::cancelledText();
+                    return outcome; // the writer drops its unfinished file
+                }
+                if (request.progress)
+                    request.progress->setDone(first - 1);
+                if (!m->text->writeRows(grid, first, first + kSlice))
+                    break;
+            }
+            if (request.progress)
+                request.progress->setDone(grid.Rows() - 1);
+        }
         const TextExportResult r = m->text->finish();
         outcome.ok = r.ok;
         outcome.error = r.error;
@@ -128,11 +149,13 @@ ExportOutcome ExportWriter::finish()
         break;
     case ExportKind::Xlsx:
     case ExportKind::Pdf: {
-        const SheetWriteResult r = m->workbook
-                                       ? m->workbook->finish(m->sheet)
-                                       : WriteSheetFile(m->sheet, request.path, exportKindCode(request.kind));
+        const SheetWriteResult r =
+            m->workbook
+                ? m->workbook->finish(m->sheet)
+                : WriteSheetFile(m->sheet, request.path, exportKindCode(request.kind), request.progress);
         outcome.ok = r.ok;
         outcome.tooManyRows = r.tooManyRows;
+        outcome.cancelled = r.cancelled;
         outcome.error = r.error;
         break;
     }
@@ -148,7 +171,7 @@ ExportOutcome writeExportFile(const ExportRequest &request)
 }
 
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source, ExportRequest request,
-                              qint64 readLimit)
+                              qint64 readLimit, const ExportFunction &writePdf)
 {
     ExportOutcome outcome;
     ClsDatAnz def = source.Clone();
@@ -188,7 +211,8 @@ ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &source,
         outcome.error = RunErrorMessage(run.lastError()).message;
         return outcome;
     }
-    outcome = writer.finish();
+    // A PDF kept every row in the grid (writeRows took none).
+    outcome = writePdf && request.kind == ExportKind::Pdf ? writePdf(request) : writer.finish();
     // Rows cut at the read limit are never passed off as all the rows.
     outcome.cappedAt = run.limitReached() ? run.readLimit() : 0;
     return outcome;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "report/ExportKinds.h"
+#include "report/WriteProgress.h"
 
 #include <QRgb>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace orvalis
@@ -27,12 +29,19 @@ struct ExportRequest {
     QString loadedFiles; // report data files the grid was read from
     TextEncoding encoding = TextEncoding::Cp932;
     QRgb tooltipBack = qRgb(255, 255, 225); // the level-2 total rows' background
+    // Optional: counts the rows or pages written and stops the write when
+    // cancelled. The grid and definition are only read, so the write may
+    // run on a worker thread while the window keeps them unchanged.
+    WriteProgress *progress = nullptr;
 };
 
 struct ExportOutcome {
     bool ok = false;
     // A workbook cannot hold the rows; nothing was written (CSV is offered).
     bool tooManyRows = false;
+    // Stopped through the request's progress: nothing was written and an
+    // existing file is as it was.
+    bool cancelled = false;
     QString error;       // the cause alone
     qint64 replaced = 0; // characters the code page could not hold
     qint64 cappedAt = 0; // the read limit that cut the rows written, 0 when none
@@ -74,10 +83,13 @@ private:
 // Every row of the definition's query (read in one pass, no page, no read
 // limit) written to the request's file through an ExportWriter, each batch
 // dropped from the grid once written, so that every kind but PDF takes the
-// memory of one batch whatever the row count. The request's grid
-// and definition are not used; readLimit 0 reads every row. Runs the event
+// memory of one batch whatever the row count. A PDF is laid out from a grid
+// of all rows and written by `writePdf` when given (a window passes its
+// worker-thread writer), else by writeExportFile. The request's grid and
+// definition are not used; readLimit 0 reads every row. Runs the event
 // loop until done.
+using ExportFunction = std::function<ExportOutcome(const ExportRequest &)>;
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &def, ExportRequest request,
-                              qint64 readLimit = 0);
+                              qint64 readLimit = 0, const ExportFunction &writePdf = {});
 
 } // namespace orvalis

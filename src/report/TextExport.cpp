@@ -323,11 +323,12 @@ bool TextFileWriter::begin(const GridTable &grid)
     return m->out->ok();
 }
 
-bool TextFileWriter::writeRows(const GridTable &grid, int first)
+bool TextFileWriter::writeRows(const GridTable &grid, int first, int end)
 {
     if (!m->out || !m->out->ok())
         return false;
-    for (int r = std::max(1, first); r < grid.Rows(); ++r) {
+    const int stop = end < 0 ? grid.Rows() : std::min(end, grid.Rows());
+    for (int r = std::max(1, first); r < stop; ++r) {
         if (grid.isTotalRow(r) || !grid.rowVisible(r))
             continue;
         m->line(grid, r);

@@ -58,8 +58,10 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
 // The same file written in parts, for rows that arrive in batches (every
 // row of a search streamed from the database): begin() with a grid whose
 // header row and columns the file takes, writeRows() for each batch (rows
-// from `first` on; the caller may empty the grid afterwards), finish()
-// replaces the target. A failure in any step shows in finish().
+// from `first` on, up to `end` exclusive when given; the caller may empty
+// the grid afterwards), finish() replaces the target. A failure in any step
+// shows in finish(); a writer destroyed without finish() leaves the target
+// as it was.
 class TextFileWriter
 {
 public:
@@ -70,7 +72,7 @@ public:
     TextFileWriter &operator=(const TextFileWriter &) = delete;
 
     bool begin(const GridTable &grid);
-    bool writeRows(const GridTable &grid, int first);
+    bool writeRows(const GridTable &grid, int first, int end = -1);
     TextExportResult finish();
 
 private:
