@@ -3,8 +3,8 @@
 // Layout (little-endian): "ORVD", u16 version, u16 0, then the body, then a
 // 64-bit checksum of everything before it. The body holds the shape, the
 // text table (every distinct text once, UTF-16), per column its properties
-// and then its cells as text ids (numbers, check states and picture indexes
-// only for columns that use them), per row its flags, level, colours,
+// and then its cells as text ids (numbers, check states, picture indexes
+// and cell backgrounds only for columns that use them), per row its flags, level, colours,
 // heights and data, and the pictures as PNG. Every length is checked against
 // the bytes that remain before anything is allocated, so a damaged file is
 // rejected without reading past its end or reserving unbounded memory.
@@ -272,11 +272,12 @@ private:
             u8(!col.value.empty());
             u8(!col.check.empty());
             u8(!col.picture.empty());
-            u8(0);
+            u8(!col.back.empty());
             array(cells[c]);
             array(col.value);
             array(col.check);
             array(col.picture);
+            array(col.back);
             std::vector<uint32_t>().swap(cells[c]);
         }
 
@@ -443,12 +444,12 @@ private:
         for (GridTable::Column &c : g.m_cols) {
             quint32 key, format, combo;
             qint32 width;
-            uint8_t align, kind, pad;
-            bool hasValue, hasCheck, hasPicture;
+            uint8_t align, kind;
+            bool hasValue, hasCheck, hasPicture, hasBack;
             if (!u32(key) || !u32(format) || !u32(combo) || !i64(c.data) || !i32(width) || !u8(align) ||
                 !u8(kind) || !flag(c.hidden) || !flag(c.merge) || !flag(hasValue) || !flag(hasCheck) ||
-                !flag(hasPicture) || !u8(pad) || align > 2 || kind > 2 || width < 0 || !text(key, c.key) ||
-                !text(format, c.format) || !text(combo, c.combo))
+                !flag(hasPicture) || !flag(hasBack) || align > 2 || kind > 2 || width < 0 ||
+                !text(key, c.key) || !text(format, c.format) || !text(combo, c.combo))
                 return false;
             if (g.m_pool.view(c.format).size() > kMaxFormatLength) {
                 m_problem = tr("A column format of the report data file is longer than %1 characters.")
@@ -490,6 +491,13 @@ private:
                 for (size_t r = 0; r < n; ++r)
                     u32(c.picture[r]);
                 pictureCols.push_back(&c);
+            }
+            if (hasBack) {
+                if (!has(n * 4))
+                    return false;
+                c.back.resize(n);
+                for (size_t r = 0; r < n; ++r)
+                    u32(c.back[r]);
             }
         }
 

@@ -51,6 +51,8 @@ GridTable richGrid()
         if (r != 5)
             g.setCell(r, 3, QStringLiteral("%L1").arg(r * 1000.25, 0, 'f', 2), r * 1000.25);
         g.setCellChecked(r, 4, r % 2 ? GridTable::Checked : GridTable::Unchecked);
+        if (r == 3)
+            g.setCellBackColor(r, 3, qRgb(128, 255, 255));
         g.setRowTicked(r, r == 2);
     }
     g.setValue(6, 3, -0.1); // a lazily formatted cell
@@ -105,6 +107,7 @@ void expectSameGrid(const GridTable &a, const GridTable &b)
             EXPECT_TRUE((std::isnan(va) && std::isnan(vb)) || va == vb) << r << "," << c;
             EXPECT_EQ(a.cellChecked(r, c), b.cellChecked(r, c)) << r << "," << c;
             EXPECT_EQ(a.cellPicture(r, c), b.cellPicture(r, c)) << r << "," << c;
+            EXPECT_EQ(a.cellBackColor(r, c), b.cellBackColor(r, c)) << r << "," << c;
         }
     }
 }
