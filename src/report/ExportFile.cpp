@@ -56,6 +56,8 @@ ExportOutcome writeExportFile(const ExportRequest &request)
         source.grid = request.grid;
         source.loadedFiles = request.loadedFiles;
         source.tooltipBack = request.tooltipBack;
+        source.chart = request.chart;
+        source.chartSizeMm = request.chartSizeMm;
         const SheetWriteResult r = WriteSheetFile(source, request.path, exportKindCode(request.kind));
         outcome.ok = r.ok;
         outcome.tooManyRows = r.tooManyRows;

@@ -2,7 +2,9 @@
 
 #include "report/ExportKinds.h"
 
+#include <QImage>
 #include <QRgb>
+#include <QSizeF>
 #include <QString>
 
 namespace orvalis
@@ -25,6 +27,8 @@ struct ExportRequest {
     QString loadedFiles; // report data files the grid was read from
     TextEncoding encoding = TextEncoding::Cp932;
     QRgb tooltipBack = qRgb(255, 255, 225); // the level-2 total rows' background
+    QImage chart;                           // mode "GRAPH": the graph beside the table
+    QSizeF chartSizeMm;                     // its size on the sheet
 };
 
 struct ExportOutcome {

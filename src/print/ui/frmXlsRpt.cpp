@@ -365,6 +365,8 @@ bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
     request.loadedFiles = piLoadedFiles;
     request.encoding = piTextEncoding;
     request.tooltipBack = source().tooltipBack;
+    request.chart = piGraph;
+    request.chartSizeMm = piGraphSizeMm;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ExportOutcome outcome = writeExportFile(request);
     QApplication::restoreOverrideCursor();
