@@ -550,10 +550,10 @@ private slots:
         QCOMPARE(result.cross().grandTotal().toPlainText(), QString::number(expected));
     }
 
-    // The report replacing its rows while a ranking is being built: the
-    // build stops, the windows close and the grid is freed only after the
-    // worker let go of it.
-    void reportClearedWhileARankingIsBuilt()
+    // The report replacing or freeing its rows while a ranking is being
+    // built ("クリア", or the report window closed): the build stops, the
+    // windows close and the grid goes only after the worker let go of it.
+    void reportRowsGoWhileARankingIsBuilt()
     {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("big"));
@@ -567,39 +567,48 @@ private slots:
                 "i % 100 AS AMT, 1 AS QTY FROM n")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("big"));
-        frmRpt *w = openAndRun(salesDefinition(QStringLiteral("B")), QStringLiteral("big"));
-        QVERIFY(w->grid().Rows() > 60000);
-        FrmAnzR *dialog = commands(w)->openRanking();
-        QTest::qWait(10);
-        choose(dialog->CmbGrp, QStringLiteral("支店"));
-        choose(dialog->CmbVal[0], QStringLiteral("金額"));
-        QPointer<FrmAnzR> settings(dialog);
-        QPointer<FrmGraph> graph;
-        bool cleared = false, wasBuilding = false;
-        // The result window is shown before its build starts: a call queued
-        // then (as a timer or a queued signal could be) runs the report's
-        // "クリア" inside the build's wait, while the worker reads the grid.
-        ShowWatcher watcher([&](QObject *shown) {
-            auto *g = qobject_cast<FrmGraph *>(shown);
-            if (!g || graph)
-                return;
-            graph = g;
-            QMetaObject::invokeMethod(
-                w,
-                [&] {
-                    cleared = true;
-                    wasBuilding = graph && graph->building();
-                    w->CmdClrAll->click();
-                },
-                Qt::QueuedConnection);
-        });
-        dialog->CmdRun->click();
-        QVERIFY(cleared);
-        QVERIFY(wasBuilding);
-        QVERIFY(!graph);
-        QVERIFY(!settings);
-        QCOMPARE(w->grid().Rows(), 1);
-        QTest::qWait(20); // queued events of the closed windows find nothing freed
+        for (const bool closeReport : {false, true}) {
+            frmRpt *w = openAndRun(salesDefinition(QStringLiteral("B")), QStringLiteral("big"));
+            QVERIFY(w->grid().Rows() > 60000);
+            QPointer<frmRpt> report(w);
+            FrmAnzR *dialog = commands(w)->openRanking();
+            QTest::qWait(10);
+            choose(dialog->CmbGrp, QStringLiteral("支店"));
+            choose(dialog->CmbVal[0], QStringLiteral("金額"));
+            QPointer<FrmAnzR> settings(dialog);
+            QPointer<FrmGraph> graph;
+            bool done = false, wasBuilding = false;
+            // The result window is shown before its build starts: a call
+            // queued then (as a timer or a queued signal could be) runs
+            // inside the build's wait, while the worker reads the grid.
+            ShowWatcher watcher([&](QObject *shown) {
+                auto *g = qobject_cast<FrmGraph *>(shown);
+                if (!g || graph)
+                    return;
+                graph = g;
+                QMetaObject::invokeMethod(
+                    m_main.get(),
+                    [&] {
+                        done = true;
+                        wasBuilding = graph && graph->building();
+                        if (closeReport)
+                            delete report->parentWidget(); // the MDI frame and the report window
+                        else
+                            report->CmdClrAll->click();
+                    },
+                    Qt::QueuedConnection);
+            });
+            dialog->CmdRun->click();
+            QVERIFY(done);
+            QVERIFY(wasBuilding);
+            QVERIFY(!graph);
+            QVERIFY(!settings);
+            if (closeReport)
+                QVERIFY(!report);
+            else
+                QCOMPARE(report->grid().Rows(), 1);
+            QTest::qWait(20); // queued events of the closed windows find nothing freed
+        }
     }
 
     // The name dialog: OK only with a name; Enter moves on; the text typed.
