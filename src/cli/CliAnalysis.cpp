@@ -118,7 +118,7 @@ int writeAnalysisOutput(const QString &command, const QString &out, const GridTa
 {
     const ExportKind kind = exportKindForPath(out);
     if (kind == ExportKind::None)
-        return writeOutput(command, out, gridTsv(table), io) ? ExitOk : ExitFailed;
+        return writeGridOutput(command, out, table, io) ? ExitOk : ExitFailed;
     // The one export entry: safe replacement, sheet limits and failure
     // messages as for every other file the program writes.
     ExportRequest request;
