@@ -74,6 +74,8 @@ ExportWriter::ExportWriter(const ExportRequest &request) : m(std::make_unique<St
         m->sheet.grid = request.grid;
         m->sheet.loadedFiles = request.loadedFiles;
         m->sheet.tooltipBack = request.tooltipBack;
+        m->sheet.chart = request.chart;
+        m->sheet.chartSizeMm = request.chartSizeMm;
         break;
     case ExportKind::Orvd:
         m->dataFile = std::make_unique<GridFileStream>(request.path);

@@ -3,7 +3,9 @@
 #include "report/ExportKinds.h"
 #include "report/WriteProgress.h"
 
+#include <QImage>
 #include <QRgb>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,8 @@ struct ExportRequest {
     // cancelled. The grid and definition are only read, so the write may
     // run on a worker thread while the window keeps them unchanged.
     WriteProgress *progress = nullptr;
+    QImage chart;       // mode "GRAPH": the graph beside the table
+    QSizeF chartSizeMm; // its size on the sheet
 };
 
 struct ExportOutcome {

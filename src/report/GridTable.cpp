@@ -60,6 +60,7 @@ void GridTable::resizeRowVectors(size_t rows)
         resizeIfUsed(c.value, rows, kNoValue);
         resizeIfUsed(c.check, rows, uint8_t(NoCheck));
         resizeIfUsed(c.picture, rows, 0u);
+        resizeIfUsed(c.back, rows, kDefaultColor);
     }
     m_rowFlags.resize(rows, 0);
     m_rowLevel.resize(rows, 0);
@@ -83,6 +84,7 @@ void GridTable::setRows(int rows)
             c.value.shrink_to_fit();
             c.check.shrink_to_fit();
             c.picture.shrink_to_fit();
+            c.back.shrink_to_fit();
         }
         m_rowFlags.shrink_to_fit();
         m_rowLevel.shrink_to_fit();
@@ -145,6 +147,7 @@ void GridTable::removeRows(int first, int count)
         eraseIfUsed(c.value, r, n);
         eraseIfUsed(c.check, r, n);
         eraseIfUsed(c.picture, r, n);
+        eraseIfUsed(c.back, r, n);
     }
     eraseIfUsed(m_rowFlags, r, n);
     eraseIfUsed(m_rowLevel, r, n);
@@ -182,6 +185,7 @@ void GridTable::rebuildRows(const std::vector<uint32_t> &source)
         gatherIfUsed(c.value, source, kNewRow, kNoValue);
         gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
         gatherIfUsed(c.picture, source, kNewRow, 0u);
+        gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
     }
     gatherIfUsed(m_rowFlags, source, kNewRow, uint8_t(0));
     gatherIfUsed(m_rowLevel, source, kNewRow, uint8_t(0));
@@ -596,6 +600,28 @@ void GridTable::setRowColors(int row, QRgb back, QRgb fore)
     notifyLayout();
 }
 
+QRgb GridTable::cellBackColor(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return kDefaultColor;
+    const Column &c = m_cols[static_cast<size_t>(col)];
+    return c.back.empty() ? kDefaultColor : c.back[static_cast<size_t>(row)];
+}
+
+void GridTable::setCellBackColor(int row, int col, QRgb back)
+{
+    if (!cellOk(row, col))
+        return;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    if (c.back.empty()) {
+        if (back == kDefaultColor)
+            return;
+        c.back.assign(static_cast<size_t>(m_rows), kDefaultColor);
+    }
+    c.back[static_cast<size_t>(row)] = back;
+    notifyLayout();
+}
+
 int GridTable::findRow(QStringView text) const
 {
     if (m_cols.empty())
@@ -755,7 +781,8 @@ size_t GridTable::memoryBytes() const
     size_t bytes = sizeof(*this) + m_pool.memoryBytes() + m_cols.capacity() * sizeof(Column);
     for (const Column &c : m_cols)
         bytes += c.text.capacity() * sizeof(uint32_t) + c.value.capacity() * sizeof(double) +
-                 c.check.capacity() + c.picture.capacity() * sizeof(uint32_t);
+                 c.check.capacity() + c.picture.capacity() * sizeof(uint32_t) +
+                 c.back.capacity() * sizeof(QRgb);
     bytes += m_rowFlags.capacity() + m_rowLevel.capacity() + m_rowBack.capacity() * sizeof(QRgb) +
              m_rowFore.capacity() * sizeof(QRgb) + m_rowHeight.capacity() * sizeof(int32_t) +
              m_rowData.capacity() * sizeof(QVariant);

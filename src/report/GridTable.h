@@ -173,6 +173,11 @@ public:
     QRgb rowBackColor(int row) const;
     QRgb rowForeColor(int row) const;
     void setRowColors(int row, QRgb back, QRgb fore);
+    // A cell's own background, drawn over its row's; kDefaultColor (the
+    // row's colour shows) unless set. Kept only in columns that use one;
+    // not written to report data files (only analysis tables use it).
+    QRgb cellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, QRgb back);
 
     // First row whose column-0 text equals text ignoring case; -1 when none.
     int findRow(QStringView text) const;
@@ -250,6 +255,7 @@ private:
         std::vector<double> value;               // empty until the column gets a number
         std::vector<uint8_t> check;              // empty until a check state is set
         std::vector<uint32_t> picture;           // index + 1 into m_pictures; empty until used
+        std::vector<QRgb> back;                  // cell backgrounds; empty until one is set
         uint32_t key = 0, format = 0, combo = 0; // pool ids
         qint64 data = 0;
         int width = kDefaultColWidth;

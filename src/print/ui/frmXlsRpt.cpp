@@ -378,6 +378,8 @@ bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
     request.loadedFiles = piLoadedFiles;
     request.encoding = piTextEncoding;
     request.tooltipBack = source().tooltipBack;
+    request.chart = piGraph;
+    request.chartSizeMm = piGraphSizeMm;
     const ExportOutcome outcome = writeExportFileInBackground(this, request);
     if (outcome.tooManyRows) {
         const auto answer = showMessage(this, QMessageBox::Warning, caption(),
