@@ -21,8 +21,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QStackedWidget>
-#include <QTabWidget>
+#include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,26 +142,43 @@ private slots:
         checkFits(links, QStringLiteral("external-view"));
     }
 
+    // Each kind's page reached as a user does (start, kind, Next), and the
+    // summary after a CSV folder (pictures of the start, PostgreSQL and the
+    // summary).
     void connectionWizardEveryPage()
     {
         MessageCapture messages;
         AppObjects app;
         app.settings.Load(false);
         frmCnnDB wizard(app, nullptr);
+        wizard.setDataLinkHook([](QWidget *, const QString &) { return std::optional<QString>(); });
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-        auto *tabs = wizard.findChild<QTabWidget *>(QStringLiteral("TabPages"));
-        QVERIFY(tabs);
-        auto *pages = tabs->findChild<QStackedWidget *>();
-        QVERIFY(pages && pages->count() == frmCnnDB::PgFinish + 1);
-        // Only the layout is looked at: each page shown in turn (pictures of
-        // the start, one kind and the summary).
-        for (int p = 0; p < pages->count(); ++p) {
-            tabs->setTabEnabled(p, true);
-            tabs->setCurrentIndex(p);
-            checkFits(wizard, QStringLiteral("connection-%1").arg(p),
-                      p == frmCnnDB::PgStart || p == frmCnnDB::PgPostgres || p == frmCnnDB::PgFinish);
+        checkFits(wizard, QStringLiteral("connection-start"));
+        QSet<int> seen{frmCnnDB::PgStart};
+        for (QRadioButton *kind : wizard.findChildren<QRadioButton *>()) {
+            if (!kind->objectName().startsWith(QStringLiteral("OptKind_")))
+                continue;
+            kind->setChecked(true);
+            wizard.cmdNext();
+            if (wizard.currentPage() == frmCnnDB::PgStart)
+                continue; // "その他" asks the data-link dialog instead
+            seen << wizard.currentPage();
+            const QString code = kind->property("kindCode").toString();
+            checkFits(wizard, QStringLiteral("connection-") + code.toLower(),
+                      code == QStringLiteral("POSTGRES"));
+            if (code == QStringLiteral("CSV")) {
+                wizard.findChild<QLineEdit *>(QStringLiteral("TxtFolder7"))->setText(m_home.path());
+                wizard.cmdNext();
+                QCOMPARE(wizard.currentPage(), int(frmCnnDB::PgFinish));
+                seen << wizard.currentPage();
+                checkFits(wizard, QStringLiteral("connection-finish"));
+                wizard.cmdBack();
+            }
+            wizard.cmdBack();
+            QCOMPARE(wizard.currentPage(), int(frmCnnDB::PgStart));
         }
+        QCOMPARE(seen.size(), int(frmCnnDB::PgFinish) + 1);
     }
 };
 
