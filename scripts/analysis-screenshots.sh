@@ -63,6 +63,6 @@ session '
     xdotool mousemove 357 134 click 1; sleep 4
     pre=$(xdotool search --onlyvisible --name "印刷" | tail -1)
     xdotool windowmove "$pre" 0 25 windowsize "$pre" 1280 990; sleep 3
-    # The second page: the sheet "グラフ" with the chart picture.
-    xdotool mousemove 643 66 click 1; sleep 2
+    # The last page: the sheet "グラフ" with the chart picture (End).
+    xdotool windowactivate --sync "$pre" key End; sleep 2
     import -window root docs/analysis-print-graph.png'

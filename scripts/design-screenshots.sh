@@ -2,7 +2,7 @@
 # Takes the screenshots of the design windows under Xvfb over the demo report
 # "商品別粗利": the column settings (docs/design-columns.png) and the formula
 # editor opened on the formula column 粗利 (docs/design-formula.png); over
-# "前年の支店別売上" the condition settings with the list-value editor after
+# "売上明細の検索" the condition settings with the list-value editor after
 # "データ参照し作成" (docs/design-conditions.png). With an argument only the
 # last one is taken, into that file.
 # Needs a built program (build/bin/orvalis), openbox and xdotool.
@@ -32,6 +32,6 @@ columns='xdotool mousemove 283 66 click 1; sleep 1; xdotool mousemove 69 209 cli
 [ -n "${1:-}" ] || shoot docs/design-columns.png "$home/Demo/商品別粗利.azd" "商品別粗利" "$run; $columns"
 [ -n "${1:-}" ] || shoot docs/design-formula.png "$home/Demo/商品別粗利.azd" "商品別粗利" "$run; $columns
     xdotool mousemove 502 379 click 1; sleep 0.5; xdotool mousemove 552 697 click 1; sleep 2"
-shoot "${1:-docs/design-conditions.png}" "$home/Demo/前年の支店別売上.azd" "前年の支店別売上" "$run
+shoot "${1:-docs/design-conditions.png}" "$home/Demo/売上明細の検索.azd" "売上明細の検索" "$run
     xdotool mousemove 93 93 click 3; sleep 1; xdotool key e; sleep 2
     xdotool mousemove 994 322 click 1; sleep 2; xdotool mousemove 769 310 click 1; sleep 2"

@@ -4,6 +4,9 @@
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
 #include "report/GridTable.h"
+#include "report/RowTicks.h"
+
+#include <QObject>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,16 @@
 
 namespace orvalis
 {
+
+QString analysisCancelledText()
+{
+    return QObject::tr("集計を中止しました。");
+}
+
+QString analysisOutOfRangeText()
+{
+    return QObject::tr("範囲外");
+}
 
 QString ExactSum::toPlainText() const
 {
@@ -196,19 +209,7 @@ int textWidth(const GridTable &table, int col, double charUnit)
 
 QString analysisCopyText(const GridTable &table)
 {
-    QString text;
-    for (int r = 0; r < table.Rows(); ++r) {
-        if (table.rowHidden(r))
-            continue;
-        for (int c = 1; c < table.Cols(); ++c) {
-            if (table.colHidden(c))
-                continue;
-            text += table.TextMatrix(r, c);
-            text += QLatin1Char('\t');
-        }
-        text += QStringLiteral("\r\n");
-    }
-    return text;
+    return gridCopyText(table, false, u"\r\n");
 }
 
 } // namespace orvalis

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +17,34 @@ namespace orvalis
 class ClsDatAnz;
 struct ClsDatAnzCol;
 class GridTable;
+
+// Lets a caller on another thread follow a table build and stop it. The
+// build calls step() as it walks the report rows: progress (when set) gets
+// the share of rows done in percent now and then, and step() gives false
+// once cancel (when set) is true, after which the build gives up.
+struct BuildControl {
+    std::function<void(int percent)> progress;
+    const std::atomic<bool> *cancel = nullptr;
+
+    bool step(int row, int rows) const
+    {
+        if (row != 1 && (row & 0x3FFF) != 0)
+            return true;
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
+        if (progress)
+            progress(rows > 1 ? int(qint64(row - 1) * 100 / (rows - 1)) : 100);
+        return true;
+    }
+};
+
+// The error text of a build given up through BuildControl.
+QString analysisCancelledText();
+
+// What a table cell shows instead of a number when a value it should hold
+// lay beyond the fixed-point range and was left out: "範囲外". The cell's
+// row and column totals and the grand total show it too.
+QString analysisOutOfRangeText();
 
 // An exact sum of fixed-point numbers with four decimal places, held as a
 // 128-bit count of ten-thousandths. Each cell must lie within the fixed-point
@@ -105,7 +135,8 @@ int analysisTextBytes(const QString &text);
 int textWidth(const GridTable &table, int col, double charUnit);
 
 // The table as text for the clipboard: every shown row, every shown column
-// from 1 on, each cell followed by a tab, each row ending in CR LF.
+// from 1 on, each cell followed by a tab, each row ending in CR LF; cells
+// cleaned as the report grid's copy cleans them (gridCopyText).
 QString analysisCopyText(const GridTable &table);
 
 } // namespace orvalis

@@ -6,11 +6,17 @@
 
 #include <QObject>
 
+#include <limits>
+
 namespace orvalis
 {
 
 namespace
 {
+// A hit whose value was left out (beyond the fixed-point range): no value
+// read from a cell can be this.
+constexpr qint64 kLostValue = std::numeric_limits<qint64>::min();
+
 GridTable::Align alignOf(qint16 code)
 {
     return code == 1 ? GridTable::Align::Center
@@ -22,10 +28,14 @@ QString CrossTable::notice() const
 {
     if (outOfRange == 0)
         return {};
-    return QObject::tr("集計できる範囲を超えた値が %1 件あり、集計から除きました。").arg(outOfRange);
+    return QObject::tr("集計できる範囲を超えた値が %1 "
+                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
+        .arg(outOfRange)
+        .arg(analysisOutOfRangeText());
 }
 
-bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s, double charUnit)
+bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s, double charUnit,
+                       const BuildControl *control)
 {
     table = GridTable();
     title.clear();
@@ -38,6 +48,10 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
     m_colTotals.clear();
     m_filled.clear();
     m_grand = ExactSum();
+    m_lost.clear();
+    m_rowLost.clear();
+    m_colLost.clear();
+    m_grandLost = false;
 
     const int a = analysisGridColumn(def, report, s.GrpTbl(0), s.GrpNam(0));
     const int p = analysisGridColumn(def, report, s.GrpTbl(1), s.GrpNam(1));
@@ -73,6 +87,10 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
     std::vector<Hit> hits;
     hits.reserve(size_t(std::max(0, report.Rows() - 1)));
     for (int row = 1; row < report.Rows(); ++row) {
+        if (control && !control->step(row, report.Rows())) {
+            error = analysisCancelledText();
+            return false;
+        }
         if (report.isTotalRow(row))
             continue;
         ++dataRows;
@@ -82,7 +100,9 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
         const int ci = colIndex.indexOf(row);
         if (ci == int(colDsp.size()))
             colDsp.push_back(c >= 0 ? report.TextMatrix(row, c) : QString());
-        hits.push_back({ri, ci, numbers.read(row)});
+        const qint64 before = numbers.outOfRange;
+        const qint64 v = numbers.read(row);
+        hits.push_back({ri, ci, numbers.outOfRange == before ? v : kLostValue});
     }
     outOfRange = numbers.outOfRange;
 
@@ -108,16 +128,31 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
     m_filled.assign(m * n, 0);
     m_rowTotals.assign(m, ExactSum());
     m_colTotals.assign(n, ExactSum());
+    m_lost.assign(m * n, 0);
+    m_rowLost.assign(m, 0);
+    m_colLost.assign(n, 0);
     for (const Hit &h : hits) {
         const size_t i = size_t(rowPos[size_t(h.r)]), j = size_t(colPos[size_t(h.c)]);
-        m_cells[i * n + j].add(h.v);
         m_filled[i * n + j] = 1;
+        if (h.v == kLostValue) {
+            m_lost[i * n + j] = m_rowLost[i] = m_colLost[j] = 1;
+            m_grandLost = true;
+            continue;
+        }
+        m_cells[i * n + j].add(h.v);
         m_rowTotals[i].add(h.v);
         m_colTotals[j].add(h.v);
         m_grand.add(h.v);
     }
 
-    // The result grid.
+    // The result grid. A sum that lacks a value left out shows no number.
+    const QString format = colE->FormatString;
+    const auto put = [this, &format](int row, int col, const ExactSum &sum, bool lost) {
+        if (lost)
+            table.setTextMatrix(row, col, analysisOutOfRangeText());
+        else
+            table.setCell(row, col, sum.formatted(format), sum.toDouble());
+    };
     const int lastCol = 3 + int(n);
     table.setCols(lastCol + 1);
     table.setRows(int(m) + 2);
@@ -137,7 +172,6 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
         table.setColHidden(2, true);
     }
     const int valueWidth = std::max(colP->Width + (colC ? colC->Width : 0), colE->Width);
-    const QString format = colE->FormatString;
     for (size_t j = 0; j < n; ++j) {
         const int col = 3 + int(j);
         const QString &key = m_colKeys[j];
@@ -157,18 +191,17 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
         if (colB)
             table.setTextMatrix(row, 2, rowDsp[size_t(rowOrder[i])]);
         for (size_t j = 0; j < n; ++j) {
-            if (m_filled[i * n + j]) {
-                const ExactSum &sum = m_cells[i * n + j];
-                table.setCell(row, 3 + int(j), sum.formatted(format), sum.toDouble());
-            }
+            if (m_filled[i * n + j])
+                put(row, 3 + int(j), m_cells[i * n + j], m_lost[i * n + j]);
         }
-        table.setCell(row, lastCol, m_rowTotals[i].formatted(format), m_rowTotals[i].toDouble());
+        put(row, lastCol, m_rowTotals[i], m_rowLost[i]);
+        table.setCellBackColor(row, lastCol, kTotalBack);
     }
     const int totalRow = int(m) + 1;
     table.setTextMatrix(totalRow, 1, QObject::tr("計"));
     for (size_t j = 0; j < n; ++j)
-        table.setCell(totalRow, 3 + int(j), m_colTotals[j].formatted(format), m_colTotals[j].toDouble());
-    table.setCell(totalRow, lastCol, m_grand.formatted(format), m_grand.toDouble());
+        put(totalRow, 3 + int(j), m_colTotals[j], m_colLost[j]);
+    put(totalRow, lastCol, m_grand, m_grandLost);
     table.setRowColors(totalRow, kTotalBack, GridTable::kDefaultColor);
     int common = valueWidth;
     for (int col = 3; col <= lastCol; ++col)

@@ -28,7 +28,9 @@ class ClsDatAnz;
 //   (header the value, or "value:display-with"); last "計".
 //   row 0 the header; 1 .. m one per vertical value; last "計".
 // Each value row carries its key as row data, each value column as its
-// column key. Cells that received nothing stay empty.
+// column key. Cells that received nothing stay empty; a cell, total or
+// grand total that lacks a value beyond the fixed-point range shows
+// analysisOutOfRangeText() instead of a number.
 class CrossTable
 {
 public:
@@ -38,7 +40,10 @@ public:
     // not in the definition or the grid. The value and total columns get
     // one common width that shows their widest text (charUnit: the width of
     // a half-width character in 1/20 point).
-    bool build(const GridTable &report, const ClsDatAnz &def, const ClsCross &setting, double charUnit = 90);
+    // control: progress and a way to stop from another thread (stopped:
+    // false with analysisCancelledText()).
+    bool build(const GridTable &report, const ClsDatAnz &def, const ClsCross &setting, double charUnit = 90,
+               const BuildControl *control = nullptr);
 
     GridTable table;
     // "横 縦別 値集計表".
@@ -68,6 +73,9 @@ private:
     std::vector<QString> m_rowKeys, m_colKeys;
     std::vector<ExactSum> m_cells, m_rowTotals, m_colTotals;
     std::vector<uint8_t> m_filled;
+    // Sums lacking a value left out for its range: shown as "範囲外".
+    std::vector<uint8_t> m_lost, m_rowLost, m_colLost;
+    bool m_grandLost = false;
     ExactSum m_grand;
 };
 

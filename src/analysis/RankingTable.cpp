@@ -78,7 +78,10 @@ QString RankingTable::notice() const
 {
     if (outOfRange == 0)
         return {};
-    return QObject::tr("集計できる範囲を超えた値が %1 件あり、集計から除きました。").arg(outOfRange);
+    return QObject::tr("集計できる範囲を超えた値が %1 "
+                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
+        .arg(outOfRange)
+        .arg(analysisOutOfRangeText());
 }
 
 std::vector<int> RankingTable::drawnRows() const
@@ -96,7 +99,8 @@ double RankingTable::valueOf(int row, int slot) const
     return std::isnan(v) ? 0.0 : std::round(v * 1000.0) / 1000.0;
 }
 
-bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const ClsRanking &s, double charUnit)
+bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const ClsRanking &s, double charUnit,
+                         const BuildControl *control)
 {
     table = GridTable();
     title = rankingTitle(def, s);
@@ -143,16 +147,24 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
     KeyIndex groupIndex(report, g);
     std::vector<std::array<QString, 2>> dspText;
     std::vector<std::array<ExactSum, 3>> sums;
+    // Per group and slot: a value was left out for its range.
+    std::vector<std::array<bool, 3>> lost;
+    std::array<bool, 3> grandLost{};
     std::vector<CellNumberReader> readers;
     for (int i = 0; i < 3; ++i)
         readers.emplace_back(report, std::max(val[size_t(i)], 0));
     for (int row = 1; row < report.Rows(); ++row) {
+        if (control && !control->step(row, report.Rows())) {
+            error = analysisCancelledText();
+            return false;
+        }
         if (report.isTotalRow(row))
             continue;
         ++dataRows;
         const int k = groupIndex.indexOf(row);
         if (k == int(sums.size())) {
             sums.emplace_back();
+            lost.emplace_back();
             dspText.emplace_back();
         }
         for (int i = 0; i < 2; ++i)
@@ -162,7 +174,10 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
             if (!valueSet[i])
                 continue;
             if (valueKind[i] == 0) {
+                const qint64 before = readers[i].outOfRange;
                 const qint64 v = readers[i].read(row);
+                if (readers[i].outOfRange != before)
+                    lost[size_t(k)][i] = grandLost[i] = true;
                 sums[size_t(k)][i].add(v);
                 grand[i].add(v);
             } else if (valueKind[i] == 21) {
@@ -193,22 +208,34 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         order[size_t(k)] = k;
     if (rankCol != 0) {
         const bool desc = s.RankDescending;
+        // Equal rank values are ordered by the group value, ascending, so
+        // that the order does not depend on the order of the rows (the
+        // database gives its groups in an order of its own).
+        const auto groupLess = [&](int x, int y) {
+            const QString &a = groupIndex.text(x), &b = groupIndex.text(y);
+            const int c = compareKeyTexts(a, b);
+            return c != 0 ? c < 0 : a < b;
+        };
         if (rankCol >= ColValue1) {
             const size_t slot = size_t(rankCol - ColValue1);
             const bool computed = valueKind[slot] == 0 || valueKind[slot] == 21;
             if (computed)
-                std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+                std::sort(order.begin(), order.end(), [&](int x, int y) {
                     const __int128 a = sums[size_t(x)][slot].scaled, b = sums[size_t(y)][slot].scaled;
-                    return desc ? b < a : a < b;
+                    if (a != b)
+                        return desc ? b < a : a < b;
+                    return groupLess(x, y);
                 });
         } else {
             const auto textOf = [&](int k) -> const QString & {
                 return rankCol == ColGroup ? groupIndex.text(k)
                                            : dspText[size_t(k)][size_t(rankCol - ColDsp1)];
             };
-            std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+            std::sort(order.begin(), order.end(), [&](int x, int y) {
                 const int c = compareKeyTexts(textOf(x), textOf(y));
-                return desc ? c > 0 : c < 0;
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+                return groupLess(x, y);
             });
         }
     }
@@ -272,17 +299,25 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         return sum.formatted(format);
     };
     const auto computed = [&](size_t slot) { return valueKind[slot] == 0 || valueKind[slot] == 21; };
-    const auto writeValues = [&](int row, const std::array<ExactSum, 3> &v, bool total) {
+    // A sum lacking a value left out for its range shows no number, nor a
+    // share; nor does any share of a grand total that lacks one.
+    const auto writeValues = [&](int row, const std::array<ExactSum, 3> &v, const std::array<bool, 3> &gone,
+                                 bool total) {
         for (size_t i = 0; i < 3; ++i) {
             if (!valueSet[i] || !computed(i))
                 continue;
+            if (gone[i]) {
+                table.setTextMatrix(row, ColValue1 + int(i), analysisOutOfRangeText());
+                continue;
+            }
             table.setCell(row, ColValue1 + int(i), valueText(i, v[i], total), v[i].toDouble());
-            if (!total && valueKind[i] != 10 && !grand[i].isZero())
+            if (!total && valueKind[i] != 10 && !grand[i].isZero() && !grandLost[i])
                 table.setTextMatrix(row, ColShare1 + int(i), shareText(v[i], grand[i]));
         }
     };
 
     std::array<ExactSum, 3> others{};
+    std::array<bool, 3> othersLost{};
     for (int n = 0; n < groups; ++n) {
         const int row = 1 + n;
         const int k = order[size_t(n)];
@@ -292,11 +327,13 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         for (int i = 0; i < 2; ++i)
             if (colD[size_t(i)])
                 table.setTextMatrix(row, ColDsp1 + i, dspText[size_t(k)][size_t(i)]);
-        writeValues(row, sums[size_t(k)], false);
+        writeValues(row, sums[size_t(k)], lost[size_t(k)], false);
         if (n >= limit) {
             table.setRowHidden(row, true);
-            for (size_t i = 0; i < 3; ++i)
+            for (size_t i = 0; i < 3; ++i) {
                 others[i].add(sums[size_t(k)][i]);
+                othersLost[i] = othersLost[i] || lost[size_t(k)][i];
+            }
         }
     }
     int row = 1 + groups;
@@ -304,11 +341,11 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         othersRow = row++;
         table.setTextMatrix(othersRow, ColNo, QString::number(limit + 1));
         table.setTextMatrix(othersRow, ColGroup, QObject::tr("その他"));
-        writeValues(othersRow, others, false);
+        writeValues(othersRow, others, othersLost, false);
     }
     totalRow = row;
     table.setTextMatrix(totalRow, ColGroup, QObject::tr("【総計】"));
-    writeValues(totalRow, grand, true);
+    writeValues(totalRow, grand, grandLost, true);
     table.setRowColors(totalRow, kTotalBack, kTotalFore);
     for (int col = ColValue1; col < ColValue1 + 3; ++col)
         if (!table.colHidden(col))

@@ -34,12 +34,12 @@ QString rankingTitle(const ClsDatAnz &def, const ClsRanking &setting);
 // Sums are exact (ExactSum) and formatted once with the value column's
 // current format; the order by a value column compares the exact sums.
 // The rank column is the table column whose key equals the setting's rank
-// table "." rank name. An output count of 0 hides nothing; a count N below
-// the number of groups shows the top N (the rest hidden), with "その他" as
-// rank N + 1 when RankOthers is set. "【総計】" holds the grand total of
-// every data row, the base of the shares. Result grid columns as the
-// result window shows them: 0 hidden, 1 "No", 2 group, 3-4 display-with,
-// 5-7 values, 8 "構成比％", 9-10 hidden shares of values 2 and 3.
+// table "." rank name; equal rank values are ordered by the group value
+// (ascending, numbers by value), whatever the order of the rows. An output count of 0 hides nothing; a count
+// N below the number of groups shows the top N (the rest hidden), with "その他" as rank N + 1 when RankOthers
+// is set. "【総計】" holds the grand total of every data row, the base of the shares. Result grid columns as
+// the result window shows them: 0 hidden, 1 "No", 2 group, 3-4 display-with, 5-7 values, 8 "構成比％", 9-10
+// hidden shares of values 2 and 3.
 class RankingTable
 {
 public:
@@ -49,8 +49,10 @@ public:
 
     // charUnit: the width of one half-width character in 1/20 point (the
     // windows pass the grid font's unit; 90 fits a 9-point monospaced font).
-    bool build(const GridTable &report, const ClsDatAnz &def, const ClsRanking &setting,
-               double charUnit = 90);
+    // control: progress and a way to stop from another thread (stopped:
+    // false with analysisCancelledText()).
+    bool build(const GridTable &report, const ClsDatAnz &def, const ClsRanking &setting, double charUnit = 90,
+               const BuildControl *control = nullptr);
 
     GridTable table;
     QString title;

@@ -1,8 +1,7 @@
 #include "CliAnalysis.h"
 
-#include "print/SheetWriter.h"
+#include "report/ExportFile.h"
 #include "report/ExportKinds.h"
-#include "report/TextExport.h"
 
 #include <QFileInfo>
 
@@ -118,31 +117,24 @@ int writeAnalysisOutput(const QString &command, const QString &out, const GridTa
                         const QString &mode, const QString &title, const QImage &chart, CliIo &io)
 {
     const ExportKind kind = exportKindForPath(out);
-    if (kind == ExportKind::Txt || kind == ExportKind::Csv) {
-        const TextExportResult written =
-            writeTextFile(table, out, kind == ExportKind::Csv ? TextFileKind::Csv : TextFileKind::Tab,
-                          TextEncoding::Utf8, std::vector<uint8_t>(size_t(table.Cols()), 0));
-        if (!written.ok) {
-            io.err << "orvalis-cli " << command << ": " << exportFailedMessage(written.error) << '\n';
-            return ExitFailed;
-        }
-        io.err << exportSavedMessage(out, written.replaced) << '\n';
-        return ExitOk;
-    }
-    if (kind == ExportKind::Xlsx || kind == ExportKind::Pdf) {
-        SheetSource source;
-        source.mode = mode;
-        source.title = title;
-        source.def = &def;
-        source.grid = &table;
-        source.chart = chart;
-        source.chartSizeMm = QSizeF(chart.width() * 0.2, chart.height() * 0.2);
-        const SheetWriteResult written = WriteSheetFile(source, out, exportKindCode(kind));
-        io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli ") + command + QStringLiteral(": "))
-               << written.message << '\n';
-        return written.ok ? ExitOk : ExitFailed;
-    }
-    return writeOutput(command, out, gridTsv(table), io) ? ExitOk : ExitFailed;
+    if (kind == ExportKind::None)
+        return writeGridOutput(command, out, table, io) ? ExitOk : ExitFailed;
+    // The one export entry: safe replacement, sheet limits and failure
+    // messages as for every other file the program writes.
+    ExportRequest request;
+    request.kind = kind;
+    request.path = out;
+    request.grid = &table;
+    request.def = &def;
+    request.title = title;
+    request.mode = mode;
+    request.encoding = TextEncoding::Utf8;
+    request.chart = chart;
+    request.chartSizeMm = QSizeF(chart.width() * 0.2, chart.height() * 0.2);
+    const ExportOutcome written = writeExportFile(request);
+    io.err << (written.ok ? QString() : QStringLiteral("orvalis-cli ") + command + QStringLiteral(": "))
+           << written.message(out) << '\n';
+    return written.ok ? ExitOk : ExitFailed;
 }
 
 } // namespace orvalis::cli

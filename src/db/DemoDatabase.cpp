@@ -201,12 +201,12 @@ CREATE TABLE 得意先 (得意先コード VARCHAR(6) PRIMARY KEY, 得意先名 
   与信限度額 CURRENCY NOT NULL, 取引開始日 DATE NOT NULL, 備考 TEXT);
 CREATE TABLE 商品分類 (分類コード VARCHAR(4) PRIMARY KEY, 分類名 VARCHAR(20) NOT NULL);
 CREATE TABLE 商品 (商品コード VARCHAR(6) PRIMARY KEY, 商品名 VARCHAR(40) NOT NULL, 分類コード VARCHAR(4) NOT NULL REFERENCES 商品分類,
-  単位 VARCHAR(6) NOT NULL, 標準単価 CURRENCY NOT NULL, 原価 CURRENCY NOT NULL, 販売中 BOOLEAN NOT NULL);
+  単位 VARCHAR(6) NOT NULL, 標準単価 CURRENCY NOT NULL, 原価単価 CURRENCY NOT NULL, 販売中 BOOLEAN NOT NULL);
 CREATE TABLE 売上伝票 (伝票番号 INTEGER PRIMARY KEY, 売上日 DATE NOT NULL, 得意先コード VARCHAR(6) NOT NULL REFERENCES 得意先,
   担当者コード VARCHAR(4) NOT NULL REFERENCES 担当者, 支店コード VARCHAR(4) NOT NULL REFERENCES 支店, 備考 TEXT);
 CREATE TABLE 売上明細 (伝票番号 INTEGER NOT NULL REFERENCES 売上伝票, 行番号 INTEGER NOT NULL,
   商品コード VARCHAR(6) NOT NULL REFERENCES 商品, 数量 INTEGER NOT NULL, 単価 CURRENCY NOT NULL, 値引率 DOUBLE NOT NULL,
-  金額 CURRENCY NOT NULL, 備考 TEXT, PRIMARY KEY (伝票番号, 行番号));
+  金額 CURRENCY NOT NULL, 原価 CURRENCY NOT NULL, 備考 TEXT, PRIMARY KEY (伝票番号, 行番号));
 )";
 
 const char *kIndexesAndViews = R"(
@@ -216,7 +216,7 @@ CREATE INDEX 売上明細_商品 ON 売上明細 (商品コード);
 CREATE VIEW 売上一覧 AS
   SELECT h.伝票番号, h.売上日, substr(h.売上日, 1, 7) AS 売上年月, h.支店コード, b.支店名, h.担当者コード,
          s.担当者名, h.得意先コード, c.得意先名, c.都道府県, d.行番号, d.商品コード, p.商品名, k.分類名,
-         d.数量, d.単価, d.金額, d.備考
+         d.数量, d.単価, d.金額, d.原価, d.備考
   FROM 売上伝票 h JOIN 売上明細 d ON d.伝票番号 = h.伝票番号
   JOIN 支店 b ON b.支店コード = h.支店コード JOIN 担当者 s ON s.担当者コード = h.担当者コード
   JOIN 得意先 c ON c.得意先コード = h.得意先コード JOIN 商品 p ON p.商品コード = d.商品コード
@@ -226,7 +226,18 @@ CREATE VIEW 得意先別年間売上 AS
          COUNT(DISTINCT h.伝票番号) AS 伝票数, SUM(d.金額) AS 売上金額
   FROM 売上伝票 h JOIN 売上明細 d ON d.伝票番号 = h.伝票番号 JOIN 得意先 c ON c.得意先コード = h.得意先コード
   GROUP BY h.得意先コード, c.得意先名, substr(h.売上日, 1, 4);
+CREATE VIEW 月別売上 AS
+  SELECT CAST(substr(h.売上日, 1, 4) AS INTEGER) AS 売上年, substr(h.売上日, 1, 7) AS 売上年月,
+         COUNT(DISTINCT h.伝票番号) AS 伝票数, COUNT(*) AS 明細数, SUM(d.数量) AS 数量,
+         SUM(d.金額) AS 売上金額, SUM(d.原価) AS 原価, SUM(d.金額) - SUM(d.原価) AS 粗利
+  FROM 売上伝票 h JOIN 売上明細 d ON d.伝票番号 = h.伝票番号
+  GROUP BY substr(h.売上日, 1, 7);
 )";
+
+// Written last: a database carries it only when complete. Raised whenever
+// the tables, views or data change, so that a demo database made by an
+// older program is made again (with its report definitions).
+constexpr int kDemoVersion = 2;
 
 bool fill(sqlite3 *db, QString &error)
 {
@@ -302,7 +313,7 @@ bool fill(sqlite3 *db, QString &error)
     // Categories and products.
     struct Product {
         std::string code;
-        int price;
+        int price, unitCost;
     };
     std::vector<Product> products;
     sqlite3_stmt *cat = w.prepare("INSERT INTO 商品分類 VALUES (?,?)");
@@ -315,9 +326,10 @@ bool fill(sqlite3 *db, QString &error)
                 const std::string grade = kGrades[size_t((productNo + g) % int(kGrades.size()))];
                 const int price = (rnd.between(c.minPrice, c.maxPrice) / 10) * 10;
                 const std::string pc = code("P", ++productNo, 4);
-                w.row(st, {pc, std::string(item) + "（" + grade + "）", c.code, c.unit, price,
-                           int(price * (55 + rnd.below(25)) / 100), rnd.chance(92) ? 1 : 0});
-                products.push_back({pc, price});
+                const int unitCost = int(price * (55 + rnd.below(25)) / 100);
+                w.row(st, {pc, std::string(item) + "（" + grade + "）", c.code, c.unit, price, unitCost,
+                           rnd.chance(92) ? 1 : 0});
+                products.push_back({pc, price, unitCost});
             }
     }
     finish(cat);
@@ -330,7 +342,7 @@ bool fill(sqlite3 *db, QString &error)
         for (int k = 0; k < customers[i].weight; ++k)
             weighted.push_back(i);
     sqlite3_stmt *head = w.prepare("INSERT INTO 売上伝票 VALUES (?,?,?,?,?,?)");
-    sqlite3_stmt *line = w.prepare("INSERT INTO 売上明細 VALUES (?,?,?,?,?,?,?,?)");
+    sqlite3_stmt *line = w.prepare("INSERT INTO 売上明細 VALUES (?,?,?,?,?,?,?,?,?)");
     long long slip = 100000;
     long long lines = 0;
     for (QDate day(2021, 1, 4); day <= QDate(2025, 12, 30); day = day.addDays(1)) {
@@ -354,7 +366,9 @@ bool fill(sqlite3 *db, QString &error)
                 const int qty = rnd.chance(70) ? rnd.between(1, 10) : rnd.between(11, 120);
                 const double discount = rnd.chance(20) ? double(rnd.between(1, 3) * 5) / 100.0 : 0.0;
                 const long long amount = (long long)(double(p.price) * qty * (1.0 - discount) + 0.5);
-                w.row(line, {slip, ln, p.code, qty, p.price, discount, amount,
+                // The cost of the line: what the goods cost, whatever the discount.
+                const long long cost = (long long)p.unitCost * qty;
+                w.row(line, {slip, ln, p.code, qty, p.price, discount, amount, cost,
                              rnd.chance(3) ? Writer::Value(rnd.pick(kLineNotes)) : Writer::Value()});
                 ++lines;
             }
@@ -362,7 +376,8 @@ bool fill(sqlite3 *db, QString &error)
     }
     finish(head);
     finish(line);
-    if (!w.error().isEmpty() || !w.exec(kIndexesAndViews) || !w.exec("COMMIT")) {
+    const std::string version = "PRAGMA user_version = " + std::to_string(kDemoVersion);
+    if (!w.error().isEmpty() || !w.exec(kIndexesAndViews) || !w.exec(version.c_str()) || !w.exec("COMMIT")) {
         error = w.error();
         return false;
     }
@@ -416,7 +431,8 @@ private:
     int m_fd = -1;
 };
 
-// A complete demo database: a SQLite file whose last step (the views) is there.
+// A complete demo database of this program: a SQLite file that carries the
+// version marker written in its last step.
 bool demoDatabaseUsable(const QString &path)
 {
     if (QFileInfo(path).size() < 100)
@@ -426,9 +442,8 @@ bool demoDatabaseUsable(const QString &path)
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_stmt *st = nullptr;
-        ok = sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'", -1, &st,
-                                nullptr) == SQLITE_OK &&
-             sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+        ok = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+             sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == kDemoVersion;
         sqlite3_finalize(st);
     }
     sqlite3_close(db);

@@ -8,7 +8,8 @@ namespace orvalis
 // The demo database: a SQLite file "OrvalisDemo.db" with the sales data of
 // an imaginary Japanese wholesaler (branches, staff, customers, product
 // categories, products, sales slips and their lines over five years, about
-// 200,000 lines, and two views). The generator is deterministic: the same
+// 200,000 lines with their cost, and three views: the sales list, yearly
+// sales per customer and sales per month). The generator is deterministic: the same
 // program always writes the same data.
 
 // Writes the demo database and its report definitions into the folder (created when missing),

@@ -141,18 +141,28 @@ void addDemoAnalyses(ClsDatAnz &def)
     def.AddRnkInfo(0, rank);
 }
 
+// The demo's sales run to the end of 2025: a fixed period keeps every demo
+// report showing rows the moment it is run, whatever today's date.
+const QString kLastMonthFrom = QStringLiteral("2025/12/01");
+const QString kLastQuarterFrom = QStringLiteral("2025/10/01");
+const QString kLastDay = QStringLiteral("2025/12/31");
+
 ClsDatAnz salesSearch()
 {
     ClsDatAnz def;
     def.Title = QStringLiteral("売上明細の検索");
-    def.Description = QStringLiteral("得意先名と売上日で売上明細を探します。");
+    def.Description =
+        QStringLiteral("全社の売上明細を、売上日の範囲（必須）と商品分類・得意先・商品で探します。");
     def.TableName = kList;
     def.Mode = 1;
     def.RecsPerPage = 50;
     def.MaxRecs = 0; // no read limit: the count covers every row
     addFieldColumn(def, kList, QStringLiteral("売上日"), QStringLiteral("DATE"));
     addFieldColumn(def, kList, QStringLiteral("伝票番号"), QStringLiteral("INTEGER"));
+    addFieldColumn(def, kList, QStringLiteral("支店名"), QStringLiteral("STRING"), {}, 1300);
     addFieldColumn(def, kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
+    addFieldColumn(def, kList, QStringLiteral("分類名"), QStringLiteral("STRING"), QStringLiteral("商品分類"),
+                   1300);
     addFieldColumn(def, kList, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
     addFieldColumn(def, kList, QStringLiteral("数量"), QStringLiteral("INTEGER"), {}, 800);
     addFieldColumn(def, kList, QStringLiteral("単価"), QStringLiteral("CURRENCY"));
@@ -161,10 +171,19 @@ ClsDatAnz salesSearch()
     // The codes are hidden columns: the lookups fill them and show the names.
     for (const QString &code : {QStringLiteral("得意先コード"), QStringLiteral("商品コード")})
         addFieldColumn(def, kList, code, QStringLiteral("STRING"), {}, 960)->Visible = 0;
-    def.AddSelInfo(0, condition(kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), 7));
+    // Two hundred thousand lines: the period must be given, and starts as
+    // the last month of the data.
     ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0);
     day.RtvWinFileNm = QStringLiteral("@CALENDER");
+    day.HisInpFlg = true;
+    day.DftValue1 = kLastMonthFrom;
+    day.DftValue2 = kLastDay;
     def.AddSelInfo(0, day);
+    ClsDatAnzSel category =
+        condition(kList, QStringLiteral("分類名"), QStringLiteral("STRING"), 3, QStringLiteral("商品分類"));
+    category.ListValue = QStringLiteral("文具\t事務機器\t家具\tパソコン周辺\t用紙\t飲料\t清掃用品");
+    def.AddSelInfo(0, category);
+    def.AddSelInfo(0, condition(kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), 7));
     def.AddSelInfo(0, lookupCondition(QStringLiteral("得意先コード"), QStringLiteral("得意先"),
                                       QStringLiteral("得意先名")));
     def.AddSelInfo(
@@ -178,7 +197,7 @@ ClsDatAnz branchCustomerAnalysis()
 {
     ClsDatAnz def;
     def.Title = QStringLiteral("支店・得意先別売上集計");
-    def.Description = QStringLiteral("支店と得意先ごとに月別の売上を小計します。");
+    def.Description = QStringLiteral("支店と得意先ごとに売上を小計し、総計を出します。");
     def.TableName = kList;
     def.Mode = 2;
     def.MaxRecs = 0; // no read limit: totals cover every row
@@ -189,7 +208,11 @@ ClsDatAnz branchCustomerAnalysis()
     addFieldColumn(def, kList, QStringLiteral("金額"), QStringLiteral("CURRENCY"));
     sumOf(def, kList + QStringLiteral(".数量"));
     sumOf(def, kList + QStringLiteral(".金額"));
-    def.AddSelInfo(0, condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0));
+    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0);
+    day.RtvWinFileNm = QStringLiteral("@CALENDER");
+    day.DftValue1 = kLastQuarterFrom;
+    day.DftValue2 = kLastDay;
+    def.AddSelInfo(0, day);
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("支店名"), 1, true, true));
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("得意先名"), 1, true, true));
     def.AddSrtInfo(0, sortKey(kList, QStringLiteral("売上年月"), 1, false, false));
@@ -203,51 +226,54 @@ ClsDatAnz grossProfit()
     const QString products = QStringLiteral("商品");
     ClsDatAnz def;
     def.Title = QStringLiteral("商品別粗利");
-    def.Description = QStringLiteral("売上金額から原価を引いた粗利を式項目で求めます。");
+    def.Description = QStringLiteral("商品ごとに売上金額から原価を引いた粗利を式項目で求め、合計します。");
     def.TableName = QStringLiteral("売上明細 INNER JOIN 商品 ON 売上明細.[商品コード] = 商品.[商品コード]");
     def.Mode = 2;
     def.MaxRecs = 0; // no read limit: totals cover every row
+    // The product totals first; the lines open from the outline buttons.
+    def.OutLineLvl = 1;
     addFieldColumn(def, products, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
     addFieldColumn(def, lines, QStringLiteral("数量"), QStringLiteral("INTEGER"));
     addFieldColumn(def, lines, QStringLiteral("金額"), QStringLiteral("CURRENCY"),
                    QStringLiteral("売上金額"));
-    addFieldColumn(def, products, QStringLiteral("原価"), QStringLiteral("CURRENCY"));
-    addFormulaColumn(def, QStringLiteral("粗利"), QStringLiteral("{売上金額}~-~{数量}~*~{原価}"),
+    addFieldColumn(def, lines, QStringLiteral("原価"), QStringLiteral("CURRENCY"));
+    addFormulaColumn(def, QStringLiteral("粗利"), QStringLiteral("{売上金額}~-~{原価}"),
                      QStringLiteral("NUMBER"));
     if (auto col = def.ColInfo(QStringLiteral(".粗利"))) {
         col->FormatString = QStringLiteral("#,###");
         col->Align = 2;
     }
-    sumOf(def, lines + QStringLiteral(".数量"));
-    sumOf(def, lines + QStringLiteral(".金額"));
+    for (const QString &key : {lines + QStringLiteral(".数量"), lines + QStringLiteral(".金額"),
+                               lines + QStringLiteral(".原価"), QStringLiteral(".粗利")})
+        sumOf(def, key);
     def.AddSrtInfo(0, sortKey(products, QStringLiteral("商品名"), 1, true, true));
     return def;
 }
 
-ClsDatAnz lastYearByBranch()
+ClsDatAnz monthlySummary()
 {
+    const QString view = QStringLiteral("月別売上");
     ClsDatAnz def;
-    def.Title = QStringLiteral("前年の支店別売上");
-    def.Description = QStringLiteral("前年の売上を支店を選んで表示します。");
-    def.TableName = kList;
-    def.Mode = 1;
-    def.RecsPerPage = 100;
-    def.MaxRecs = 0; // no read limit: the count covers every row
-    addFieldColumn(def, kList, QStringLiteral("売上日"), QStringLiteral("DATE"));
-    addFieldColumn(def, kList, QStringLiteral("支店名"), QStringLiteral("STRING"));
-    addFieldColumn(def, kList, QStringLiteral("担当者名"), QStringLiteral("STRING"));
-    addFieldColumn(def, kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, kList, QStringLiteral("金額"), QStringLiteral("CURRENCY"));
-    ClsDatAnzSel period = condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0);
-    period.DftValue1 = QStringLiteral("@前年初");
-    period.DftValue2 = QStringLiteral("@前年末");
-    def.AddSelInfo(0, period);
-    ClsDatAnzSel branch = condition(kList, QStringLiteral("支店名"), QStringLiteral("STRING"), 3);
-    branch.ListValue =
-        QStringLiteral("札幌支店\t仙台支店\t東京本店\t横浜支店\t名古屋支店\t大阪支店\t広島支店\t福岡支店");
-    branch.DftValue1 = QStringLiteral("東京本店");
-    def.AddSelInfo(0, branch);
-    def.AddSrtInfo(0, sortKey(kList, QStringLiteral("売上日"), 1, false, false));
+    def.Title = QStringLiteral("月別売上集計");
+    def.Description =
+        QStringLiteral("月ごとにまとめたビュー「月別売上」から、年ごとの小計と総計を出します。");
+    def.TableName = view;
+    def.Mode = 2;
+    def.MaxRecs = 0;
+    addFieldColumn(def, view, QStringLiteral("売上年"), QStringLiteral("INTEGER"), QStringLiteral("年"), 800);
+    addFieldColumn(def, view, QStringLiteral("売上年月"), QStringLiteral("STRING"), QStringLiteral("年月"),
+                   1100);
+    for (const char *field : {"伝票数", "明細数", "数量"})
+        addFieldColumn(def, view, QString::fromUtf8(field), QStringLiteral("INTEGER"), {}, 1100)
+            ->FormatString = QStringLiteral("#,###");
+    for (const char *field : {"売上金額", "原価", "粗利"})
+        addFieldColumn(def, view, QString::fromUtf8(field), QStringLiteral("CURRENCY"), {}, 1600);
+    for (const char *field : {"伝票数", "明細数", "数量", "売上金額", "原価", "粗利"})
+        sumOf(def, view + QLatin1Char('.') + QString::fromUtf8(field));
+    def.AddSelInfo(
+        0, condition(view, QStringLiteral("売上年月"), QStringLiteral("STRING"), 0, QStringLiteral("年月")));
+    def.AddSrtInfo(0, sortKey(view, QStringLiteral("売上年"), 1, true, true));
+    def.AddSrtInfo(0, sortKey(view, QStringLiteral("売上年月"), 1, false, false));
     return def;
 }
 } // namespace
@@ -261,7 +287,7 @@ bool MakeDemoDefinitions(const QString &folder, QString *error)
     }
     const std::pair<const char *, ClsDatAnz (*)()> reports[] = {
         {"売上明細の検索.azd", salesSearch}, {"支店・得意先別売上集計.azd", branchCustomerAnalysis},
-        {"商品別粗利.azd", grossProfit},     {"前年の支店別売上.azd", lastYearByBranch},
+        {"商品別粗利.azd", grossProfit},     {"月別売上集計.azd", monthlySummary},
         {"得意先.AZW", customerLookup},      {"商品.AZW", productLookup},
     };
     for (const auto &[name, make] : reports) {

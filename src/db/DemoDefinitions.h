@@ -6,12 +6,14 @@ namespace orvalis
 {
 
 // Writes the demo report definitions over the demo database into the demo
-// folder: a search-mode list of sales lines, an analysis by branch and
-// customer with grouping and totals, a gross-profit report with a formula
-// column, and last year's sales with date keywords and a value list; and
-// the customer and product lookup windows that the sales search's code
-// conditions use (its date condition uses the calendar). False
-// with a message when one cannot be written.
+// folder, each showing one thing as soon as it is run: a search over all
+// sales lines with a required period and a list condition; an analysis by
+// branch and customer with subtotals, the grand total and a saved cross table
+// and ranking; the gross profit per product from the lines' cost, totalled;
+// a monthly summary over the view that groups sales by month; and the
+// customer and product lookup windows that the search's code conditions use
+// (its date condition uses the calendar). False with a message when one
+// cannot be written.
 bool MakeDemoDefinitions(const QString &folder, QString *error = nullptr);
 
 } // namespace orvalis

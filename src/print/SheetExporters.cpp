@@ -8,6 +8,45 @@ namespace orvalis
 namespace
 {
 
+// A workbook takes whole printed pages of each batch; a PDF keeps every
+// row in the grid and is laid out at the end.
+class SheetWriting : public ExportStream
+{
+public:
+    SheetWriting(const ExportRequest &request, bool workbook) : m_request(request)
+    {
+        m_sheet.mode = request.mode;
+        m_sheet.title = request.title;
+        m_sheet.def = request.def;
+        m_sheet.grid = request.grid;
+        m_sheet.loadedFiles = request.loadedFiles;
+        m_sheet.tooltipBack = request.tooltipBack;
+        m_sheet.chart = request.chart;
+        m_sheet.chartSizeMm = request.chartSizeMm;
+        if (workbook)
+            m_workbook = std::make_unique<SheetWorkbookWriter>(request.path, request.progress);
+    }
+
+    int writeRows() override { return m_workbook ? m_workbook->writeRows(m_sheet) : 0; }
+
+    ExportOutcome finish() override
+    {
+        const SheetWriteResult r = m_workbook ? m_workbook->finish(m_sheet)
+                                              : WriteSheetPdf(m_sheet, m_request.path, m_request.progress);
+        ExportOutcome outcome;
+        outcome.ok = r.ok;
+        outcome.tooManyRows = r.tooManyRows;
+        outcome.cancelled = r.cancelled;
+        outcome.error = r.error;
+        return outcome;
+    }
+
+private:
+    ExportRequest m_request;
+    SheetSource m_sheet;
+    std::unique_ptr<SheetWorkbookWriter> m_workbook;
+};
+
 // Workbooks and PDF files: the grid laid out as the print preview shows it
 // (SheetLayout), drawn by the sheet writers.
 class SheetExporter : public Exporter
@@ -24,22 +63,9 @@ public:
     }
     qint64 maxDataRows() const override { return m_workbook ? kXlsxMaxDataRows : 0; }
     QString limitedFileName() const override { return QStringLiteral("エクセルファイル"); }
-    ExportOutcome write(const ExportRequest &request) const override
+    std::unique_ptr<ExportStream> open(const ExportRequest &request) const override
     {
-        SheetSource source;
-        source.mode = request.mode;
-        source.title = request.title;
-        source.def = request.def;
-        source.grid = request.grid;
-        source.loadedFiles = request.loadedFiles;
-        source.tooltipBack = request.tooltipBack;
-        const SheetWriteResult r =
-            m_workbook ? WriteSheetWorkbook(source, request.path) : WriteSheetPdf(source, request.path);
-        ExportOutcome outcome;
-        outcome.ok = r.ok;
-        outcome.tooManyRows = r.tooManyRows;
-        outcome.error = r.error;
-        return outcome;
+        return std::make_unique<SheetWriting>(request, m_workbook);
     }
 
 private:

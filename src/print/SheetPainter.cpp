@@ -261,7 +261,7 @@ void SheetPainter::paintPage(QPainter &painter, int page) const
     paintBlock(painter, page % blocks, page / blocks);
 }
 
-bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error) const
+bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProgress *progress) const
 {
     device.setPageLayout(pageLayout());
     QPainter painter;
@@ -271,7 +271,17 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error) const
         return false;
     }
     const double toDevice = device.logicalDpiX() / 72.0;
+    if (progress)
+        progress->setTotal(pageCount());
     for (int page = 0; page < pageCount(); ++page) {
+        if (writeCancelled(progress)) {
+            if (error)
+                *error = WriteProgress::cancelledText();
+            painter.end();
+            return false;
+        }
+        if (progress)
+            progress->setDone(page);
         if (page > 0 && !device.newPage()) {
             if (error)
                 *error = QStringLiteral("ページを追加できません。");
@@ -282,6 +292,8 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error) const
         paintPage(painter, page);
         painter.restore();
     }
+    if (progress)
+        progress->setDone(pageCount());
     return painter.end();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/SheetLayout.h"
+#include "report/WriteProgress.h"
 
 #include <QDate>
 #include <QFont>
@@ -31,6 +32,8 @@ public:
 
     // The paper of the layout, landscape or portrait, without margins.
     QPageLayout pageLayout() const;
+    // Its size in points, as paintPage draws on it.
+    QSizeF paperSize() const { return m_paper; }
     int pageCount() const;
     int sheetPageCount() const { return m_bands * m_layout.blockCount(); }
     double scale() const { return m_scale; }
@@ -43,8 +46,10 @@ public:
     // paper's top left corner.
     void paintPage(QPainter &painter, int page) const;
     // Draws every page on the device (newPage between them). The device's
-    // page layout is set first.
-    bool paintAll(QPagedPaintDevice &device, QString *error = nullptr) const;
+    // page layout is set first. progress (optional) counts the pages and
+    // stops the drawing when cancelled (false, with its reason).
+    bool paintAll(QPagedPaintDevice &device, QString *error = nullptr,
+                  WriteProgress *progress = nullptr) const;
 
     void setDate(const QDate &date) { m_date = date; }
 

@@ -8,7 +8,7 @@
 namespace orvalis
 {
 
-SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName)
+SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName, WriteProgress *progress)
 {
     SheetWriteResult result;
     SheetLayout layout;
@@ -26,7 +26,7 @@ SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileNam
                 writer.setResolution(600);
                 writer.setTitle(source.title);
                 writer.setCreator(QStringLiteral("Orvalis"));
-                SheetPainter(layout).paintAll(writer, &error);
+                SheetPainter(layout).paintAll(writer, &error, progress);
             }
             if (!error.isEmpty())
                 file.setFailed(error);
@@ -35,8 +35,12 @@ SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileNam
         }
     }
     if (!error.isEmpty()) {
+        result.cancelled = writeCancelled(progress);
         result.error = error;
-        result.message = QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n") + error;
+        result.message =
+            result.cancelled
+                ? error
+                : QStringLiteral("以下の原因でファイルへ保存することができませんでした。\n\n") + error;
         return result;
     }
     result.ok = true;
@@ -44,12 +48,13 @@ SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileNam
     return result;
 }
 
-SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind)
+SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind,
+                                WriteProgress *progress)
 {
     if (kind == QLatin1String("XLSX"))
-        return WriteSheetWorkbook(source, fileName);
+        return WriteSheetWorkbook(source, fileName, progress);
     if (kind == QLatin1String("PDF"))
-        return WriteSheetPdf(source, fileName);
+        return WriteSheetPdf(source, fileName, progress);
     SheetWriteResult result;
     result.error = QStringLiteral("この形式では保存できません: ") + kind;
     result.message =

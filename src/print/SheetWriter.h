@@ -1,8 +1,11 @@
 #pragma once
 
 #include "print/SheetSource.h"
+#include "report/WriteProgress.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace orvalis
 {
@@ -18,6 +21,9 @@ struct SheetWriteResult {
     // The grid has more rows than a workbook sheet holds; nothing was
     // written. The window offers a CSV file instead.
     bool tooManyRows = false;
+    // Stopped through the progress before it was complete; the old file
+    // (if any) is untouched and no partial file is left.
+    bool cancelled = false;
     QString message;
     QString error; // the cause alone, without the message around it
     explicit operator bool() const { return ok; }
@@ -30,12 +36,47 @@ QString SheetKindForFile(const QString &fileName);
 // workbook (page setup, header, print titles, page breaks, widths, heights,
 // number formats, fills, frame lines, merges, the chart sheet in mode
 // "GRAPH"). An existing file is replaced only when the new one is complete.
-SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName);
+// progress (optional) counts data rows and can stop the write; the grid is
+// only read, so the write may run on a thread of its own while the grid
+// stays unchanged.
+SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName,
+                                    WriteProgress *progress = nullptr);
 
-// The same pages as the print preview shows, as a PDF file.
-SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName);
+// A workbook written in parts, for rows that arrive in batches (every row
+// of a search streamed from the database), holding one batch and one
+// printed page at a time. The source's grid holds the header row and the
+// rows not yet written: writeRows() writes the whole printed pages among
+// them and returns how many grid rows (from row 1) it took, which the
+// caller removes before more rows come; -1 after a failure, which finish()
+// reports. finish() writes the rest and replaces the target as
+// WriteSheetWorkbook does, which is finish() alone: a workbook written in
+// parts equals the one of the whole grid. Rows past what a sheet holds are
+// counted, not written, and the workbook is refused with their number.
+class SheetWorkbookWriter
+{
+public:
+    // progress (optional) counts the data rows of a whole grid and can stop
+    // the write: finish() then reports it cancelled and the target is as it was.
+    explicit SheetWorkbookWriter(const QString &fileName, WriteProgress *progress = nullptr);
+    ~SheetWorkbookWriter();
+    SheetWorkbookWriter(const SheetWorkbookWriter &) = delete;
+    SheetWorkbookWriter &operator=(const SheetWorkbookWriter &) = delete;
+
+    int writeRows(const SheetSource &source);
+    SheetWriteResult finish(const SheetSource &source);
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+// The same pages as the print preview shows, as a PDF file; progress counts
+// pages.
+SheetWriteResult WriteSheetPdf(const SheetSource &source, const QString &fileName,
+                               WriteProgress *progress = nullptr);
 
 // By kind: "XLSX" or "PDF"; any other kind fails.
-SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind);
+SheetWriteResult WriteSheetFile(const SheetSource &source, const QString &fileName, const QString &kind,
+                                WriteProgress *progress = nullptr);
 
 } // namespace orvalis

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "report/ExportKinds.h"
+#include "report/WriteProgress.h"
 
+#include <QImage>
 #include <QRgb>
+#include <QSizeF>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace orvalis
 {
@@ -25,12 +31,21 @@ struct ExportRequest {
     QString loadedFiles; // report data files the grid was read from
     TextEncoding encoding = TextEncoding::Cp932;
     QRgb tooltipBack = qRgb(255, 255, 225); // the level-2 total rows' background
+    // Optional: counts the rows or pages written and stops the write when
+    // cancelled. The grid and definition are only read, so the write may
+    // run on a worker thread while the window keeps them unchanged.
+    WriteProgress *progress = nullptr;
+    QImage chart;       // mode "GRAPH": the graph beside the table
+    QSizeF chartSizeMm; // its size on the sheet
 };
 
 struct ExportOutcome {
     bool ok = false;
     // A workbook cannot hold the rows; nothing was written (CSV is offered).
     bool tooManyRows = false;
+    // Stopped through the request's progress: nothing was written and an
+    // existing file is as it was.
+    bool cancelled = false;
     QString error;       // the cause alone
     qint64 replaced = 0; // characters the code page could not hold
     qint64 cappedAt = 0; // the read limit that cut the rows written, 0 when none
@@ -40,16 +55,45 @@ struct ExportOutcome {
 };
 
 // Writes the file; an existing one is replaced only by a complete new one.
+// The same as an ExportWriter given the whole grid at once.
 ExportOutcome writeExportFile(const ExportRequest &request);
 
+// One export written in parts, for rows that arrive in batches. The
+// request's grid holds the header row and the rows not yet written (the
+// request is kept; the grid and definition must outlive the writer).
+// writeRows() writes what the kind can of the grid's rows now and returns
+// how many grid rows, from row 1, it is done with: the caller removes them
+// before adding more. Text, CSV, workbook and report data files take every
+// batch (a workbook up to its last whole printed page); a PDF keeps all rows
+// in the grid and is laid out by finish(). -1 after a
+// failure, which finish() reports; finish() writes the rest and replaces
+// the target.
+class ExportWriter
+{
+public:
+    explicit ExportWriter(const ExportRequest &request);
+    ~ExportWriter();
+    ExportWriter(const ExportWriter &) = delete;
+    ExportWriter &operator=(const ExportWriter &) = delete;
+
+    int writeRows();
+    ExportOutcome finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
 // Every row of the definition's query (read in one pass, no page, no read
-// limit) written to the request's file. Text and CSV files take the rows
-// batch by batch as the database gives them, each batch dropped once
-// written, so memory stays that of one batch whatever the row count; the
-// other kinds are laid out from a grid of all rows. The request's grid and
-// definition are not used; readLimit 0 reads every row. Runs the event loop
-// until done.
+// limit) written to the request's file through an ExportWriter, each batch
+// dropped from the grid once written, so that every kind but PDF takes the
+// memory of one batch whatever the row count. A PDF is laid out from a grid
+// of all rows and written by `writePdf` when given (a window passes its
+// worker-thread writer), else by writeExportFile. The request's grid and
+// definition are not used; readLimit 0 reads every row. Runs the event
+// loop until done.
+using ExportFunction = std::function<ExportOutcome(const ExportRequest &)>;
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &def, ExportRequest request,
-                              qint64 readLimit = 0);
+                              qint64 readLimit = 0, const ExportFunction &writePdf = {});
 
 } // namespace orvalis

@@ -13,16 +13,17 @@ namespace orvalis
 class ClsDatAnz;
 class GridTable;
 
-// A file that takes rows batch by batch as a query delivers them
-// (exportQueryRows): begin() with the grid's header row and columns,
-// writeRows() from `first` on for each batch (the caller empties the grid
-// afterwards), finish() once; a failed step shows in finish().
+// One export under way, fed from the request's grid: writeRows() writes
+// what the format can of the grid's rows now and returns how many grid
+// rows, from row 1, it is done with (the caller removes them before adding
+// more), -1 after a failure, which finish() reports; finish() writes the
+// rest and replaces the target. Given the whole grid, finish() alone writes
+// the file. The request's grid and definition outlive the stream.
 class ExportStream
 {
 public:
     virtual ~ExportStream() = default;
-    virtual bool begin(const GridTable &grid) = 0;
-    virtual bool writeRows(const GridTable &grid, int first) = 0;
+    virtual int writeRows() = 0;
     virtual ExportOutcome finish() = 0;
 };
 
@@ -46,12 +47,8 @@ public:
     // The data rows the file would hold (the grid's shown rows).
     virtual qint64 dataRows(const GridTable &grid) const;
 
-    // Writes request.grid (never null here) to request.path.
-    virtual ExportOutcome write(const ExportRequest &request) const = 0;
-    // A stream for rows in batches, or null when the format needs every row
-    // in one grid first.
-    virtual std::unique_ptr<ExportStream> openStream(const ExportRequest &request, const GridTable &grid,
-                                                     const ClsDatAnz &def) const;
+    // The stream that writes request.grid (never null here) to request.path.
+    virtual std::unique_ptr<ExportStream> open(const ExportRequest &request) const = 0;
 };
 
 // Every format, in the save dialog's order.

@@ -44,12 +44,6 @@ qint64 Exporter::dataRows(const GridTable &grid) const
     return shownDataRows(grid);
 }
 
-std::unique_ptr<ExportStream> Exporter::openStream(const ExportRequest &, const GridTable &,
-                                                   const ClsDatAnz &) const
-{
-    return nullptr;
-}
-
 QString fallbackExportPath(const QString &path)
 {
     const QFileInfo info(path);

@@ -19,10 +19,11 @@ template <typename T> void resizeIfUsed(std::vector<T> &v, size_t rows, const T 
         v.resize(rows, fill);
 }
 
-template <typename T> void eraseIfUsed(std::vector<T> &v, size_t row)
+template <typename T> void eraseIfUsed(std::vector<T> &v, size_t row, size_t count)
 {
     if (!v.empty())
-        v.erase(v.begin() + static_cast<std::ptrdiff_t>(row));
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(row),
+                v.begin() + static_cast<std::ptrdiff_t>(row + count));
 }
 
 template <typename T>
@@ -59,6 +60,7 @@ void GridTable::resizeRowVectors(size_t rows)
         resizeIfUsed(c.value, rows, kNoValue);
         resizeIfUsed(c.check, rows, uint8_t(NoCheck));
         resizeIfUsed(c.picture, rows, 0u);
+        resizeIfUsed(c.back, rows, kDefaultColor);
     }
     m_rowFlags.resize(rows, 0);
     m_rowLevel.resize(rows, 0);
@@ -82,6 +84,7 @@ void GridTable::setRows(int rows)
             c.value.shrink_to_fit();
             c.check.shrink_to_fit();
             c.picture.shrink_to_fit();
+            c.back.shrink_to_fit();
         }
         m_rowFlags.shrink_to_fit();
         m_rowLevel.shrink_to_fit();
@@ -130,22 +133,29 @@ void GridTable::setCols(int cols)
 
 void GridTable::removeRow(int row)
 {
-    if (!rowOk(row))
+    removeRows(row, 1);
+}
+
+void GridTable::removeRows(int first, int count)
+{
+    if (!rowOk(first) || count <= 0)
         return;
-    const auto r = static_cast<size_t>(row);
+    const auto r = static_cast<size_t>(first);
+    const auto n = static_cast<size_t>(std::min(count, m_rows - first));
     for (Column &c : m_cols) {
-        c.text.erase(c.text.begin() + static_cast<std::ptrdiff_t>(r));
-        eraseIfUsed(c.value, r);
-        eraseIfUsed(c.check, r);
-        eraseIfUsed(c.picture, r);
+        eraseIfUsed(c.text, r, n);
+        eraseIfUsed(c.value, r, n);
+        eraseIfUsed(c.check, r, n);
+        eraseIfUsed(c.picture, r, n);
+        eraseIfUsed(c.back, r, n);
     }
-    m_rowFlags.erase(m_rowFlags.begin() + static_cast<std::ptrdiff_t>(r));
-    m_rowLevel.erase(m_rowLevel.begin() + static_cast<std::ptrdiff_t>(r));
-    eraseIfUsed(m_rowBack, r);
-    eraseIfUsed(m_rowFore, r);
-    eraseIfUsed(m_rowHeight, r);
-    eraseIfUsed(m_rowData, r);
-    --m_rows;
+    eraseIfUsed(m_rowFlags, r, n);
+    eraseIfUsed(m_rowLevel, r, n);
+    eraseIfUsed(m_rowBack, r, n);
+    eraseIfUsed(m_rowFore, r, n);
+    eraseIfUsed(m_rowHeight, r, n);
+    eraseIfUsed(m_rowData, r, n);
+    m_rows -= static_cast<int>(n);
     notifyReset();
 }
 
@@ -175,6 +185,7 @@ void GridTable::rebuildRows(const std::vector<uint32_t> &source)
         gatherIfUsed(c.value, source, kNewRow, kNoValue);
         gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
         gatherIfUsed(c.picture, source, kNewRow, 0u);
+        gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
     }
     gatherIfUsed(m_rowFlags, source, kNewRow, uint8_t(0));
     gatherIfUsed(m_rowLevel, source, kNewRow, uint8_t(0));
@@ -195,7 +206,11 @@ QString GridTable::cellText(const Column &c, int row) const
     const double v = c.value.empty() ? kNoValue : c.value[static_cast<size_t>(row)];
     if (std::isnan(v))
         return {};
-    return m_formatter(v, m_pool.text(c.format));
+    // The format is read in place (the pool's storage never moves): no copy
+    // per cell.
+    const QStringView format = m_pool.view(c.format);
+    return m_formatter(v,
+                       QString::fromRawData(reinterpret_cast<const QChar *>(format.utf16()), format.size()));
 }
 
 QString GridTable::TextMatrix(int row, int col) const
@@ -585,6 +600,28 @@ void GridTable::setRowColors(int row, QRgb back, QRgb fore)
     notifyLayout();
 }
 
+QRgb GridTable::cellBackColor(int row, int col) const
+{
+    if (!cellOk(row, col))
+        return kDefaultColor;
+    const Column &c = m_cols[static_cast<size_t>(col)];
+    return c.back.empty() ? kDefaultColor : c.back[static_cast<size_t>(row)];
+}
+
+void GridTable::setCellBackColor(int row, int col, QRgb back)
+{
+    if (!cellOk(row, col))
+        return;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    if (c.back.empty()) {
+        if (back == kDefaultColor)
+            return;
+        c.back.assign(static_cast<size_t>(m_rows), kDefaultColor);
+    }
+    c.back[static_cast<size_t>(row)] = back;
+    notifyLayout();
+}
+
 int GridTable::findRow(QStringView text) const
 {
     if (m_cols.empty())
@@ -744,7 +781,8 @@ size_t GridTable::memoryBytes() const
     size_t bytes = sizeof(*this) + m_pool.memoryBytes() + m_cols.capacity() * sizeof(Column);
     for (const Column &c : m_cols)
         bytes += c.text.capacity() * sizeof(uint32_t) + c.value.capacity() * sizeof(double) +
-                 c.check.capacity() + c.picture.capacity() * sizeof(uint32_t);
+                 c.check.capacity() + c.picture.capacity() * sizeof(uint32_t) +
+                 c.back.capacity() * sizeof(QRgb);
     bytes += m_rowFlags.capacity() + m_rowLevel.capacity() + m_rowBack.capacity() * sizeof(QRgb) +
              m_rowFore.capacity() * sizeof(QRgb) + m_rowHeight.capacity() * sizeof(int32_t) +
              m_rowData.capacity() * sizeof(QVariant);

@@ -86,6 +86,9 @@ public:
     // Appends one empty row and returns its number.
     int addRow();
     void removeRow(int row);
+    // Removes count rows from first on (fewer when the grid ends sooner).
+    // The texts only they used stay in the pool until compactTexts().
+    void removeRows(int first, int count);
     // Moves column from to position to; the columns between shift by one.
     void moveColumn(int from, int to);
 
@@ -170,6 +173,11 @@ public:
     QRgb rowBackColor(int row) const;
     QRgb rowForeColor(int row) const;
     void setRowColors(int row, QRgb back, QRgb fore);
+    // A cell's own background, drawn over its row's; kDefaultColor (the
+    // row's colour shows) unless set. Kept only in columns that use one;
+    // not written to report data files (only analysis tables use it).
+    QRgb cellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, QRgb back);
 
     // First row whose column-0 text equals text ignoring case; -1 when none.
     int findRow(QStringView text) const;
@@ -184,6 +192,10 @@ public:
     // --- sorting, totals, outline, merging -------------------------------
     // Stable sort of rows 1..last by one column.
     void sortRows(int col, SortOrder order);
+    // Stable sort by several columns, the first deciding first: the order
+    // of sortRows by each key from the last to the first, in one pass.
+    // Keys outside the grid are left out.
+    void sortRows(const std::vector<std::pair<int, SortOrder>> &keys);
     // Inserts a total row below each group of equal group-column texts (or
     // one below everything for groupCol -1) holding the total of totalCol,
     // or, when total rows of that grouping exist already, fills totalCol in
@@ -243,6 +255,7 @@ private:
         std::vector<double> value;               // empty until the column gets a number
         std::vector<uint8_t> check;              // empty until a check state is set
         std::vector<uint32_t> picture;           // index + 1 into m_pictures; empty until used
+        std::vector<QRgb> back;                  // cell backgrounds; empty until one is set
         uint32_t key = 0, format = 0, combo = 0; // pool ids
         qint64 data = 0;
         int width = kDefaultColWidth;
@@ -251,6 +264,12 @@ private:
         bool hidden = false;
         bool merge = false;
     };
+
+    struct SortKey {
+        double key;       // a number, or a text's rank
+        uint8_t category; // empty, number, text
+    };
+    std::vector<SortKey> sortKeys(int col, SortOrder order);
 
     bool cellOk(int row, int col) const
     {

@@ -68,7 +68,29 @@ bool toggleRowTick(GridTable &grid, int row)
     return true;
 }
 
-QString gridCopyText(const GridTable &grid, bool tickedOnly)
+namespace
+{
+// A cell's text as one clipboard field: a tab would start another column
+// and a line break another row, so a tab becomes a blank and each line
+// break "_" (as in text files).
+void appendField(QString &out, QStringView cell)
+{
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar ch = cell[i];
+        if (ch == QLatin1Char('\t')) {
+            out += QLatin1Char(' ');
+        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            out += QLatin1Char('_');
+            if (ch == QLatin1Char('\r') && i + 1 < cell.size() && cell[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += ch;
+        }
+    }
+}
+} // namespace
+
+QString gridCopyText(const GridTable &grid, bool tickedOnly, QStringView lineEnd)
 {
     std::vector<int> cols;
     for (int c = 1; c < grid.Cols(); ++c)
@@ -83,12 +105,12 @@ QString gridCopyText(const GridTable &grid, bool tickedOnly)
         for (int c : cols) {
             const QStringView view = grid.textView(r, c);
             if (view.isEmpty() && grid.hasValue(r, c))
-                text += grid.TextMatrix(r, c);
+                appendField(text, grid.TextMatrix(r, c));
             else
-                text += view;
+                appendField(text, view);
             text += QLatin1Char('\t');
         }
-        text += QLatin1Char('\n');
+        text += lineEnd;
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace orvalis
 {
@@ -26,8 +27,9 @@ bool toggleRowTick(GridTable &grid, int row);
 // The clipboard text of "全ての行をコピーする" (tickedOnly false: every row
 // that is shown, the header row included) or "選択行のみコピーする" (every
 // ticked row that is shown, no header): per row the text of each shown
-// column from 1 on, each followed by a tab, then a line break. Total rows
-// are copied like data rows.
-QString gridCopyText(const GridTable &grid, bool tickedOnly);
+// column from 1 on, each followed by a tab, then lineEnd. Total rows are
+// copied like data rows. A tab inside a cell becomes a blank and a line
+// break "_", so that every cell stays one field of its line.
+QString gridCopyText(const GridTable &grid, bool tickedOnly, QStringView lineEnd = u"\n");
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@ class ClsDatAnz;
 class GridTable;
 
 enum class TextFileKind { Tab, Csv };
+
+// Where encoded text goes, a buffer at a time; false ends the writing.
+using ByteWriter = std::function<bool(const char *data, qint64 size)>;
 
 struct TextExportResult {
     bool ok = false;
@@ -54,8 +58,10 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
 // The same file written in parts, for rows that arrive in batches (every
 // row of a search streamed from the database): begin() with a grid whose
 // header row and columns the file takes, writeRows() for each batch (rows
-// from `first` on; the caller may empty the grid afterwards), finish()
-// replaces the target. A failure in any step shows in finish().
+// from `first` on, up to `end` exclusive when given; the caller may empty
+// the grid afterwards), finish() replaces the target. A failure in any step
+// shows in finish(); a writer destroyed without finish() leaves the target
+// as it was.
 class TextFileWriter
 {
 public:
@@ -66,13 +72,21 @@ public:
     TextFileWriter &operator=(const TextFileWriter &) = delete;
 
     bool begin(const GridTable &grid);
-    bool writeRows(const GridTable &grid, int first);
+    bool writeRows(const GridTable &grid, int first, int end = -1);
     TextExportResult finish();
 
 private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+// The rows a user sees as UTF-8 lines, for scripts (`orvalis-cli run` to
+// standard output): the header and every shown row (total rows included),
+// the shown columns from 1 separated by tabs, each cell as shown with a
+// line break ("\r\n", "\r" or "\n") written "_" and a tab a blank, "\n"
+// after each line. Streamed through the text writers' buffer into write;
+// false when write failed.
+bool writeGridTsv(const GridTable &grid, const ByteWriter &write);
 
 // The number in plain decimal form with the digits of DecimalFromDouble
 // (every digit of 1234567890123456, 0.3 for 0.1 + 0.2), no exponent, no

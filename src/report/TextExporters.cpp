@@ -1,5 +1,6 @@
 #include "report/Exporter.h"
 
+#include "report/GridTable.h"
 #include "report/TextExport.h"
 
 namespace orvalis
@@ -20,16 +21,61 @@ ExportOutcome outcomeOf(const TextExportResult &r)
 class TextStream : public ExportStream
 {
 public:
-    TextStream(const ExportRequest &request, TextFileKind kind, const GridTable &grid, const ClsDatAnz &def)
-        : m_writer(request.path, kind, request.encoding, numericExportColumns(grid, def))
+    TextStream(const ExportRequest &request, TextFileKind kind)
+        : m_request(request),
+          m_writer(request.path, kind, request.encoding, numericExportColumns(*request.grid, *request.def))
     {
     }
-    bool begin(const GridTable &grid) override { return m_writer.begin(grid); }
-    bool writeRows(const GridTable &grid, int first) override { return m_writer.writeRows(grid, first); }
-    ExportOutcome finish() override { return outcomeOf(m_writer.finish()); }
+
+    int writeRows() override
+    {
+        // The header row goes first, with the first batch.
+        const GridTable &grid = *m_request.grid;
+        if (!begin() || !m_writer.writeRows(grid, 1))
+            return -1;
+        return grid.Rows() - 1;
+    }
+
+    ExportOutcome finish() override
+    {
+        const GridTable &grid = *m_request.grid;
+        WriteProgress *progress = m_request.progress;
+        // In slices, so that a cancel is seen within a few thousand rows.
+        constexpr int kSlice = 4096;
+        if (progress)
+            progress->setTotal(grid.Rows() - 1);
+        if (begin()) {
+            for (int first = 1; first < grid.Rows(); first += kSlice) {
+                if (writeCancelled(progress)) {
+                    ExportOutcome outcome;
+                    outcome.cancelled = true;
+                    outcome.error = WriteProgress::cancelledText();
+                    return outcome; // the writer drops its unfinished file
+                }
+                if (progress)
+                    progress->setDone(first - 1);
+                if (!m_writer.writeRows(grid, first, first + kSlice))
+                    break;
+            }
+            if (progress)
+                progress->setDone(grid.Rows() - 1);
+        }
+        return outcomeOf(m_writer.finish());
+    }
 
 private:
+    bool begin()
+    {
+        if (!m_begun) {
+            m_begun = true;
+            m_headerWritten = m_writer.begin(*m_request.grid);
+        }
+        return m_headerWritten;
+    }
+
+    ExportRequest m_request;
     TextFileWriter m_writer;
+    bool m_begun = false, m_headerWritten = false;
 };
 
 // Tab-separated text and CSV: one writer, two separators (TextExport.h).
@@ -54,15 +100,9 @@ public:
         return m_kind == TextFileKind::Csv ? QStringLiteral("ＣＳＶ(カンマ区切り)")
                                            : QStringLiteral("テキスト(タブ区切り)");
     }
-    ExportOutcome write(const ExportRequest &request) const override
+    std::unique_ptr<ExportStream> open(const ExportRequest &request) const override
     {
-        return outcomeOf(writeTextFile(*request.grid, request.path, m_kind, request.encoding,
-                                       numericExportColumns(*request.grid, *request.def)));
-    }
-    std::unique_ptr<ExportStream> openStream(const ExportRequest &request, const GridTable &grid,
-                                             const ClsDatAnz &def) const override
-    {
-        return std::make_unique<TextStream>(request, m_kind, grid, def);
+        return std::make_unique<TextStream>(request, m_kind);
     }
 
 private:

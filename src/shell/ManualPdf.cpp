@@ -2,17 +2,23 @@
 
 #include "AppHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
+#include <QUrl>
 
 namespace orvalis
 {
 
-bool renderMarkdownToPdf(const QString &markdown, const QString &pdfPath, QString *error)
+bool renderMarkdownToPdf(const QString &markdown, const QString &pdfPath, QString *error,
+                         const QString &imageFolder)
 {
     QPdfWriter writer(pdfPath);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -25,6 +31,22 @@ bool renderMarkdownToPdf(const QString &markdown, const QString &pdfPath, QStrin
     font.setPointSizeF(10.5);
     document.setDefaultFont(font);
     document.setMarkdown(markdown);
+    // A picture that is not there would print as an empty box.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+            if (!image.isValid())
+                continue;
+            // Loaded here and kept as the document's own: printing works on a
+            // copy that would not find the file again.
+            const QImage picture(QDir(imageFolder).filePath(image.name()));
+            if (picture.isNull()) {
+                if (error)
+                    *error = QStringLiteral("picture not found: %1").arg(image.name());
+                return false;
+            }
+            document.addResource(QTextDocument::ImageResource, QUrl(image.name()), picture);
+        }
     document.print(&writer);
     if (!QFileInfo(pdfPath).exists() || QFileInfo(pdfPath).size() == 0) {
         if (error)

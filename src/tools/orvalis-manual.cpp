@@ -2,6 +2,7 @@
 #include "shell/ManualPdf.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -20,8 +21,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QString error;
+    // The guide's pictures lie beside it.
+    const QString folder = QFileInfo(in.fileName()).absolutePath();
     if (!orvalis::renderMarkdownToPdf(QString::fromUtf8(in.readAll()), QString::fromLocal8Bit(argv[2]),
-                                      &error)) {
+                                      &error, folder)) {
         std::fprintf(stderr, "orvalis-manual: %s\n", qPrintable(error));
         return 1;
     }

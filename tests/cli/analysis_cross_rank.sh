@@ -86,6 +86,15 @@ for out in rank.xlsx rank.pdf; do
 done
 "$cli" cross "$def" "${run[@]}" --name 支店別月別売上 --out "$work/cross.xlsx" 2> "$work/err.txt" \
   || { cat "$work/err.txt"; fail "cross --out xlsx"; }
+# A file that cannot be written fails as every export fails: exit 1, the
+# reason, and nothing left behind.
+for out in rank.csv rank.xlsx; do
+  code=0
+  "$cli" rank "$def" "${run[@]}" --name 得意先売上ベスト10 --out "$work/missing/$out" 2> "$work/err.txt" || code=$?
+  [ "$code" -eq 1 ] || fail "unwritable $out: exit $code"
+  grep -q 'ファイルへ保存することができませんでした' "$work/err.txt" || fail "unwritable $out: $(cat "$work/err.txt")"
+  [ ! -e "$work/missing" ] || fail "unwritable $out left a folder"
+done
 if command -v unzip > /dev/null; then
   # The listing first: grep -q would end the pipe early (pipefail).
   listing=$(unzip -l "$work/rank.xlsx")

@@ -18,9 +18,10 @@ tab=$'\t'
 [ "$(ls "$ORVALIS_HOME/Demo"/*.azd | wc -l)" = 4 ] || fail "demo definitions"
 
 tables=$("$cli" tables --demo)
-expect "9" "$(echo "$tables" | wc -l)" "demo table count"
+expect "10" "$(echo "$tables" | wc -l)" "demo table count"
 echo "$tables" | grep -qx "売上明細${tab}TABLE" || fail "demo tables: $tables"
 echo "$tables" | grep -qx "売上一覧${tab}VIEW" || fail "demo views: $tables"
+echo "$tables" | grep -qx "月別売上${tab}VIEW" || fail "demo monthly view: $tables"
 expect "金額${tab}通貨${tab}8" "$("$cli" columns --demo 売上明細 | grep '^金額')" "demo money column"
 expect "売上日${tab}日付${tab}6" "$("$cli" columns --demo 売上伝票 | sed -n 2p)" "demo date column"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo database is built once, atomically: five first runs started
 # together all succeed and leave one complete database and no temporary
-# file; a damaged (empty) database left by an older version is rebuilt;
+# file; a damaged (empty) database left by an older version is rebuilt, and
+# so is a complete one made by an older program (with its definitions);
 # the application home is owner-only.
 set -euo pipefail
 cli="$ORVALIS_BIN_DIR/orvalis-cli"
@@ -39,4 +40,19 @@ ls -A "$demo" | grep -E '\.tmp' && fail "temporary files left: $(ls -A "$demo")"
 : > "$db"
 "$cli" run "$work/branch.azd" --demo > "$work/again.txt" 2> "$work/err.txt" || fail "run over an empty demo database: $(cat "$work/err.txt")"
 [ "$(wc -l < "$work/again.txt")" -eq $((branches + 1)) ] || fail "rebuilt demo database gives other rows"
+
+# A complete database of an older program: no monthly view, an older
+# version marker and an old definition. Rebuilt with its definitions.
+current=$(sqlite3 "$db" "PRAGMA user_version")
+[ "$current" -gt 1 ] || fail "version marker $current"
+sqlite3 "$db" "DROP VIEW 月別売上; PRAGMA user_version = $((current - 1))"
+rm "$demo/月別売上集計.azd"
+"$cli" run "$work/branch.azd" --demo > /dev/null 2> "$work/err.txt" || fail "run over an older demo database: $(cat "$work/err.txt")"
+[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM sqlite_master WHERE name = '月別売上'")" = 1 ] || fail "older demo database not rebuilt"
+[ "$(sqlite3 "$db" "PRAGMA user_version")" = "$current" ] || fail "rebuilt database without its marker"
+[ -f "$demo/月別売上集計.azd" ] || fail "definitions not written with the rebuilt database"
+# A current one is used as it is.
+before=$(stat -c %Y.%i "$db")
+"$cli" run "$work/branch.azd" --demo > /dev/null 2>&1 || fail "run over the current demo database"
+[ "$(stat -c %Y.%i "$db")" = "$before" ] || fail "a current demo database was rebuilt"
 echo "ok"

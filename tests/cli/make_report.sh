@@ -30,7 +30,8 @@ diff "$work/expected.tsv" "$work/got.tsv" || fail "rows of the table report"
 
 # Every field when --fields is absent; the view's own columns.
 "$cli" make-report "$conn" 売上一覧 --title 売上明細表 --folder "$work/def" > /dev/null || fail "make-report from a view"
-[ "$("$cli" show "$work/def/売上明細表.AZD" | grep -c '^COL.*_SRCNAME')" = 18 ] || fail "all fields of the view"
+fields=$(sqlite3 "$db" "SELECT COUNT(*) FROM pragma_table_info('売上一覧')")
+[ "$("$cli" show "$work/def/売上明細表.AZD" | grep -c '^COL.*_SRCNAME')" = "$fields" ] || fail "all fields of the view ($fields)"
 
 # An external view over three tables, the last link LEFT.
 cat > "$work/def/伝票.AZV" <<'AZV'

@@ -79,6 +79,11 @@ private slots:
         QCOMPARE(model.data(total, GridModel::TotalLevelRole).toInt(), 0);
         QCOMPARE(model.data(model.index(0, 3), GridModel::TotalLevelRole).toInt(), -1);
         QVERIFY(!model.data(model.index(0, 3), Qt::BackgroundRole).isValid());
+        // A cell's own colour is drawn over its row's.
+        g.setCellBackColor(5, 3, qRgb(128, 255, 255));
+        QCOMPARE(model.data(total, Qt::BackgroundRole).value<QBrush>().color(), QColor(128, 255, 255));
+        QCOMPARE(model.data(model.index(4, 2), Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(255, 255, 0));
         QVERIFY(!model.data(model.index(4, 0), Qt::CheckStateRole).isValid());
 
         // Ticking column 0 through the view's path ticks the grid row.

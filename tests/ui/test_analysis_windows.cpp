@@ -16,12 +16,14 @@
 #include "definition/DefBuilder.h"
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
+#include "report/ReportFill.h"
 #include "report/ui/GridView.h"
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/StatusPanels.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -37,6 +39,7 @@
 #include <QMimeData>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,22 +56,22 @@ const QString S = QStringLiteral("S");
 
 // 支店 (BR), 月 (MON), 担当 (REP), 金額 (AMT, "#,###"), 数量 (QTY); grouped by
 // branch with subtotals, so the grid holds total rows the analyses skip.
-ClsDatAnz salesDefinition()
+ClsDatAnz salesDefinition(const QString &table = S)
 {
     ClsDatAnz def;
     def.Title = QStringLiteral("売上分析");
-    def.TableName = S;
+    def.TableName = table;
     def.Mode = 2;
     def.MaxRecs = 0;
-    addFieldColumn(def, S, QStringLiteral("BR"), QStringLiteral("STRING"), QStringLiteral("支店"));
-    addFieldColumn(def, S, QStringLiteral("MON"), QStringLiteral("STRING"), QStringLiteral("月"));
-    addFieldColumn(def, S, QStringLiteral("REP"), QStringLiteral("STRING"), QStringLiteral("担当"));
-    addFieldColumn(def, S, QStringLiteral("AMT"), QStringLiteral("DOUBLE"), QStringLiteral("金額"));
-    addFieldColumn(def, S, QStringLiteral("QTY"), QStringLiteral("INTEGER"), QStringLiteral("数量"));
-    def.ColInfo(QStringLiteral("S.AMT"))->FormatString = QStringLiteral("#,##0.0");
-    def.ColInfo(QStringLiteral("S.AMT"))->ToTalFlg = 1;
+    addFieldColumn(def, table, QStringLiteral("BR"), QStringLiteral("STRING"), QStringLiteral("支店"));
+    addFieldColumn(def, table, QStringLiteral("MON"), QStringLiteral("STRING"), QStringLiteral("月"));
+    addFieldColumn(def, table, QStringLiteral("REP"), QStringLiteral("STRING"), QStringLiteral("担当"));
+    addFieldColumn(def, table, QStringLiteral("AMT"), QStringLiteral("DOUBLE"), QStringLiteral("金額"));
+    addFieldColumn(def, table, QStringLiteral("QTY"), QStringLiteral("INTEGER"), QStringLiteral("数量"));
+    def.ColInfo(table + QStringLiteral(".AMT"))->FormatString = QStringLiteral("#,##0.0");
+    def.ColInfo(table + QStringLiteral(".AMT"))->ToTalFlg = 1;
     ClsDatAnzSrt srt;
-    srt.TblName = S;
+    srt.TblName = table;
     srt.SrcName = QStringLiteral("BR");
     srt.SortTyp = 1;
     srt.Grouping = true;
@@ -98,6 +101,27 @@ QStringList names(QComboBox *box)
     return out;
 }
 } // namespace
+
+// Calls back with each widget shown, while it lives.
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(std::function<void(QObject *)> onShow) : m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_onShow(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_onShow;
+};
 
 class AnalysisWindowsTest : public QObject
 {
@@ -416,6 +440,177 @@ private slots:
         QTest::qWait(20); // events of the closed windows run with nothing freed
     }
 
+    // Enter in a settings window's fields moves on to the next control and
+    // never presses a button (here "削除" beside the saved setting's name).
+    void enterMovesToTheNextControl()
+    {
+        frmRpt *w = openAndRun(salesDefinition(), QStringLiteral("enter"));
+        ClsDatAnz &def = w->definition();
+        FrmAnzR *rank = commands(w)->openRanking();
+        choose(rank->CmbGrp, QStringLiteral("支店"));
+        choose(rank->CmbVal[0], QStringLiteral("金額"));
+        rank->askName = [](QWidget *, const QString &) -> std::optional<QString> {
+            return QStringLiteral("上位");
+        };
+        rank->CmdSave->click();
+        FrmAnzC *cross = commands(w)->openCross();
+        cross->askName = rank->askName;
+        choose(cross->CmbGrp[0], QStringLiteral("支店"));
+        choose(cross->CmbGrp[1], QStringLiteral("月"));
+        cross->CmdSave->click();
+        QCOMPARE(def.RnkCount(), qint16(1));
+        QCOMPARE(def.CrsCount(), qint16(1));
+        QVERIFY(rank->CmdDel->isEnabled() && cross->CmdDel->isEnabled());
+
+        const QList<std::pair<QDialog *, QWidget *>> fields = {
+            {rank, rank->CmbName},   {rank, rank->CmbGrp},      {rank, rank->CmbVal[0]}, {rank, rank->TxtCnt},
+            {cross, cross->CmbName}, {cross, cross->CmbGrp[1]}, {cross, cross->CmbVal},
+        };
+        for (const auto &[window, field] : fields) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            field->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            MessageCapture messages;
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY2(QApplication::focusWidget() != field, qPrintable(field->objectName()));
+            QVERIFY2(messages.messages.isEmpty(), qPrintable(field->objectName()));
+            QVERIFY(window->isVisible());
+        }
+        rank->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rank));
+        rank->TxtCnt->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), rank->TxtCnt);
+        QTest::keyClick(rank->TxtCnt, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), rank->ChkOthers);
+        QCOMPARE(def.RnkCount(), qint16(1));
+        QCOMPARE(def.CrsCount(), qint16(1));
+    }
+
+    // A cross table over many rows is built off the window's thread: the
+    // progress arrives through the event loop while the hourglass and
+    // "データ集計中..." show, and the table is complete afterwards.
+    void bigCrossTableBuildsWithTheWindowResponsive()
+    {
+        ClsDatAnz def = salesDefinition();
+        GridTable grid;
+        QVERIFY(SetupGridColumns(grid, def));
+        grid.setFormatter(ReportCellFormat);
+        const int rows = 200000;
+        grid.setRows(rows + 1);
+        const int br = def.ColInfo(QStringLiteral("S.BR"))->Position;
+        const int mon = def.ColInfo(QStringLiteral("S.MON"))->Position;
+        const int amt = def.ColInfo(QStringLiteral("S.AMT"))->Position;
+        for (int r = 1; r <= rows; ++r) {
+            grid.setTextMatrix(r, br, QStringLiteral("支店%1").arg(r % 40));
+            grid.setTextMatrix(r, mon, QString::number(r % 12 + 1));
+            grid.setValue(r, amt, double(r % 7));
+        }
+        qint64 expected = 0;
+        for (int r = 1; r <= rows; ++r)
+            expected += r % 7;
+
+        ClsCross setting;
+        setting.GrpNam(0) = QStringLiteral("BR");
+        setting.GrpTbl(0) = S;
+        setting.GrpNam(1) = QStringLiteral("MON");
+        setting.GrpTbl(1) = S;
+        setting.ValNam = QStringLiteral("AMT");
+        setting.ValTbl = S;
+        FrmCross result;
+        result.piDatAnz = &def;
+        result.piGrid = &grid;
+        result.piCross = setting;
+        result.piStatus = m_main->statusPanels();
+        int updates = 0;
+        bool allWhileBuilding = true, onWindowThread = true, hourglass = true, barShown = true;
+        QString status;
+        connect(result.PrgBuild, &QProgressBar::valueChanged, &result, [&] {
+            ++updates;
+            allWhileBuilding = allWhileBuilding && result.building();
+            onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+            hourglass = hourglass && QApplication::overrideCursor() &&
+                        QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            barShown = barShown && result.PrgBuild->isVisible();
+            status = m_main->statusPanels()->message();
+        });
+        result.show();
+        QVERIFY(updates >= 2);
+        QVERIFY(allWhileBuilding);
+        QVERIFY(onWindowThread);
+        QVERIFY(hourglass);
+        QVERIFY(barShown);
+        QCOMPARE(status, QStringLiteral("データ集計中..."));
+        QVERIFY(!result.building());
+        QVERIFY(!result.PrgBuild->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(m_main->statusPanels()->message(), QString());
+        QCOMPARE(result.cross().rows(), 40);
+        QCOMPARE(result.cross().cols(), 12);
+        QCOMPARE(result.cross().grandTotal().toPlainText(), QString::number(expected));
+    }
+
+    // The report replacing or freeing its rows while a ranking is being
+    // built ("クリア", or the report window closed): the build stops, the
+    // windows close and the grid goes only after the worker let go of it.
+    void reportRowsGoWhileARankingIsBuilt()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("big"));
+            db.setDatabaseName(m_db);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("DROP TABLE B"));
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE B AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                "WHERE i < 60000) SELECT 'b' || (i % 300) AS BR, (i % 12) AS MON, 'r' AS REP, "
+                "i % 100 AS AMT, 1 AS QTY FROM n")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("big"));
+        for (const bool closeReport : {false, true}) {
+            frmRpt *w = openAndRun(salesDefinition(QStringLiteral("B")), QStringLiteral("big"));
+            QVERIFY(w->grid().Rows() > 60000);
+            QPointer<frmRpt> report(w);
+            FrmAnzR *dialog = commands(w)->openRanking();
+            QTest::qWait(10);
+            choose(dialog->CmbGrp, QStringLiteral("支店"));
+            choose(dialog->CmbVal[0], QStringLiteral("金額"));
+            QPointer<FrmAnzR> settings(dialog);
+            QPointer<FrmGraph> graph;
+            bool done = false, wasBuilding = false;
+            // The result window is shown before its build starts: a call
+            // queued then (as a timer or a queued signal could be) runs
+            // inside the build's wait, while the worker reads the grid.
+            ShowWatcher watcher([&](QObject *shown) {
+                auto *g = qobject_cast<FrmGraph *>(shown);
+                if (!g || graph)
+                    return;
+                graph = g;
+                QMetaObject::invokeMethod(
+                    m_main.get(),
+                    [&] {
+                        done = true;
+                        wasBuilding = graph && graph->building();
+                        if (closeReport)
+                            delete report->parentWidget(); // the MDI frame and the report window
+                        else
+                            report->CmdClrAll->click();
+                    },
+                    Qt::QueuedConnection);
+            });
+            dialog->CmdRun->click();
+            QVERIFY(done);
+            QVERIFY(wasBuilding);
+            QVERIFY(!graph);
+            QVERIFY(!settings);
+            if (closeReport)
+                QVERIFY(!report);
+            else
+                QCOMPARE(report->grid().Rows(), 1);
+            QTest::qWait(20); // queued events of the closed windows find nothing freed
+        }
+    }
+
     // The name dialog: OK only with a name; Enter moves on; the text typed.
     void nameDialog()
     {
@@ -432,8 +627,18 @@ private slots:
         dialog.ok();
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.first().text, QStringLiteral("集計名は、必ず入力してください。"));
+        // Enter is ignored without a name and moves on to "ＯＫ" with one.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.TxtName->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog.TxtName);
+        QTest::keyClick(dialog.TxtName, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dialog.TxtName);
         dialog.TxtName->setText(QStringLiteral("新しい名前 "));
         QVERIFY(dialog.CmdOK->isEnabled());
+        QTest::keyClick(dialog.TxtName, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dialog.CmdOK);
+        QVERIFY(dialog.isVisible());
         dialog.CmdOK->click();
         QCOMPARE(dialog.poCmdOK, -1);
         QCOMPARE(dialog.poRankLstNam, QStringLiteral("新しい名前 "));

@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
+#include "print/ui/SheetPageView.h"
 #include "print/ui/frmXlsRpt.h"
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
@@ -15,8 +16,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -116,7 +117,7 @@ private slots:
                 return;
             title = preview->windowTitle();
             paper = preview->CmbYosSize->currentText();
-            pageLabel = preview->LblPage->text();
+            pageLabel = preview->TxtPage->text() + preview->LblPage->text();
             pages = preview->Preview->pageCount();
             merged = preview->layout().columns().at(0).merge;
             const QString shot = qEnvironmentVariable("ORVALIS_SCREENSHOT");

@@ -96,7 +96,14 @@ private slots:
         dialog.show();
         QVERIFY(!dialog.CmdApply->isEnabled());
         QVERIFY(dialog.ChkDbCnAuto->isChecked());
-        QVERIFY(dialog.ChkWindowSt->isHidden());
+        // Only options the program acts on are offered.
+        QStringList ticks;
+        for (const QCheckBox *box : dialog.findChildren<QCheckBox *>())
+            ticks << box->text();
+        QCOMPARE(ticks, (QStringList{QStringLiteral("起動時にデータベースへ自動接続する"),
+                                     QStringLiteral("新規レポートの作成を許可する"),
+                                     QStringLiteral("レポートのレイアウト保存を許可する"),
+                                     QStringLiteral("データベースの接続先変更および切断を許可する")}));
         dialog.ChkPmsDbsChg->click();
         QVERIFY(dialog.CmdApply->isEnabled());
         dialog.CmdCancel->click();
@@ -108,13 +115,13 @@ private slots:
     {
         ClsAnzini settings;
         settings.Load(false);
+        settings.MenuAuto = QStringLiteral("0"); // a flag no box offers
         frmOptions dialog(settings);
         dialog.setFolderPicker([](const QString &title, const QString &) {
             return title.contains(QStringLiteral("出力フォルダ")) ? QStringLiteral("/srv/out") : QString();
         });
         dialog.show();
         dialog.ChkPmsDbsChg->click();
-        dialog.ChkShowFirstTip->setChecked(false);
         dialog.CmdDatPath->click();
         QCOMPARE(dialog.LblDatFilePath->text(), QStringLiteral("/srv/out"));
         dialog.CmdApply->click();
@@ -122,7 +129,7 @@ private slots:
         QVERIFY(!dialog.CmdApply->isEnabled());
         QCOMPARE(ini("PMS", "DBSCHG"), QStringLiteral("0"));
         QCOMPARE(ini("MAIN", "DATFILEPATH"), QStringLiteral("/srv/out"));
-        QCOMPARE(ini("ACT", "SHOWFIRSTTIP"), QStringLiteral("0"));
+        QCOMPARE(ini("ACT", "MENUAUTO"), QStringLiteral("0")); // written back as it was
         QCOMPARE(settings.PmsDbsChg, QStringLiteral("0"));
         dialog.CmdDefPath->click(); // the picker cancels: nothing changes
         QVERIFY(!dialog.CmdApply->isEnabled());

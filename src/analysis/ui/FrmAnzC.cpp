@@ -4,6 +4,7 @@
 #include "analysis/ui/FrmCross.h"
 #include "definition/ClsDatAnz.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/ShellDialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,6 +28,7 @@ FrmAnzC::FrmAnzC(QWidget *parent) : QDialog(parent)
     nameRow->addWidget(CmbName, 1);
     CmdDel = new QPushButton(tr("削除"), this);
     CmdDel->setObjectName(QStringLiteral("CmdDel"));
+    CmdDel->setAutoDefault(false);
     nameRow->addWidget(CmdDel);
     layout->addLayout(nameRow);
 
@@ -78,6 +80,7 @@ FrmAnzC::FrmAnzC(QWidget *parent) : QDialog(parent)
     connect(CmdRun, &QPushButton::clicked, this, &FrmAnzC::runTable);
     connect(CmdClose, &QPushButton::clicked, this, &QDialog::close);
     showResult = [](FrmCross &result) { result.exec(); };
+    PressKeyInFields(this);
 }
 
 FrmAnzC::~FrmAnzC() = default;

@@ -7,6 +7,7 @@
 #include "definition/ClsDatAnz.h"
 #include "query/MdlNumber.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/ShellDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +52,7 @@ FrmAnzR::FrmAnzR(QWidget *parent) : QDialog(parent), m_rank(freshRanking())
     nameRow->addWidget(CmbName, 1);
     CmdDel = new QPushButton(tr("削除"), this);
     CmdDel->setObjectName(QStringLiteral("CmdDel"));
+    CmdDel->setAutoDefault(false);
     nameRow->addWidget(CmdDel);
     layout->addLayout(nameRow);
 
@@ -134,6 +136,7 @@ FrmAnzR::FrmAnzR(QWidget *parent) : QDialog(parent), m_rank(freshRanking())
     connect(TxtCnt, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_rank.RankCnt = qint32(std::clamp<qint64>(ValCur(text).scaled / 10000, 0, 0x7fffffff));
     });
+    PressKeyInFields(this);
 }
 
 FrmAnzR::~FrmAnzR() = default;
@@ -359,14 +362,19 @@ void FrmAnzR::runTable()
         m_result->setWindowFlag(Qt::Window);
         m_result->setAttribute(Qt::WA_DeleteOnClose);
     }
+    if (m_result->building())
+        return;
     m_result->piDatAnz = piDatAnz;
     m_result->piGrid = piGrid;
     m_result->piRanking = m_rank;
     m_result->piPrinterAvailable = piPrinterAvailable;
-    m_result->build();
     m_result->show();
     m_result->raise();
     m_result->activateWindow();
+    // Built with the window on screen; either window may be closed before
+    // the build ends (the report replacing its rows).
+    const QPointer<FrmGraph> result = m_result;
+    result->build();
 }
 
 } // namespace orvalis

@@ -1,8 +1,9 @@
 #include "analysis/ui/FrmAnzRS1.h"
 
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/ShellDialogs.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLineEdit>
 
 namespace orvalis
@@ -36,6 +37,8 @@ FrmAnzRS1::FrmAnzRS1(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     connect(TxtName, &QLineEdit::textChanged, this,
             [this](const QString &text) { CmdOK->setEnabled(!text.trimmed().isEmpty()); });
+    // Enter moves on to "ＯＫ" only once there is a name.
+    PressKey(TxtName, [this] { return CmdOK->isEnabled(); });
     connect(CmdOK, &QPushButton::clicked, this, &FrmAnzRS1::ok);
     connect(CmdCancel, &QPushButton::clicked, this, [this] {
         poCmdOK = 0;
@@ -61,14 +64,6 @@ bool FrmAnzRS1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TxtName && event->type() == QEvent::FocusIn)
         TxtName->selectAll();
-    if (watched == TxtName && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (CmdOK->isEnabled())
-                focusNextChild();
-            return true;
-        }
-    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/ui/FrmCross.h"
 
+#include "analysis/ui/AnalysisBuildRunner.h"
 #include "print/ui/frmXlsRpt.h"
 #include "report/ui/GridFont.h"
 #include "report/ui/GridModel.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
+#include <QProgressBar>
 #include <QToolBar>
 
 namespace orvalis
@@ -42,6 +45,13 @@ FrmCross::FrmCross(QWidget *parent) : QDialog(parent)
     m_model = new GridModel(&m_cross.table, this);
     FGrid->setGridModel(m_model);
     layout->addWidget(FGrid, 1);
+    PrgBuild = new QProgressBar(this);
+    PrgBuild->setObjectName(QStringLiteral("PrgBuild"));
+    PrgBuild->setRange(0, 100);
+    PrgBuild->hide();
+    layout->addWidget(PrgBuild);
+    m_runner = new AnalysisBuildRunner(this);
+    connect(m_runner, &AnalysisBuildRunner::progress, PrgBuild, &QProgressBar::setValue);
     connect(FGrid, &GridView::columnResized, this, &FrmCross::columnResized);
     connect(FGrid, &GridView::rowResized, this, &FrmCross::rowResized);
     layout->setContentsMargins(GridView::twipsToPixels(60, logicalDpiX()), 0,
@@ -52,9 +62,23 @@ FrmCross::FrmCross(QWidget *parent) : QDialog(parent)
 
 FrmCross::~FrmCross()
 {
+    m_runner->stop();
     // The view and model go before the table they read.
     delete FGrid;
     delete m_model;
+}
+
+bool FrmCross::building() const
+{
+    return m_runner->running();
+}
+
+void FrmCross::done(int result)
+{
+    // Closed (also by the report window before it replaces its rows): the
+    // worker must stop reading the report grid now.
+    m_runner->stop();
+    QDialog::done(result);
 }
 
 void FrmCross::showEvent(QShowEvent *event)
@@ -67,18 +91,35 @@ void FrmCross::showEvent(QShowEvent *event)
 bool FrmCross::build()
 {
     m_built = true;
-    if (!piDatAnz || !piGrid)
+    if (!piDatAnz || !piGrid || m_runner->running())
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (piStatus)
-        piStatus->setMessage(tr("データ集計中..."));
-    const bool ok = m_cross.build(*piGrid, *piDatAnz, piCross, CharWidth());
+    // The table is built on a worker into a table of its own; this window
+    // shows it once it is complete. Copies of what the worker reads besides
+    // the report grid, which cannot change while the build runs.
+    QPointer<StatusPanels> status = piStatus;
+    if (status)
+        status->setMessage(tr("データ集計中..."));
+    PrgBuild->reset();
+    PrgBuild->show();
+    auto built = std::make_shared<CrossTable>();
+    const GridTable &grid = *piGrid;
+    const ClsDatAnz &def = *piDatAnz;
+    const ClsCross setting = piCross;
+    const double unit = CharWidth();
+    QPointer<FrmCross> self(this);
+    const bool ok = m_runner->run(
+        [&](const BuildControl &control) { return built->build(grid, def, setting, unit, &control); });
+    if (status)
+        status->setMessage(QString());
+    if (!self)
+        return false; // closed while building
+    PrgBuild->hide();
+    m_cross = std::move(*built);
     // The build replaced the table: the model listens to the new one.
     m_cross.table.setListener(m_model);
     m_model->gridReset();
-    if (piStatus)
-        piStatus->setMessage(QString());
-    QApplication::restoreOverrideCursor();
+    if (!ok && m_cross.error == analysisCancelledText())
+        return false;
     if (!ok) {
         showMessage(this, QMessageBox::Critical, windowTitle(),
                     tr("次のエラーのため処理を続行することができません。") + QLatin1Char('\n') +

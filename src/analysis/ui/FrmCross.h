@@ -6,11 +6,13 @@
 #include <QDialog>
 
 class QLabel;
+class QProgressBar;
 class QToolBar;
 
 namespace orvalis
 {
 
+class AnalysisBuildRunner;
 class ClsDatAnz;
 class GridModel;
 class GridView;
@@ -35,8 +37,13 @@ public:
     // The main window's status panels ("データ集計中..." while building).
     StatusPanels *piStatus = nullptr;
 
-    // Builds the table (once; again after piCross changed).
+    // Builds the table (once; again after piCross changed) on a worker
+    // thread, the window painted meanwhile with the hourglass, the status
+    // text "データ集計中..." and the progress; false after a failure (the
+    // message shown) or when the window was closed while building.
     bool build();
+    bool building() const;
+    void done(int result) override;
     const CrossTable &cross() const { return m_cross; }
 
     void copyTable();
@@ -46,6 +53,7 @@ public:
     QLabel *LblTitle = nullptr;
     QLabel *LblNotice = nullptr;
     GridView *FGrid = nullptr;
+    QProgressBar *PrgBuild = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -56,6 +64,7 @@ private:
 
     CrossTable m_cross;
     GridModel *m_model = nullptr;
+    AnalysisBuildRunner *m_runner = nullptr;
     bool m_built = false;
 };
 

@@ -1,5 +1,6 @@
 #include "analysis/ui/FrmGraph.h"
 
+#include "analysis/ui/AnalysisBuildRunner.h"
 #include "print/ui/frmXlsRpt.h"
 #include "report/ui/GridFont.h"
 #include "report/ui/GridModel.h"
@@ -16,6 +17,8 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPointer>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -74,7 +77,16 @@ FrmGraph::FrmGraph(QWidget *parent) : QDialog(parent)
     m_model = new GridModel(&m_rank.table, this);
     FGrid->setGridModel(m_model);
     lowerLayout->addWidget(FGrid, 1);
+    PrgBuild = new QProgressBar(lower);
+    PrgBuild->setObjectName(QStringLiteral("PrgBuild"));
+    PrgBuild->setRange(0, 100);
+    PrgBuild->hide();
+    lowerLayout->addWidget(PrgBuild);
+    m_runner = new AnalysisBuildRunner(this);
+    connect(m_runner, &AnalysisBuildRunner::progress, PrgBuild, &QProgressBar::setValue);
     Splitter->setChildrenCollapsible(false);
+    // While dragging, a bar follows the pointer; the halves change on release.
+    Splitter->setOpaqueResize(false);
     Chart->setMinimumHeight(GridView::twipsToPixels(500, logicalDpiY()));
     lower->setMinimumHeight(GridView::twipsToPixels(500, logicalDpiY()));
     layout->addWidget(Splitter, 1);
@@ -85,9 +97,21 @@ FrmGraph::FrmGraph(QWidget *parent) : QDialog(parent)
 
 FrmGraph::~FrmGraph()
 {
+    m_runner->stop();
     // The view and model go before the table they read.
     delete FGrid;
     delete m_model;
+}
+
+bool FrmGraph::building() const
+{
+    return m_runner->running();
+}
+
+void FrmGraph::closeEvent(QCloseEvent *event)
+{
+    m_runner->stop();
+    QDialog::closeEvent(event);
 }
 
 QChart *FrmGraph::chart() const
@@ -97,13 +121,28 @@ QChart *FrmGraph::chart() const
 
 bool FrmGraph::build()
 {
-    if (!piDatAnz || !piGrid)
+    if (!piDatAnz || !piGrid || m_runner->running())
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_rank.build(*piGrid, *piDatAnz, piRanking, CharWidth());
+    // Built on a worker into a table of its own, shown once complete; the
+    // report grid cannot change while the build runs.
+    PrgBuild->reset();
+    PrgBuild->show();
+    auto built = std::make_shared<RankingTable>();
+    const GridTable &grid = *piGrid;
+    const ClsDatAnz &def = *piDatAnz;
+    const ClsRanking setting = piRanking;
+    const double unit = CharWidth();
+    QPointer<FrmGraph> self(this);
+    const bool ok = m_runner->run(
+        [&](const BuildControl &control) { return built->build(grid, def, setting, unit, &control); });
+    if (!self)
+        return false; // closed while building
+    PrgBuild->hide();
+    m_rank = std::move(*built);
     m_rank.table.setListener(m_model);
     m_model->gridReset();
-    QApplication::restoreOverrideCursor();
+    if (!ok && m_rank.error == analysisCancelledText())
+        return false;
     if (!ok) {
         showMessage(this, QMessageBox::Critical, windowTitle(),
                     tr("次のエラーのため処理を続行することができません。") + QLatin1Char('\n') +

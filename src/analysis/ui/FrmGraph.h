@@ -10,12 +10,14 @@ class QChart;
 class QChartView;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class QToolBar;
 
 namespace orvalis
 {
 
+class AnalysisBuildRunner;
 class ClsDatAnz;
 class GridModel;
 class GridView;
@@ -37,8 +39,11 @@ public:
     const GridTable *piGrid = nullptr;
     bool piPrinterAvailable = false;
 
-    // Builds the table and draws the bar graph; false after the message.
+    // Builds the table on a worker thread (the windows painted meanwhile,
+    // the hourglass and the progress shown) and draws the bar graph; false
+    // after the message, or when the window was closed while building.
     bool build();
+    bool building() const;
     void drawBar();
     void drawPie();
     bool pieShown() const { return m_pie; }
@@ -55,6 +60,10 @@ public:
     QLabel *LblNotice = nullptr;
     GridView *FGrid = nullptr;
     QSplitter *Splitter = nullptr;
+    QProgressBar *PrgBuild = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void showNotice();
@@ -62,6 +71,7 @@ private:
     RankingTable m_rank;
     RankingChartData m_data;
     GridModel *m_model = nullptr;
+    AnalysisBuildRunner *m_runner = nullptr;
     bool m_pie = false;
 };
 

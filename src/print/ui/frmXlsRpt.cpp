@@ -2,9 +2,11 @@
 
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
+#include "print/ui/SheetPageView.h"
 #include "report/ExportFile.h"
 #include "report/Exporter.h"
 #include "report/GridTable.h"
+#include "report/ui/ExportRunner.h"
 #include "report/ui/RptDataDialogs.h"
 #include "shell/ui/MessageSink.h"
 
@@ -12,17 +14,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGraphicsItem>
-#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTimer>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -51,11 +51,10 @@ QGroupBox *framed(const QString &title, QWidget *parent)
 
 } // namespace
 
-frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent), m_printer(QPrinter::HighResolution)
+frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setSizeGripEnabled(true);
-    m_printer.setFullPage(true);
 
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
@@ -63,6 +62,9 @@ frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent), m_printer(QPrinter::Hig
     CmdPrint->setToolTip(tr("プリンタへ印刷します"));
     CmdSave = new QPushButton(tr("保存"), this);
     CmdSave->setToolTip(tr("エクセルファイルへ保存します"));
+    // Enter in the page or zoom box is for that box, never for these.
+    CmdPrint->setAutoDefault(false);
+    CmdSave->setAutoDefault(false);
     top->addWidget(CmdPrint);
     top->addWidget(CmdSave);
 
@@ -92,31 +94,38 @@ frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent), m_printer(QPrinter::Hig
     top->addWidget(zoomBox);
 
     QGroupBox *pageBox = framed(tr("表示ページ"), this);
+    CmdFirst = new QToolButton(pageBox);
+    CmdFirst->setText(QStringLiteral("|◀"));
+    CmdFirst->setToolTip(tr("最初のページ (Home)"));
     CmdPrev = new QToolButton(pageBox);
     CmdPrev->setArrowType(Qt::LeftArrow);
+    TxtPage = new QSpinBox(pageBox);
+    TxtPage->setPrefix(QStringLiteral("P."));
+    TxtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    TxtPage->setAlignment(Qt::AlignRight);
+    TxtPage->setKeyboardTracking(false); // moves on Enter, not on each digit
+    TxtPage->setRange(1, 1);
+    LblPage = new QLabel(pageBox);
+    LblPage->setMinimumWidth(50);
     CmdNext = new QToolButton(pageBox);
     CmdNext->setArrowType(Qt::RightArrow);
-    LblPage = new QLabel(pageBox);
-    LblPage->setMinimumWidth(70);
-    pageBox->layout()->addWidget(CmdPrev);
-    pageBox->layout()->addWidget(CmdNext);
-    pageBox->layout()->addWidget(LblPage);
+    CmdLast = new QToolButton(pageBox);
+    CmdLast->setText(QStringLiteral("▶|"));
+    CmdLast->setToolTip(tr("最後のページ (End)"));
+    for (QWidget *w : std::initializer_list<QWidget *>{CmdFirst, CmdPrev, TxtPage, LblPage, CmdNext, CmdLast})
+        pageBox->layout()->addWidget(w);
     top->addWidget(pageBox);
     top->addStretch(1);
 
-    Preview = new QPrintPreviewWidget(&m_printer, this);
+    Preview = new SheetPageView(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(Preview, 1);
     resize(960, 720);
 
-    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
-        if (m_painter)
-            m_painter->paintAll(*printer);
-    });
-    connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] {
-        m_page = Preview->currentPage();
+    connect(Preview, &SheetPageView::currentPageChanged, this, [this](int page) {
+        m_page = page;
         updatePageLabel();
     });
     connect(CmbYosSize, &QComboBox::currentIndexChanged, this, [this] { paperOrFitChanged(); });
@@ -127,6 +136,7 @@ frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent), m_printer(QPrinter::Hig
             [this] { applyZoomText(CmbViewZoom->currentText()); });
     connect(CmdZoomIn, &QToolButton::clicked, this, [this] { setZoom(std::min(600, actualPercent() + 10)); });
     connect(CmdZoomOut, &QToolButton::clicked, this, [this] { setZoom(std::max(20, actualPercent() - 10)); });
+    connect(CmdFirst, &QToolButton::clicked, this, [this] { goToPage(1); });
     connect(CmdPrev, &QToolButton::clicked, this, [this] {
         if (m_page > 1)
             goToPage(m_page - 1);
@@ -135,19 +145,36 @@ frmXlsRpt::frmXlsRpt(QWidget *parent) : QDialog(parent), m_printer(QPrinter::Hig
         if (m_page < pageCount())
             goToPage(m_page + 1);
     });
-    // The preview fits its pages again on every resize, centring them.
-    Preview->installEventFilter(this);
+    connect(CmdLast, &QToolButton::clicked, this, [this] { goToPage(pageCount()); });
+    connect(TxtPage, &QSpinBox::valueChanged, this, [this](int page) { goToPage(page); });
     connect(CmdPrint, &QPushButton::clicked, this, &frmXlsRpt::print);
     connect(CmdSave, &QPushButton::clicked, this, &frmXlsRpt::save);
 }
 
 frmXlsRpt::~frmXlsRpt() = default;
 
-bool frmXlsRpt::eventFilter(QObject *watched, QEvent *event)
+void frmXlsRpt::keyPressEvent(QKeyEvent *event)
 {
-    if (watched == Preview && event->type() == QEvent::Resize && m_built)
-        QTimer::singleShot(0, this, &frmXlsRpt::showPageTop);
-    return QDialog::eventFilter(watched, event);
+    // What the focused control leaves: Home and End (and the page keys)
+    // move through the pages from anywhere in the window.
+    switch (event->key()) {
+    case Qt::Key_Home:
+        goToPage(1);
+        break;
+    case Qt::Key_End:
+        goToPage(pageCount());
+        break;
+    case Qt::Key_PageUp:
+        goToPage(m_page - 1);
+        break;
+    case Qt::Key_PageDown:
+        goToPage(m_page + 1);
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 QString frmXlsRpt::caption() const
@@ -194,9 +221,8 @@ bool frmXlsRpt::BuildSheet()
         CmbYosSize->setCurrentIndex(m_layout.paperIndex());
         ChkFit->setChecked(m_layout.fitWidth());
         m_painter = std::make_unique<SheetPainter>(m_layout);
-        m_printer.setPageLayout(m_painter->pageLayout());
+        Preview->setPainter(m_painter.get());
         CmdPrint->setEnabled(piPrinterAvailable);
-        Preview->updatePreview();
         m_built = true;
         setZoom(m_zoom);
         goToPage(1);
@@ -254,14 +280,14 @@ bool frmXlsRpt::applyZoomText(const QString &text)
 void frmXlsRpt::setZoom(int zoom)
 {
     m_zoom = zoom;
-    if (zoom == -2) {
-        Preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
-    } else if (zoom < 0) {
-        Preview->setZoomMode(QPrintPreviewWidget::FitInView);
-    } else {
-        Preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    if (zoom == -3)
+        Preview->setZoomMode(SheetPageView::ZoomMode::FitPage);
+    else if (zoom == -2)
+        Preview->setZoomMode(SheetPageView::ZoomMode::FitWidth);
+    else if (zoom == -1)
+        Preview->setZoomMode(SheetPageView::ZoomMode::FitHeight);
+    else
         Preview->setZoomFactor(zoom / 100.0);
-    }
     if (m_built)
         goToPage(m_page);
     showZoom();
@@ -289,37 +315,24 @@ void frmXlsRpt::showZoom()
 
 void frmXlsRpt::goToPage(int page)
 {
-    m_page = page;
-    Preview->setCurrentPage(page);
-    showPageTop();
+    m_page = pageCount() > 0 ? std::clamp(page, 1, pageCount()) : 0;
+    Preview->setCurrentPage(m_page);
     updatePageLabel();
-}
-
-void frmXlsRpt::showPageTop()
-{
-    // The preview centres a page; one taller than the view then hides its
-    // header, so the view is moved to the page's top edge instead.
-    auto *view = Preview->findChild<QGraphicsView *>();
-    if (!view || !view->scene())
-        return;
-    QList<QRectF> pages;
-    for (QGraphicsItem *item : view->scene()->items()) {
-        if (!item->parentItem())
-            pages << item->sceneBoundingRect();
-    }
-    std::sort(pages.begin(), pages.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
-    if (m_page < 1 || m_page > pages.size())
-        return;
-    const int top = view->mapFromScene(pages[m_page - 1].topLeft()).y();
-    if (pages[m_page - 1].height() * view->transform().m22() > view->viewport()->height())
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + top - 8);
 }
 
 void frmXlsRpt::updatePageLabel()
 {
-    LblPage->setText(QStringLiteral("P.%1/%2").arg(m_page).arg(pageCount()));
+    const int count = pageCount();
+    {
+        const QSignalBlocker block(TxtPage);
+        TxtPage->setRange(std::min(1, count), std::max(1, count));
+        TxtPage->setValue(m_page);
+    }
+    LblPage->setText(QStringLiteral("/%1").arg(count));
+    CmdFirst->setEnabled(m_page > 1);
     CmdPrev->setEnabled(m_page > 1);
-    CmdNext->setEnabled(m_page < pageCount());
+    CmdNext->setEnabled(m_page < count);
+    CmdLast->setEnabled(m_page < count);
 }
 
 void frmXlsRpt::print()
@@ -366,9 +379,9 @@ bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
     request.loadedFiles = piLoadedFiles;
     request.encoding = piTextEncoding;
     request.tooltipBack = source().tooltipBack;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ExportOutcome outcome = writeExportFile(request);
-    QApplication::restoreOverrideCursor();
+    request.chart = piGraph;
+    request.chartSizeMm = piGraphSizeMm;
+    const ExportOutcome outcome = writeExportFileInBackground(this, request);
     if (outcome.tooManyRows) {
         const auto answer = showMessage(this, QMessageBox::Warning, caption(),
                                         outcome.message(fileName) + QStringLiteral("\n\n") +
@@ -378,8 +391,8 @@ bool frmXlsRpt::saveAs(const QString &kind, const QString &fileName)
             return false;
         return saveAs(exportKindCode(kFallbackExportKind), fallbackExportPath(fileName));
     }
-    showMessage(this, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, caption(),
-                outcome.message(fileName));
+    showMessage(this, outcome.ok || outcome.cancelled ? QMessageBox::Information : QMessageBox::Warning,
+                caption(), outcome.message(fileName));
     return outcome.ok;
 }
 

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QImage>
-#include <QPrinter>
 #include <QSizeF>
 
 #include <functional>
@@ -16,8 +15,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPrintPreviewWidget;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 namespace orvalis
@@ -25,9 +24,13 @@ namespace orvalis
 
 class ClsDatAnz;
 class GridTable;
+class SheetPageView;
 
 // The print preview: lays a grid out as a paginated sheet, shows its pages
 // with paper, zoom and page controls, prints them, or saves the sheet.
+// Pages are drawn one at a time as they are shown (SheetPageView), so the
+// window opens and reaches any page at once whatever the page count; files
+// are written on a worker thread with a progress box and "中止".
 // Set the pi… inputs, then exec(). With piMode2 ("XLSX" or "PDF") and
 // piMode2Fnm set, exec() only writes that file, shows the outcome and
 // returns.
@@ -65,6 +68,8 @@ public:
     int zoom() const { return m_zoom; }
     int currentPage() const { return m_page; }
     int pageCount() const;
+    // Shows the page (clamped to the pages there are).
+    void goToPage(int page);
     const SheetLayout &layout() const { return m_layout; }
     QString caption() const;
 
@@ -75,13 +80,16 @@ public:
     QComboBox *CmbViewZoom = nullptr;
     QToolButton *CmdZoomIn = nullptr;
     QToolButton *CmdZoomOut = nullptr;
+    QToolButton *CmdFirst = nullptr;
     QToolButton *CmdPrev = nullptr;
+    QSpinBox *TxtPage = nullptr; // "P." and the page shown; a typed number moves there
     QToolButton *CmdNext = nullptr;
-    QLabel *LblPage = nullptr;
-    QPrintPreviewWidget *Preview = nullptr;
+    QToolButton *CmdLast = nullptr;
+    QLabel *LblPage = nullptr; // "/" and the page count
+    SheetPageView *Preview = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SheetSource source() const;
@@ -89,15 +97,12 @@ private:
     void setZoom(int zoom);
     void showZoom();
     int actualPercent() const;
-    void goToPage(int page);
-    void showPageTop();
     void updatePageLabel();
     void print();
     void save();
     void saveDirect();
     bool saveAs(const QString &kind, const QString &fileName);
 
-    QPrinter m_printer;
     SheetLayout m_layout;
     std::unique_ptr<SheetPainter> m_painter;
     bool m_built = false;

@@ -161,8 +161,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return m_grid->TextMatrix(row, col);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignmentOf(m_grid->colAlignment(col)));
-    case Qt::BackgroundRole:
-        return colorOrNothing(m_grid->rowBackColor(row));
+    case Qt::BackgroundRole: {
+        const QRgb cell = m_grid->cellBackColor(row, col);
+        return colorOrNothing(cell != GridTable::kDefaultColor ? cell : m_grid->rowBackColor(row));
+    }
     case Qt::ForegroundRole:
         return colorOrNothing(m_grid->rowForeColor(row));
     case Qt::CheckStateRole:

@@ -10,6 +10,7 @@
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
 #include "report/RowTicks.h"
+#include "report/ui/ExportRunner.h"
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "report/ui/RptDataDialogs.h"
@@ -202,10 +203,18 @@ void RptDataCommands::saveToFile()
     ExportOutcome outcome;
     {
         BusyCursor busy;
-        outcome = exportQueryRows(m_session.connection(), def, request);
+        // A PDF is laid out from all the rows read and written with the
+        // progress box, as the grid's own export is; the other kinds take
+        // the rows batch by batch as they are read.
+        outcome = exportQueryRows(m_session.connection(), def, request, 0, [this](const ExportRequest &r) {
+            QApplication::restoreOverrideCursor();
+            const ExportOutcome written = writeExportFileInBackground(&m_window, r);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return written;
+        });
     }
-    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                outcome.message(choice.path));
+    showMessage(&m_window, outcome.ok || outcome.cancelled ? QMessageBox::Information : QMessageBox::Warning,
+                m_window.caption(), outcome.message(choice.path));
 }
 
 void RptDataCommands::writeChosenFile(const ExportFileChoice &choice)
@@ -226,11 +235,7 @@ void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTa
     request.loadedFiles = m_loaded.printList();
     request.encoding = textEncodingFromSetting(m_settings.TxtOutCode);
     request.tooltipBack = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
-    ExportOutcome outcome;
-    {
-        BusyCursor busy;
-        outcome = writeExportFile(request);
-    }
+    const ExportOutcome outcome = writeExportFileInBackground(&m_window, request);
     if (outcome.tooManyRows) {
         // Never a cut workbook: the refusal offers the whole table as CSV,
         // through the save dialog again (it asks before overwriting).
@@ -249,8 +254,8 @@ void RptDataCommands::writeGridFile(const ExportFileChoice &choice, const GridTa
             writeGridFile(again, grid, def);
         return;
     }
-    showMessage(&m_window, outcome.ok ? QMessageBox::Information : QMessageBox::Warning, m_window.caption(),
-                outcome.message(choice.path));
+    showMessage(&m_window, outcome.ok || outcome.cancelled ? QMessageBox::Information : QMessageBox::Warning,
+                m_window.caption(), outcome.message(choice.path));
 }
 
 // ------------------------------------------------------------------ data files

@@ -61,6 +61,9 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
 
 frmRpt::~frmRpt()
 {
+    // The rows and the definition go before the child windows do: those
+    // that read them (an analysis still being built) close first.
+    emit dataReplacing();
     // A new report that was never saved leaves no work file behind.
     if (!m_ownWorkFile.isEmpty())
         QFile::remove(m_ownWorkFile);

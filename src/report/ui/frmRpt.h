@@ -116,8 +116,9 @@ public:
 signals:
     // The window switched to another report (caption, title).
     void reportLoaded(const QString &fileName);
-    // The definition or the rows are about to be replaced (a report switch,
-    // a run, "クリア"): windows that read them close now.
+    // The definition or the rows are about to be replaced or freed (a report
+    // switch, a run, "クリア", the window going): windows that read them
+    // close now.
     void dataReplacing();
 
 protected:

@@ -1,5 +1,8 @@
 #include "ShellDialogs.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -14,7 +17,7 @@ namespace
 class EnterMovesFocus : public QObject
 {
 public:
-    using QObject::QObject;
+    EnterMovesFocus(QObject *parent, std::function<bool()> when) : QObject(parent), m_when(std::move(when)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -24,6 +27,8 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
+        if (m_when && !m_when())
+            return true;
         if (auto *widget = qobject_cast<QWidget *>(watched)) {
             for (QWidget *next = widget->nextInFocusChain(); next && next != widget;
                  next = next->nextInFocusChain()) {
@@ -35,6 +40,9 @@ protected:
         }
         return true;
     }
+
+private:
+    std::function<bool()> m_when;
 };
 } // namespace
 
@@ -48,9 +56,18 @@ QString BrowseForFolder(QWidget *owner, const QString &title, const QString &ini
     return QFileDialog::getExistingDirectory(owner, title, initialFolder, options);
 }
 
-void PressKey(QLineEdit *field)
+void PressKey(QWidget *field, std::function<bool()> when)
 {
-    field->installEventFilter(new EnterMovesFocus(field));
+    field->installEventFilter(new EnterMovesFocus(field, std::move(when)));
+}
+
+void PressKeyInFields(QWidget *window)
+{
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QCheckBox *>(w))
+            PressKey(w);
 }
 
 bool OpenDocument(const QString &path)

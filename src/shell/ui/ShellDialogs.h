@@ -2,8 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
-class QLineEdit;
 
 namespace orvalis
 {
@@ -14,8 +15,14 @@ QString BrowseForFolder(QWidget *owner, const QString &title, const QString &ini
                         bool allowNewFolder = true);
 
 // Enter in an input field moves the focus to the next control (the Enter
-// key itself is swallowed). Installs itself on the field.
-void PressKey(QLineEdit *field);
+// key itself is swallowed, so it never presses a dialog's default button).
+// Installs itself on the field. With `when`, Enter moves on only while it
+// gives true and is otherwise ignored.
+void PressKey(QWidget *field, std::function<bool()> when = {});
+
+// PressKey on every input field of a window: its line edits, combo boxes,
+// spin boxes and check boxes.
+void PressKeyInFields(QWidget *window);
 
 // Opens a file with the program the desktop associates with it.
 bool OpenDocument(const QString &path);

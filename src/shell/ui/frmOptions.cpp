@@ -52,11 +52,10 @@ frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), 
     layout->addLayout(buttons);
 
     // Loading: ticks set here are not changes.
-    const std::pair<QCheckBox *, QString> ticks[] = {
-        {ChkDbCnAuto, m_settings.DbCnAuto},        {ChkPmsRptCrt, m_settings.PmsRptCrt},
-        {ChkPmsRptSav, m_settings.PmsRptSav},      {ChkPmsDbsChg, m_settings.PmsDbsChg},
-        {ChkWindowSt, m_settings.WindowSt},        {ChkMenuAuto, m_settings.MenuAuto},
-        {ChkShowFirstTip, m_settings.ShowFirstTip}};
+    const std::pair<QCheckBox *, QString> ticks[] = {{ChkDbCnAuto, m_settings.DbCnAuto},
+                                                     {ChkPmsRptCrt, m_settings.PmsRptCrt},
+                                                     {ChkPmsRptSav, m_settings.PmsRptSav},
+                                                     {ChkPmsDbsChg, m_settings.PmsDbsChg}};
     for (const auto &[box, flag] : ticks) {
         box->setChecked(flagOn(flag));
         connect(box, &QCheckBox::clicked, this, [this] { CmdApply->setEnabled(true); });
@@ -75,13 +74,6 @@ QWidget *frmOptions::buildActionTab()
     ChkPmsRptCrt = new QCheckBox(tr("新規レポートの作成を許可する"), page);
     ChkPmsRptSav = new QCheckBox(tr("レポートのレイアウト保存を許可する"), page);
     ChkPmsDbsChg = new QCheckBox(tr("データベースの接続先変更および切断を許可する"), page);
-    ChkWindowSt = new QCheckBox(tr("ウィンドウ位置とサイズを記憶する"), page);
-    ChkMenuAuto = new QCheckBox(tr("メニューを自動表示する"), page);
-    ChkShowFirstTip = new QCheckBox(tr("初回起動説明を表示する"), page);
-    // Kept for the settings they carry; they have no visible effect.
-    ChkWindowSt->hide();
-    ChkMenuAuto->hide();
-    ChkShowFirstTip->hide();
 
     auto *reports = new QGroupBox(tr("レポート関連"), page);
     auto *reportsLayout = new QVBoxLayout(reports);
@@ -104,9 +96,6 @@ QWidget *frmOptions::buildActionTab()
     layout->addWidget(reports);
     layout->addWidget(database);
     layout->addWidget(textOut);
-    layout->addWidget(ChkWindowSt);
-    layout->addWidget(ChkMenuAuto);
-    layout->addWidget(ChkShowFirstTip);
     layout->addStretch();
     return page;
 }
@@ -168,14 +157,11 @@ bool frmOptions::apply()
     m_settings.PmsRptCrt = flagText(ChkPmsRptCrt->isChecked());
     m_settings.PmsRptSav = flagText(ChkPmsRptSav->isChecked());
     m_settings.PmsDbsChg = flagText(ChkPmsDbsChg->isChecked());
-    m_settings.WindowSt = flagText(ChkWindowSt->isChecked());
-    m_settings.MenuAuto = flagText(ChkMenuAuto->isChecked());
-    m_settings.ShowFirstTip = flagText(ChkShowFirstTip->isChecked());
     m_settings.TxtOutCode = CmbTxtOutCode->currentText();
     m_settings.DefFilePath = LblDefFilePath->text();
     m_settings.DatFilePath = LblDatFilePath->text();
     QString error;
-    const bool saved = m_settings.SaveOptions(&error) && m_settings.SaveShowFirstTip(&error);
+    const bool saved = m_settings.SaveOptions(&error);
     QApplication::restoreOverrideCursor();
     if (!saved) {
         // Memory keeps what the file holds; "更新" stays for another try.
@@ -196,9 +182,6 @@ void frmOptions::restoreOptions(const ClsAnzini &before)
     m_settings.PmsRptCrt = before.PmsRptCrt;
     m_settings.PmsRptSav = before.PmsRptSav;
     m_settings.PmsDbsChg = before.PmsDbsChg;
-    m_settings.WindowSt = before.WindowSt;
-    m_settings.MenuAuto = before.MenuAuto;
-    m_settings.ShowFirstTip = before.ShowFirstTip;
     m_settings.TxtOutCode = before.TxtOutCode;
     m_settings.DefFilePath = before.DefFilePath;
     m_settings.DatFilePath = before.DatFilePath;

@@ -13,7 +13,9 @@ namespace orvalis
 class ClsAnzini;
 
 // The options dialog: start-up option, permissions, the code page of text
-// exports and the two folders.
+// exports and the two folders. Only options the program acts on are shown:
+// the stored window-position, automatic-menu and first-start-tip flags are
+// read and written back as they are, but nothing offers them.
 // Confirmed changes are written at once and take effect in memory; a write
 // that fails is reported and changes nothing.
 class frmOptions : public QDialog
@@ -29,9 +31,6 @@ public:
     QCheckBox *ChkPmsRptCrt = nullptr;
     QCheckBox *ChkPmsRptSav = nullptr;
     QCheckBox *ChkPmsDbsChg = nullptr;
-    QCheckBox *ChkWindowSt = nullptr;
-    QCheckBox *ChkMenuAuto = nullptr;
-    QCheckBox *ChkShowFirstTip = nullptr;
     QComboBox *CmbTxtOutCode = nullptr; // "テキスト出力の文字コード"
     QLabel *LblDefFilePath = nullptr;
     QLabel *LblDatFilePath = nullptr;

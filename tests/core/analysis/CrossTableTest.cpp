@@ -63,6 +63,12 @@ TEST(CrossTable, SumsDataRowsOnlyWithTotalsAndNumericKeyOrder)
     EXPECT_EQ(cross.table.ColKey(3), QStringLiteral("9"));
     EXPECT_EQ(cross.table.rowData(2).toString(), QStringLiteral("東京"));
     EXPECT_EQ(cross.table.rowBackColor(3), CrossTable::kTotalBack);
+    // The "計" column is coloured as the "計" row is; value cells are not.
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(cross.table.cellBackColor(row, 5), CrossTable::kTotalBack) << row;
+        EXPECT_EQ(cross.table.cellBackColor(row, 4), GridTable::kDefaultColor) << row;
+        EXPECT_EQ(cross.table.rowBackColor(row), GridTable::kDefaultColor) << row;
+    }
 
     // The last row of a grid without total rows counts as well.
     GridTable plain = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 5.0, 1.0},
@@ -138,7 +144,9 @@ TEST(CrossTable, DisplayWithColumnsAndTitle)
 
 // An empty report gives the header and the total row and column only; a
 // setting whose value column the report no longer has is refused; a value
-// beyond the fixed-point range is left out and reported.
+// beyond the fixed-point range is left out and reported, and every sum
+// that lacks it (the cell, its row and column totals, the grand total)
+// shows "範囲外", never a number short of that value.
 TEST(CrossTable, EmptyReportMissingColumnAndOutOfRange)
 {
     ClsDatAnz def = salesDefinition();
@@ -153,12 +161,36 @@ TEST(CrossTable, EmptyReportMissingColumnAndOutOfRange)
     EXPECT_FALSE(cross.error.isEmpty());
 
     GridTable huge = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 1e16, 0.0},
-                                      {QStringLiteral("A"), QStringLiteral("1"), QString(), 2.5, 0.0}});
+                                      {QStringLiteral("A"), QStringLiteral("1"), QString(), 2.5, 0.0},
+                                      {QStringLiteral("B"), QStringLiteral("2"), QString(), 4.0, 0.0},
+                                      {QStringLiteral("C"), QStringLiteral("2"), QString(), -1e16, 0.0}});
     ASSERT_TRUE(cross.build(huge, def,
                             crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
-    EXPECT_EQ(cross.outOfRange, 1);
-    EXPECT_EQ(cross.grandTotal().toPlainText(), QStringLiteral("2.5"));
-    EXPECT_FALSE(cross.notice().isEmpty());
+    EXPECT_EQ(cross.outOfRange, 2);
+    EXPECT_EQ(shownRows(cross.table), (QStringList{
+                                          QStringLiteral("支店|1|2|計"),
+                                          QStringLiteral("A|範囲外||範囲外"),
+                                          QStringLiteral("B||4|4"),
+                                          QStringLiteral("C||範囲外|範囲外"),
+                                          QStringLiteral("計|範囲外|範囲外|範囲外"),
+                                      }));
+    EXPECT_TRUE(cross.notice().contains(QStringLiteral("2 件"))) << cross.notice().toStdString();
+    EXPECT_TRUE(cross.notice().contains(QStringLiteral("範囲外")));
+}
+
+// The clipboard text keeps one line per table row and one field per cell:
+// a key holding a tab or a line break is cleaned as the report's copy
+// cleans it.
+TEST(CrossTable, CopyTextKeepsEachCellInItsField)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable grid = reportGrid(def, {{QStringLiteral("A\tB"), QStringLiteral("1"), QString(), 1.0, 0.0},
+                                      {QStringLiteral("C\r\nD"), QStringLiteral("1"), QString(), 2.0, 0.0}});
+    CrossTable cross;
+    ASSERT_TRUE(cross.build(grid, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(analysisCopyText(cross.table),
+              QStringLiteral("支店\t1\t計\t\r\nA B\t1\t1\t\r\nC_D\t2\t2\t\r\n計\t3\t3\t\r\n"));
 }
 
 // Sums beyond the range of one cell stay exact: the sum is 128-bit.

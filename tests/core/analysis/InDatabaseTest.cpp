@@ -212,6 +212,61 @@ TEST(InDatabase, SameTablesAsInMemoryOnEachServer)
     }
 }
 
+// Groups with equal sums rank by the group value in both paths: the rows
+// reach the grid sorted by branch descending, the database groups in an
+// order of its own, and both give the same table.
+TEST(InDatabase, TiedSumsRankAlikeOnEachServer)
+{
+    for (const Server &server : servers()) {
+        SCOPED_TRACE(server.name.toStdString());
+        DbConnection c(server.connection);
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        {
+            QSqlQuery q(c.database());
+            q.exec(QStringLiteral("DROP TABLE sales"));
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("CREATE TABLE sales (branch varchar(20), month varchar(7), staff "
+                                      "varchar(10), qty integer, amount %1)")
+                           .arg(server.amountType)))
+                << q.lastError().text().toStdString();
+            // 福岡 200; 東京, 大阪, 名古屋 and 札幌 100 each, over two rows.
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "INSERT INTO sales VALUES ('東京', '2024-01', 's', 2, 60), ('大阪', '2024-01', 's', 2, 100), "
+                "('福岡', '2024-01', 's', 2, 200), ('名古屋', '2024-02', 's', 2, 30), "
+                "('札幌', '2024-02', 's', 2, 100), ('東京', '2024-02', 's', 2, 40), "
+                "('名古屋', '2024-01', 's', 2, 70)")))
+                << q.lastError().text().toStdString();
+        }
+        ClsDatAnz def = salesReport();
+        def.SrtInfo(1)->SortTyp = 2;
+        ClsRanking all = branchRanking();
+        all.RankCnt = 0;
+        all.RankOthers = false;
+
+        GridTable rows;
+        ASSERT_TRUE(SetupGridColumns(rows, def));
+        ReportRun run;
+        ASSERT_TRUE(run.start(c, def, rows));
+        ASSERT_TRUE(run.waitForDone()) << run.lastError().description.toStdString();
+        GridTable groups;
+        ASSERT_TRUE(SetupGridColumns(groups, def));
+        const GroupedRead read = readRankingGroups(c, def, all, groups);
+        ASSERT_TRUE(read.ok) << read.message.toStdString();
+
+        RankingTable inMemory, inDatabase;
+        ASSERT_TRUE(inMemory.build(rows, def, all));
+        ASSERT_TRUE(inDatabase.build(groups, def, all));
+        QStringList order;
+        for (int row : inMemory.drawnRows())
+            order << inMemory.table.TextMatrix(row, RankingTable::ColGroup);
+        EXPECT_EQ(order,
+                  (QStringList{QStringLiteral("福岡"), QStringLiteral("名古屋"), QStringLiteral("大阪"),
+                               QStringLiteral("札幌"), QStringLiteral("東京")}));
+        EXPECT_EQ(shownRows(inDatabase.table), shownRows(inMemory.table));
+        QSqlQuery(c.database()).exec(QStringLiteral("DROP TABLE sales"));
+    }
+}
+
 // What the database cannot compute the same way is refused with a reason.
 TEST(InDatabase, RefusesWhatCannotBePushedDown)
 {

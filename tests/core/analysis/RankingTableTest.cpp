@@ -136,6 +136,66 @@ TEST(RankingTable, OrderByWholeKey)
     EXPECT_EQ(groupsInOrder(partial), (QStringList{"x", "y", "z"}));
 }
 
+// A value beyond the fixed-point range is left out and said so: its
+// group's sum, "その他" holding it and "【総計】" show "範囲外", and no share
+// is computed from a grand total that lacks it.
+TEST(RankingTable, ValuesOutOfRangeShowNoNumber)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable grid = reportGrid(def, {
+                                         {QStringLiteral("A"), QStringLiteral("1"), QString(), 30.0, 1.0},
+                                         {QStringLiteral("B"), QStringLiteral("1"), QString(), 20.0, 1.0},
+                                         {QStringLiteral("C"), QStringLiteral("1"), QString(), 10.0, 1.0},
+                                         {QStringLiteral("C"), QStringLiteral("1"), QString(), 1e16, 1.0},
+                                     });
+    RankingTable rank;
+    ASSERT_TRUE(rank.build(grid, def,
+                           rankingOf(QStringLiteral("支店"), {QStringLiteral("金額"), QStringLiteral("数量")},
+                                     QStringLiteral("数量"), 2, true)));
+    EXPECT_EQ(rank.outOfRange, 1);
+    EXPECT_FALSE(rank.notice().isEmpty());
+    // Ranked by 数量: C (2), A, B; C's amount and what holds it show no number.
+    EXPECT_EQ(shownRows(rank.table), (QStringList{
+                                         QStringLiteral("No|支店|金額の合計|数量の合計|構成比％"),
+                                         QStringLiteral("1|C|範囲外|2|"),
+                                         QStringLiteral("2|A|30|1|"),
+                                         QStringLiteral("3|その他|20|1|"),
+                                         QStringLiteral("|【総計】|範囲外|4|"),
+                                     }));
+}
+
+// Equal sums are ordered by the group value (numbers by value), in both
+// directions and whatever the order of the rows, so that the groups a
+// database returns in an order of its own rank the same.
+TEST(RankingTable, EqualSumsOrderedByGroupValue)
+{
+    ClsDatAnz def = salesDefinition();
+    const QList<QList<Cell>> rows = {
+        {QStringLiteral("C"), QStringLiteral("1"), QString(), 5.0, 1.0},
+        {QStringLiteral("10"), QStringLiteral("1"), QString(), 5.0, 1.0},
+        {QStringLiteral("B"), QStringLiteral("1"), QString(), 9.0, 1.0},
+        {QStringLiteral("A"), QStringLiteral("1"), QString(), 5.0, 1.0},
+        {QStringLiteral("9"), QStringLiteral("1"), QString(), 5.0, 1.0},
+    };
+    QList<QList<Cell>> reversed(rows.rbegin(), rows.rend());
+    const QStringList amount{QStringLiteral("金額")};
+    for (const bool descending : {true, false}) {
+        const QStringList expected =
+            descending ? QStringList{"B", "9", "10", "A", "C"} : QStringList{"9", "10", "A", "C", "B"};
+        for (const auto &input : {rows, reversed}) {
+            GridTable grid = reportGrid(def, input);
+            RankingTable rank;
+            ASSERT_TRUE(rank.build(
+                grid, def,
+                rankingOf(QStringLiteral("支店"), amount, QStringLiteral("金額"), 0, false, descending)));
+            QStringList keys;
+            for (int row : rank.drawnRows())
+                keys << rank.table.TextMatrix(row, RankingTable::ColGroup);
+            EXPECT_EQ(keys, expected) << (descending ? "descending" : "ascending");
+        }
+    }
+}
+
 // Shares are truncated toward zero: 2 of 3 is 66.6; counts (kind 21) count
 // rows; the title names the rank column, its kind, "順" and the count.
 TEST(RankingTable, SharesCountsAndTitle)

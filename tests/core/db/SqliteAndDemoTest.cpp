@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace orvalis;
 
 namespace
@@ -76,15 +78,16 @@ TEST_F(DemoDatabase, ListsTablesViewsAndColumnTypes)
         tables << QString::number(t.No) + QLatin1Char(' ') + t.TblName + QLatin1Char(':') + t.TblType;
     EXPECT_EQ(tables, (QStringList{"1 商品:TABLE", "2 商品分類:TABLE", "3 売上伝票:TABLE", "4 売上明細:TABLE",
                                    "5 得意先:TABLE", "6 担当者:TABLE", "7 支店:TABLE", "8 売上一覧:VIEW",
-                                   "9 得意先別年間売上:VIEW"}));
+                                   "9 得意先別年間売上:VIEW", "10 月別売上:VIEW"}));
     const struct {
         const char *table;
         const char *expected;
     } cases[] = {
         {"売上明細", "伝票番号:整数:4 行番号:整数:4 商品コード:文字:6 数量:整数:4 単価:通貨:8 値引率:数値:8 "
-                     "金額:通貨:8 備考:文字:2147483647"},
-        {"商品", "商品コード:文字:6 商品名:文字:40 分類コード:文字:4 単位:文字:6 標準単価:通貨:8 原価:通貨:8 "
-                 "販売中:真偽:2"},
+                     "金額:通貨:8 原価:通貨:8 備考:文字:2147483647"},
+        {"商品",
+         "商品コード:文字:6 商品名:文字:40 分類コード:文字:4 単位:文字:6 標準単価:通貨:8 原価単価:通貨:8 "
+         "販売中:真偽:2"},
         {"得意先別年間売上",
          "得意先コード:文字:6 得意先名:文字:40 年度:整数:4 伝票数:整数:4 売上金額:整数:4"},
         {"(売上伝票)",
@@ -139,6 +142,36 @@ TEST_F(DemoDatabase, HoldsRealisticDataAndIsTheSameEveryTime)
                    QStringLiteral("/OrvalisDemo.db"));
     ASSERT_TRUE(d.open());
     EXPECT_EQ(scalar(d, digestSql), digest);
+}
+
+// The cost of a line is its quantity at the product's unit cost, and the
+// monthly view agrees with the lines month by month.
+TEST_F(DemoDatabase, CostAndMonthlyViewAgreeWithTheLines)
+{
+    DbConnection c(connectionString());
+    ASSERT_TRUE(c.open());
+    const struct {
+        const char *what, *sql, *expected;
+    } cases[] = {
+        {"line cost",
+         "SELECT COUNT(*) FROM 売上明細 d JOIN 商品 p ON p.商品コード = d.商品コード "
+         "WHERE d.原価 <> d.数量 * p.原価単価",
+         "0"},
+        {"cost below the amount overall", "SELECT SUM(金額) > SUM(原価) AND SUM(原価) > 0 FROM 売上明細",
+         "1"},
+        {"months", "SELECT COUNT(*) || ' ' || MIN(売上年月) || ' ' || MAX(売上年月) FROM 月別売上",
+         "60 2021-01 2025-12"},
+        {"monthly sums",
+         "SELECT COUNT(*) FROM (SELECT 売上年月, COUNT(DISTINCT 伝票番号), COUNT(*), SUM(数量), "
+         "SUM(金額), SUM(原価), SUM(金額) - SUM(原価) FROM 売上一覧 GROUP BY 売上年月 EXCEPT "
+         "SELECT 売上年月, 伝票数, 明細数, 数量, 売上金額, 原価, 粗利 FROM 月別売上)",
+         "0"},
+        {"year of the month",
+         "SELECT COUNT(*) FROM 月別売上 WHERE 売上年 <> CAST(substr(売上年月, 1, 4) AS INTEGER)", "0"},
+        {"version marker", "PRAGMA user_version", "2"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(scalar(c, QString::fromUtf8(k.sql)), QString::fromUtf8(k.expected)) << k.what;
 }
 
 TEST_F(DemoDatabase, PagesReadOnlyThePageAskedFor)
@@ -307,21 +340,63 @@ TEST_F(DemoDatabase, ReportDefinitionsLoadAndTheirStatementsRun)
     DbConnection c(connectionString());
     ASSERT_TRUE(c.open());
     const QStringList files = QDir(s_folder).entryList({QStringLiteral("*.azd")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(files.size(), 4);
-    int searchMode = 0, withFormula = 0, withKeywords = 0, withTotals = 0;
+    // What each report shows as soon as it runs.
+    const std::map<QString, QString> expected = {
+        {QStringLiteral("売上明細の検索.azd"), QStringLiteral("search required-period list lookups")},
+        {QStringLiteral("支店・得意先別売上集計.azd"),
+         QStringLiteral("analysis period subtotals:2 totals cross ranking")},
+        {QStringLiteral("商品別粗利.azd"),
+         QStringLiteral("analysis subtotals:1 totals formula-total folded")},
+        {QStringLiteral("月別売上集計.azd"), QStringLiteral("analysis subtotals:1 totals view")},
+    };
+    std::map<QString, QString> found;
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
         ClsDatAnz def;
         def.FileName = QDir(s_folder).filePath(file);
         QString error;
         ASSERT_TRUE(def.Load(&error)) << error.toStdString();
-        searchMode += def.Mode == 1;
-        withTotals += def.IsTotalExist();
+        QStringList shows{def.Mode == 1 ? QStringLiteral("search") : QStringLiteral("analysis")};
+        bool required = false, period = false, list = false, lookups = false, formulaTotal = false;
+        for (int i = 1; i <= def.SelCount(); ++i) {
+            const auto sel = def.SelInfo(i);
+            const bool both = sel->SelKind == 0 && !sel->DftValue1.isEmpty() && !sel->DftValue2.isEmpty();
+            required |= sel->HisInpFlg && both;
+            period |= !sel->HisInpFlg && both;
+            list |= !sel->ListValue.isEmpty();
+            lookups |= !sel->RtvWinFileNm.isEmpty() && !sel->RtvWinFileNm.startsWith(QLatin1Char('@'));
+        }
+        int subtotals = 0;
+        for (int i = 1; i <= def.SrtCount(); ++i)
+            subtotals += def.SrtInfo(i)->Total;
         for (int i = 1; i <= def.ColCount(); ++i)
-            withFormula += !def.ColInfo(i)->FormulaString.isEmpty();
-        for (int i = 1; i <= def.SelCount(); ++i)
-            withKeywords += def.SelInfo(i)->DftValue1.startsWith(QLatin1Char('@')) ||
-                            !def.SelInfo(i)->ListValue.isEmpty();
+            formulaTotal |= !def.ColInfo(i)->FormulaString.isEmpty() && def.ColInfo(i)->ToTalFlg == 1;
+        if (required)
+            shows << QStringLiteral("required-period");
+        if (period)
+            shows << QStringLiteral("period");
+        if (list)
+            shows << QStringLiteral("list");
+        if (lookups)
+            shows << QStringLiteral("lookups");
+        if (subtotals)
+            shows << QStringLiteral("subtotals:%1").arg(subtotals);
+        if (def.IsTotalExist())
+            shows << QStringLiteral("totals");
+        if (formulaTotal)
+            shows << QStringLiteral("formula-total");
+        if (def.OutLineLvl > 0)
+            shows << QStringLiteral("folded");
+        if (def.CrsCount() > 0)
+            shows << QStringLiteral("cross");
+        if (def.RnkCount() > 0)
+            shows << QStringLiteral("ranking");
+        if (scalar(c,
+                   QStringLiteral("SELECT type FROM sqlite_master WHERE name = '%1'").arg(def.TableName)) ==
+                QStringLiteral("view") &&
+            def.TableName != QStringLiteral("売上一覧"))
+            shows << QStringLiteral("view");
+        found[file] = shows.join(QLatin1Char(' '));
         // The neutral statement runs as it stands on SQLite.
         QString sql = QStringLiteral("SELECT ") + def.SqlCmd + QStringLiteral(" FROM ") + def.TableName;
         if (!def.SQLOrderBy().isEmpty())
@@ -330,10 +405,7 @@ TEST_F(DemoDatabase, ReportDefinitionsLoadAndTheirStatementsRun)
         ASSERT_TRUE(set) << sql.toStdString() << ": " << c.lastError().description.toStdString();
         EXPECT_GT(set->recordCount(), 0);
     }
-    EXPECT_EQ(searchMode, 2);
-    EXPECT_EQ(withFormula, 1);
-    EXPECT_EQ(withKeywords, 2) << "a date-keyword range and a value list";
-    EXPECT_EQ(withTotals, 2);
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(DemoDatabase, DestroyingTheQueryStopsWhatRuns)

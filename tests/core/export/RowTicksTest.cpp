@@ -59,7 +59,7 @@ TEST(RowTicks, CopyText)
     GridTable grid;
     buildSalesReport(def, grid);
     const QString t = QStringLiteral("\t");
-    const QString header = QStringLiteral("品名\r\nコード\t数量\t率\t単価\t点\t\n");
+    const QString header = QStringLiteral("品名_コード\t数量\t率\t単価\t点\t\n");
     const QString row2 = QStringLiteral("髙橋～〜①\t \t \t0\t-3.00\t\n");
     const QString row4 = QStringLiteral("€😀x, \"q\"\t123,456,789,012\t1.0\t7\t2.50\t\n");
     const QString all = gridCopyText(grid, false);
@@ -71,9 +71,13 @@ TEST(RowTicks, CopyText)
         << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("hidden row")));
     EXPECT_FALSE(all.contains(QStringLiteral("メモ")));
-    // Header, four rows and the total; the cells' own breaks (caption one,
-    // row 3 two) go as they are.
-    EXPECT_EQ(all.count(QLatin1Char('\n')), 6 + 1 + 2);
+    // Header, four rows and the total, one line each: a cell's own line
+    // breaks become "_" and a tab a blank, so that no cell spills into the
+    // next field or line.
+    EXPECT_EQ(all.count(QLatin1Char('\n')), 6);
+    EXPECT_TRUE(all.contains(QStringLiteral("\nline1_line2_end\t"))) << all.toStdString();
+    grid.setTextMatrix(1, 1, u"a\tb");
+    EXPECT_TRUE(gridCopyText(grid, false).contains(QStringLiteral("\na b\t1,234\t"))) << all.toStdString();
 
     EXPECT_EQ(gridCopyText(grid, true), QString()); // nothing ticked
     grid.setRowTicked(2, true);

@@ -129,8 +129,11 @@ TEST(GridSort, RowStateTravelsWithTheRow)
     g.setRowTicked(1, true);
     g.setRowData(1, QStringLiteral("row c"));
     g.setRowHidden(2, true);
+    g.setCellBackColor(1, 1, qRgb(128, 255, 255));
     g.sortRows(1, Order::StringAscending);
     EXPECT_TRUE(g.rowTicked(3));
+    EXPECT_EQ(g.cellBackColor(3, 1), qRgb(128, 255, 255));
+    EXPECT_EQ(g.cellBackColor(1, 1), GridTable::kDefaultColor);
     EXPECT_EQ(g.rowData(3).toString(), QStringLiteral("row c"));
     EXPECT_TRUE(g.rowHidden(1));
     EXPECT_FALSE(g.rowHidden(3));

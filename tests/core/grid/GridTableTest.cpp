@@ -83,6 +83,7 @@ TEST(GridTable, RemoveRowMovesLaterRowsUpWithAllTheirState)
     g.setRowData(3, 33);
     g.setRowColors(3, qRgb(1, 2, 3), qRgb(4, 5, 6));
     g.setCellChecked(3, 1, GridTable::Unchecked);
+    g.setCellBackColor(3, 1, qRgb(7, 8, 9));
     g.removeRow(2);
     ASSERT_EQ(g.Rows(), 3);
     EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("3"));
@@ -91,6 +92,10 @@ TEST(GridTable, RemoveRowMovesLaterRowsUpWithAllTheirState)
     EXPECT_EQ(g.rowData(2).toInt(), 33);
     EXPECT_EQ(g.rowBackColor(2), qRgb(1, 2, 3));
     EXPECT_EQ(g.cellChecked(2, 1), GridTable::Unchecked);
+    EXPECT_EQ(g.cellBackColor(2, 1), qRgb(7, 8, 9));
+    EXPECT_EQ(g.cellBackColor(1, 1), GridTable::kDefaultColor);
+    g.addRow();
+    EXPECT_EQ(g.cellBackColor(3, 1), GridTable::kDefaultColor);
     EXPECT_EQ(g.findRowByData(33), 2);
     EXPECT_EQ(g.findRowByData(99), -1);
 }
