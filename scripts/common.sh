@@ -14,6 +14,7 @@ ORVALIS_PACKAGES=(
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox
+  clang libclang-rt-14-dev llvm
   python3-openpyxl python3-xlsxwriter python3-pandas python3-xlwt python3-xlrd
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-bin
 )
