@@ -16,7 +16,7 @@ bash "$ORVALIS_ROOT/scripts/check-layers.sh"
 
 ASAN_BUILD=$ORVALIS_ROOT/build-asan
 TSAN_BUILD=$ORVALIS_ROOT/build-tsan
-THREAD_TESTS=(db report)
+THREAD_TESTS=(db query report)
 checking=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   -DORVALIS_BUILD_TESTS=ON)
 
