@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the checking trees, starts the test
 # database servers, runs every test and stops the servers again.
-#   build-asan  every test, under AddressSanitizer and UndefinedBehaviorSanitizer
-#               (at -O1: faster to compile than -O2 and still quick to run);
+#   build-asan  every test, under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   build-tsan  the worker-thread tests (asynchronous query, report run,
-#               cancel) once more under ThreadSanitizer, built with clang so
-#               that the core keeps compiling with it. Only those targets.
-# ./run.sh builds the plain optimised tree (build/); the tests do not use it.
+#               cancel) once more under ThreadSanitizer; only those targets.
+# Both with clang at -O1: GCC took several times as long to compile with
+# the sanitizers, and this keeps the code compiling with clang. ./run.sh
+# builds the plain optimised tree (build/, GCC with -Werror); the tests do not
+# use it.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 orvalis_install_missing
@@ -20,7 +21,7 @@ THREAD_TESTS=(db query report)
 checking=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   -DORVALIS_BUILD_TESTS=ON)
 
-cmake -S "$ORVALIS_ROOT" -B "$ASAN_BUILD" "${checking[@]}" -DORVALIS_SANITIZE=address,undefined \
+CXX=clang++ cmake -S "$ORVALIS_ROOT" -B "$ASAN_BUILD" "${checking[@]}" -DORVALIS_SANITIZE=address,undefined \
   -DORVALIS_BUILD_BENCH=ON
 cmake --build "$ASAN_BUILD" -j "$(nproc)"
 
