@@ -41,4 +41,7 @@ thread_regex="^($(
   IFS='|'
   echo "${THREAD_TESTS[*]}"
 ))\$"
-(cd "$TSAN_BUILD" && ctest --output-on-failure -R "$thread_regex")
+# The one test that starts a process (python, to write workbooks) is left
+# out: clang 14's ThreadSanitizer runtime fails a check of its own on fork.
+(cd "$TSAN_BUILD" && GTEST_FILTER='-WorkbookRead.EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt' \
+  ctest --output-on-failure -R "$thread_regex")
