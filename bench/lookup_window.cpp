@@ -173,6 +173,29 @@ void BM_DriverLastPage(benchmark::State &state)
     }
 }
 
+// The floor of the one-match "含む" search: page 1's statement through the
+// driver alone (a contains pattern cannot use an index: one full scan).
+void BM_DriverContains(benchmark::State &state)
+{
+    DbConnection *c = connectionOf(int(state.range(0)));
+    if (!c)
+        return state.SkipWithError("no server");
+    const QString order = state.range(1) ? QStringLiteral("コード") : QStringLiteral("名前");
+    const QString sql = QStringLiteral("SELECT コード, 名前, 金額 FROM 顧客 WHERE 名前 LIKE '%顧客123456%' "
+                                       "ORDER BY %1 LIMIT 15")
+                            .arg(order);
+    for (auto _ : state) {
+        QSqlQuery q(c->database());
+        q.setForwardOnly(true);
+        q.exec(sql);
+        int n = 0;
+        while (q.next())
+            ++n;
+        if (n != 1)
+            return state.SkipWithError("expected one match");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Open)
@@ -188,6 +211,10 @@ BENCHMARK(BM_LastPage)
     ->ArgNames({kArgNames[0], kArgNames[1]})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverLastPage)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({kArgNames[0], kArgNames[1]})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverContains)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({kArgNames[0], kArgNames[1]})
     ->Unit(benchmark::kMillisecond);

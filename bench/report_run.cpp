@@ -4,7 +4,8 @@
 //   two subtotal levels, beside `sqlite3 -csv` printing the same query;
 // - search mode: the first page (with the row count) and the last page,
 //   sorted by the database on indexed columns.
-// The table is made once in $ORVALIS_BENCH_DIR (default: the temp folder).
+// The table is made once in $ORVALIS_BENCH_DIR (default: the temp folder);
+// $ORVALIS_BENCH_TABLE names another table of the same shape instead.
 #include "db/DbConnection.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
@@ -34,6 +35,9 @@ constexpr int kRows = 1000000;
 
 QString tablePath()
 {
+    // A table made elsewhere (bench/road_speed.sh's 10,000,000 rows).
+    if (qEnvironmentVariableIsSet("ORVALIS_BENCH_TABLE"))
+        return qEnvironmentVariable("ORVALIS_BENCH_TABLE");
     const QString dir = qEnvironmentVariable("ORVALIS_BENCH_DIR", QDir::tempPath());
     return dir + QStringLiteral("/orvalis-bench-report-1m-v2.db");
 }

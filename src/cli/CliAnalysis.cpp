@@ -142,7 +142,7 @@ int writeAnalysisOutput(const QString &command, const QString &out, const GridTa
                << written.message << '\n';
         return written.ok ? ExitOk : ExitFailed;
     }
-    return writeOutput(command, out, gridTsv(table), io) ? ExitOk : ExitFailed;
+    return writeGridOutput(command, out, table, io) ? ExitOk : ExitFailed;
 }
 
 } // namespace orvalis::cli

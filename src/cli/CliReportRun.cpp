@@ -1,6 +1,7 @@
 #include "CliReportRun.h"
 
 #include "report/ReportCounts.h"
+#include "report/TextExport.h"
 #include "shell/SafeFileWriter.h"
 
 #include <cstdio>
@@ -143,27 +144,29 @@ int runPreparedReport(const QString &command, const ReportRunArgs &a, ReportRunC
 
 QByteArray gridTsv(const GridTable &grid)
 {
-    QString text;
-    for (int r = 0; r < grid.Rows(); ++r) {
-        if (r > 0 && !grid.rowVisible(r))
-            continue;
-        bool first = true;
-        for (int c = 1; c < grid.Cols(); ++c) {
-            if (grid.colHidden(c))
-                continue;
-            if (!first)
-                text += QLatin1Char('\t');
-            first = false;
-            QString cell = grid.TextMatrix(r, c);
-            cell.replace(QStringLiteral("\r\n"), QStringLiteral("_"));
-            cell.replace(QLatin1Char('\r'), QLatin1Char('_'));
-            cell.replace(QLatin1Char('\n'), QLatin1Char('_'));
-            cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
-            text += cell;
-        }
-        text += QLatin1Char('\n');
+    QByteArray bytes;
+    writeGridTsv(grid, [&bytes](const char *data, qint64 size) {
+        bytes.append(data, size);
+        return true;
+    });
+    return bytes;
+}
+
+bool writeGridOutput(const QString &command, const QString &file, const GridTable &grid, CliIo &io)
+{
+    if (!file.isEmpty())
+        return writeOutput(command, file, gridTsv(grid), io);
+    // Standard output is streamed: no copy of the table in memory.
+    io.out.flush();
+    const bool written = writeGridTsv(grid, [](const char *data, qint64 size) {
+        return fwrite(data, 1, size_t(size), stdout) == size_t(size);
+    });
+    if (fflush(stdout) != 0 || !written) {
+        io.err << "orvalis-cli " << command << ": "
+               << "cannot write to standard output" << '\n';
+        return false;
     }
-    return text.toUtf8();
+    return true;
 }
 
 bool writeOutput(const QString &command, const QString &file, const QByteArray &bytes, CliIo &io)

@@ -54,11 +54,14 @@ int prepareReportRun(const QString &command, const ReportRunArgs &a, ReportRunCo
 // written).
 int runPreparedReport(const QString &command, const ReportRunArgs &a, ReportRunContext &ctx, CliIo &io);
 
-// Rows of a grid as UTF-8 TSV: shown rows (header first) and shown columns
-// from 1, line breaks in cells written as "_", tabs as blanks.
+// Rows of a grid as UTF-8 TSV (writeGridTsv): shown rows (header first) and
+// shown columns from 1, line breaks in cells written as "_", tabs as blanks.
 QByteArray gridTsv(const GridTable &grid);
 // Writes bytes to the file atomically, or to standard output when the
 // file name is empty. False with the cause written.
 bool writeOutput(const QString &command, const QString &file, const QByteArray &bytes, CliIo &io);
+// gridTsv of the grid into the file atomically, or streamed to standard
+// output when the file name is empty. False with the cause written.
+bool writeGridOutput(const QString &command, const QString &file, const GridTable &grid, CliIo &io);
 
 } // namespace orvalis::cli

@@ -155,7 +155,7 @@ int run(const QStringList &args, CliIo &io)
         return written.ok ? ExitOk : ExitFailed;
     }
 
-    return writeOutput(command, a.out, gridTsv(grid), io) ? ExitOk : ExitFailed;
+    return writeGridOutput(command, a.out, grid, io) ? ExitOk : ExitFailed;
 }
 
 const CliCommandRegistrar registrar({QStringLiteral("run"), kUsage, run});

@@ -129,10 +129,9 @@ std::unique_ptr<DbBackend> odbcString(const QString &text, const QString &passwo
     return std::make_unique<NativeBackend>(t);
 }
 
-std::unique_ptr<DbBackend> loaded(const QString &source, LoadedFileBackend::Loader loader,
-                                  bool workbook = false)
+std::unique_ptr<DbBackend> loaded(const QString &source, LoadedFileBackend::Loader loader)
 {
-    return std::make_unique<LoadedFileBackend>(source, std::move(loader), workbook);
+    return std::make_unique<LoadedFileBackend>(source, std::move(loader));
 }
 } // namespace
 
@@ -180,12 +179,9 @@ std::unique_ptr<DbBackend> makeBackend(const QString &connectionString, DbError 
         const QFileInfo info(source);
         if (endsWithAny(source, {".xls", ".xlsx", ".xlsm"}) ||
             ext.contains(QLatin1String("EXCEL"), Qt::CaseInsensitive))
-            return loaded(
-                source,
-                [source, header](sqlite3 *db, QString &message) {
-                    return loadWorkbook(db, source, header, message);
-                },
-                true);
+            return loaded(source, [source, header](sqlite3 *db, QString &message) {
+                return loadWorkbook(db, source, header, message);
+            });
         if (endsWithAny(source, {".mdb", ".accdb", ".mde"}))
             return loaded(source, [source](sqlite3 *db, QString &message) {
                 return loadAccessFile(db, source, message);

@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace orvalis
@@ -22,6 +24,36 @@ struct DbAsyncQuery::Shared {
     std::atomic<bool> stopping{false};
     // A cancel that came while no statement ran stops the next one.
     bool cancelNext = false;
+    // Batches of a stream sent but not yet handed to the owner. The worker
+    // waits while this many are on their way, so that a reader faster than
+    // the rows' consumer does not pile the whole result up in the event
+    // queue.
+    static constexpr int kMaxBatchesAhead = 4;
+    std::mutex aheadMutex;
+    std::condition_variable aheadFreed;
+    int ahead = 0;
+
+    void batchSent()
+    {
+        std::lock_guard lock(aheadMutex);
+        ++ahead;
+    }
+    void batchTaken()
+    {
+        {
+            std::lock_guard lock(aheadMutex);
+            --ahead;
+        }
+        aheadFreed.notify_one();
+    }
+    // Until there is room for one more batch, or the statement is given up
+    // (a cancel or the owner going away: nobody will take the batches).
+    void waitForRoom(const DbCanceller &canceller)
+    {
+        std::unique_lock lock(aheadMutex);
+        while (ahead >= kMaxBatchesAhead && !stopping && !canceller.requested())
+            aheadFreed.wait_for(lock, std::chrono::milliseconds(50));
+    }
 
     void setCurrent(std::shared_ptr<DbCanceller> c)
     {
@@ -72,9 +104,9 @@ public:
             if (rs.open(sql)) {
                 emitQueued([o = m_owner, f = rs.fields()] { emit o->opened(f, -1); });
                 if (blocks && rs.canReadBlocks())
-                    streamBlocks(rs, batchRows);
+                    streamBlocks(rs, batchRows, *canceller);
                 else
-                    streamRows(rs, batchRows);
+                    streamRows(rs, batchRows, *canceller);
             }
             error = rs.error();
             rs.close();
@@ -83,38 +115,40 @@ public:
         emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
     }
 
-    void streamRows(DbRecordStream &rs, int batchRows)
+    void streamRows(DbRecordStream &rs, int batchRows, const DbCanceller &canceller)
     {
         QList<QVariantList> batch;
         while (rs.next()) {
             batch << rs.values();
             if (batch.size() >= batchRows) {
                 const qint64 n = rs.rowsRead();
-                emitQueued([o = m_owner, b = std::move(batch), n] {
+                emitBatch([o = m_owner, b = std::move(batch), n] {
                     emit o->rowsReady(b);
                     emit o->progress(n);
                 });
                 batch = {};
+                m_shared->waitForRoom(canceller);
             }
         }
         if (!batch.isEmpty()) {
             const qint64 n = rs.rowsRead();
-            emitQueued([o = m_owner, b = std::move(batch), n] {
+            emitBatch([o = m_owner, b = std::move(batch), n] {
                 emit o->rowsReady(b);
                 emit o->progress(n);
             });
         }
     }
 
-    void streamBlocks(DbRecordStream &rs, int batchRows)
+    void streamBlocks(DbRecordStream &rs, int batchRows, const DbCanceller &canceller)
     {
         const int columns = int(rs.fields().size());
         while (!rs.atEnd()) {
+            m_shared->waitForRoom(canceller);
             auto block = std::make_shared<DbRowBlock>(columns, batchRows);
             if (rs.readBlock(*block, batchRows) == 0)
                 continue;
             const qint64 n = rs.rowsRead();
-            emitQueued([o = m_owner, b = std::shared_ptr<const DbRowBlock>(std::move(block)), n] {
+            emitBatch([o = m_owner, b = std::shared_ptr<const DbRowBlock>(std::move(block)), n] {
                 emit o->blockReady(b);
                 emit o->progress(n);
             });
@@ -214,6 +248,16 @@ private:
                 --shared->pending;
             if (!shared->stopping)
                 f();
+        });
+    }
+
+    // A batch of a stream: counted until the owner's thread has handed it on.
+    template <typename F> void emitBatch(F &&f)
+    {
+        m_shared->batchSent();
+        emitQueued([f = std::forward<F>(f), shared = m_shared]() mutable {
+            f();
+            shared->batchTaken();
         });
     }
 

@@ -365,26 +365,8 @@ bool DbPagedRecordSet::open(const QString &sql, int pageSize)
     m_count = 0;
     m_cut = false;
     m_error = {};
-    // With a limit the count reads at most one row past it, so a large
-    // table costs no more than the rows that can be shown.
-    QString counting = countSql(m_flavor, sql);
-    if (m_limit > 0) {
-        const QString capped = pageSql(m_flavor, withoutTrailingOrderBy(sql), 0, m_limit + 1);
-        if (!capped.isEmpty())
-            counting = QStringLiteral("SELECT COUNT(*) FROM (") + capped + QStringLiteral(") q");
-    }
-    DbRecordStream count(m_db, m_secret, m_canceller);
-    if (!count.open(counting) || !count.next()) {
-        m_error =
-            count.error().isError() ? count.error() : DbError::failed(QStringLiteral("件数を読めません。"));
+    if (!count())
         return false;
-    }
-    m_count = count.value(0).toLongLong();
-    if (m_limit > 0 && m_count > m_limit) {
-        m_count = m_limit;
-        m_cut = true;
-    }
-    count.close();
     // The fields, from a statement that returns no row.
     const QString none = pageSql(m_flavor, sql, 0, 0);
     DbRecordStream head(m_db, m_secret, m_canceller);
@@ -393,6 +375,65 @@ bool DbPagedRecordSet::open(const QString &sql, int pageSize)
         return false;
     }
     m_fields = head.fields();
+    return true;
+}
+
+bool DbPagedRecordSet::openFirstPage(const QString &sql, int pageSize, QList<DbRow> &rows)
+{
+    m_sql = sql;
+    m_pageSize = std::max(1, pageSize);
+    m_count = 0;
+    m_cut = false;
+    m_error = {};
+    rows.clear();
+    m_fetched = 0;
+    const qint64 take = m_limit > 0 ? std::min<qint64>(m_pageSize, m_limit) : m_pageSize;
+    const QString limited = pageSql(m_flavor, sql, 0, take);
+    DbRecordStream stream(m_db, m_secret, m_canceller);
+    if (!stream.open(limited.isEmpty() ? sql : limited)) {
+        m_error = stream.error();
+        return false;
+    }
+    m_fields = stream.fields();
+    while (rows.size() < take && stream.next())
+        rows << stream.values();
+    m_fetched = stream.rowsRead();
+    m_error = stream.error();
+    if (m_error.isError())
+        return false;
+    stream.close();
+    if (rows.size() < take) {
+        // The statement has no more rows than these: nothing was cut.
+        m_count = rows.size();
+        return true;
+    }
+    return count();
+}
+
+// Sets m_count (and m_cut) from a COUNT over m_sql.
+bool DbPagedRecordSet::count()
+{
+    const QString &sql = m_sql;
+    // With a limit the count reads at most one row past it, so a large
+    // table costs no more than the rows that can be shown.
+    QString counting = countSql(m_flavor, sql);
+    if (m_limit > 0) {
+        const QString capped = pageSql(m_flavor, withoutTrailingOrderBy(sql), 0, m_limit + 1);
+        if (!capped.isEmpty())
+            counting = QStringLiteral("SELECT COUNT(*) FROM (") + capped + QStringLiteral(") q");
+    }
+    DbRecordStream counter(m_db, m_secret, m_canceller);
+    if (!counter.open(counting) || !counter.next()) {
+        m_error = counter.error().isError() ? counter.error()
+                                            : DbError::failed(QStringLiteral("件数を読めません。"));
+        return false;
+    }
+    m_count = counter.value(0).toLongLong();
+    if (m_limit > 0 && m_count > m_limit) {
+        m_count = m_limit;
+        m_cut = true;
+    }
+    counter.close();
     return true;
 }
 

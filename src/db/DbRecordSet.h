@@ -93,6 +93,10 @@ public:
 
     // Counts the rows of the statement and reads its fields.
     bool open(const QString &sql, int pageSize);
+    // Reads page 1 and the fields first; the count follows only when page 1
+    // is full (a short page is all there is), so a search that finds a few
+    // rows reads the table once instead of twice.
+    bool openFirstPage(const QString &sql, int pageSize, QList<DbRow> &rows);
     // A read limit for the next open (0: none): counting stops one row past
     // it, the record set holds at most `limit` rows and cut() tells whether
     // the statement had more.
@@ -112,6 +116,8 @@ public:
     void setCanceller(DbCanceller *canceller) { m_canceller = canceller; }
 
 private:
+    bool count();
+
     QSqlDatabase m_db;
     SqlFlavor m_flavor;
     QString m_secret;

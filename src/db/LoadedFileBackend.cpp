@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -20,8 +21,8 @@ std::atomic<int> g_counter{0};
 
 } // namespace
 
-LoadedFileBackend::LoadedFileBackend(QString source, Loader loader, bool workbook)
-    : m_source(std::move(source)), m_loader(std::move(loader)), m_workbook(workbook)
+LoadedFileBackend::LoadedFileBackend(QString source, Loader loader)
+    : m_source(std::move(source)), m_loader(std::move(loader))
 {
     const int n = ++g_counter;
     m_uri = QStringLiteral("file:orvalis-mem-%1-%2?mode=memory&cache=shared")
@@ -50,6 +51,10 @@ bool LoadedFileBackend::prepare(DbError &error)
         QSqlDatabase::removeDatabase(m_keeperName);
         return false;
     }
+    QSqlQuery tables(keeper);
+    if (tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
+        while (tables.next())
+            m_tables << tables.value(0).toString();
     return true;
 }
 
@@ -69,7 +74,7 @@ SqlDialect LoadedFileBackend::dialect(const QString &kind) const
 {
     // The statement runs on SQLite, whatever kind the user sees.
     Q_UNUSED(kind);
-    return SqlDialect::loadedIntoSqlite(m_workbook);
+    return SqlDialect::loadedIntoSqlite(m_tables);
 }
 
 std::unique_ptr<DbCanceller> LoadedFileBackend::makeCanceller(const QSqlDatabase &db) const

@@ -2,6 +2,8 @@
 
 #include "DbBackend.h"
 
+#include <QStringList>
+
 #include <functional>
 
 struct sqlite3;
@@ -19,8 +21,7 @@ public:
     // Fills the empty database; false with a message on failure.
     using Loader = std::function<bool(sqlite3 *db, QString &error)>;
 
-    // workbook: statements write sheet and field names in backticks.
-    LoadedFileBackend(QString source, Loader loader, bool workbook = false);
+    LoadedFileBackend(QString source, Loader loader);
     ~LoadedFileBackend() override;
 
     bool prepare(DbError &error) override;
@@ -37,7 +38,7 @@ private:
     Loader m_loader;
     QString m_uri;
     QString m_keeperName;
-    bool m_workbook = false;
+    QStringList m_tables; // as loaded, for the statement rewrite
 };
 
 } // namespace orvalis

@@ -40,14 +40,13 @@ SqlDialect SqlDialect::forKind(const QString &kind)
     return d;
 }
 
-SqlDialect SqlDialect::loadedIntoSqlite(bool workbook)
+SqlDialect SqlDialect::loadedIntoSqlite(const QStringList &tables)
 {
     SqlDialect d = forKind(DbKindCode::Sqlite);
-    // Workbook statements keep the backtick form of their sheet and field
-    // names (whatever kind is shown, an .xlsm too), which SQLite reads as
-    // name quotes.
-    if (workbook)
-        d.m_names = Names::Backticks;
+    // Whatever kind is shown (an .xlsm, a CSV folder), SQLite reads
+    // backticks as name quotes.
+    d.m_names = Names::Backticks;
+    d.m_tables = tables;
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "DbBackend.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace orvalis
 {
@@ -25,7 +26,7 @@ public:
         NoBrackets,    // brackets removed (MySQL)
         Oracle,        // brackets removed, owner|table becomes owner.table
         DoubleQuotes,  // [name] becomes "name" (PostgreSQL)
-        Backticks,     // every name part in backticks (workbooks)
+        Backticks,     // every name part in backticks (sources loaded into SQLite)
         NoTablePrefix, // the table prefix of column names removed (CSV through the desktop engine)
     };
 
@@ -33,9 +34,11 @@ public:
 
     // The kind's own engine ("JET", "MYSQL", ...; empty is the neutral form).
     static SqlDialect forKind(const QString &kind);
-    // A source read into SQLite; a workbook keeps the backtick form of its
-    // sheet and field names.
-    static SqlDialect loadedIntoSqlite(bool workbook);
+    // A source read into SQLite (workbook, CSV folder, Access file). Its
+    // table names may hold blanks, dots and "$", so every name is written in
+    // backticks; tables are the names loaded, which lets a rewrite find them
+    // in statements that do not name their FROM part.
+    static SqlDialect loadedIntoSqlite(const QStringList &tables = {});
     // The same dialect with the server's rule for backslashes in literals.
     SqlDialect withBackslashEscapes(bool on) const;
 
@@ -43,6 +46,8 @@ public:
     const QString &kind() const { return m_kind; }
     SqlFlavor flavor() const { return m_flavor; }
     Names names() const { return m_names; }
+    // The tables of a loaded source (empty for other dialects).
+    const QStringList &tableNames() const { return m_tables; }
     // True when a backslash inside '...' escapes the next character
     // (MySQL without NO_BACKSLASH_ESCAPES, PostgreSQL with
     // standard_conforming_strings off).
@@ -77,6 +82,7 @@ private:
     Like m_like = Like::Escape;
     bool m_backslash = false;
     bool m_escapeBracket = false; // SQL Server's LIKE reads [...] as a set
+    QStringList m_tables;
 };
 
 } // namespace orvalis

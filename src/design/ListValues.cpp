@@ -1,28 +1,31 @@
 #include "design/ListValues.h"
 
 #include "db/DbConnection.h"
+#include "db/SqlDialect.h"
 #include "query/MdlFormat.h"
 #include "query/MdlSql.h"
 
 namespace orvalis
 {
 
-QString ListValueSql(const QString &table, const QString &field, const QString &dbKind)
+QString ListValueSql(const QString &table, const QString &field, const SqlDialect &dialect)
 {
     const QString f = table + QStringLiteral(".[") + field + QLatin1Char(']');
-    const QString k = dbKind.contains(QStringLiteral("EXCEL"))
-                          ? QLatin1Char('`') + table + QStringLiteral("`.`[") + field + QStringLiteral("]`")
-                          : f;
     return ConvertSqlForDb(QStringLiteral("SELECT ") + f + QStringLiteral(" FROM ") + table +
-                               QStringLiteral(" GROUP BY ") + k + QStringLiteral(" ORDER BY ") + k,
-                           dbKind);
+                               QStringLiteral(" GROUP BY ") + f + QStringLiteral(" ORDER BY ") + f,
+                           dialect);
+}
+
+QString ListValueSql(const QString &table, const QString &field, const QString &dbKind)
+{
+    return ListValueSql(table, field, SqlDialect::forKind(dbKind));
 }
 
 ListValueRead ReadListValues(DbConnection &connection, const QString &table, const QString &field, int limit)
 {
     ListValueRead read;
     std::unique_ptr<DbRecordStream> stream =
-        connection.openStream(ListValueSql(table, field, connection.kind()));
+        connection.openStream(ListValueSql(table, field, connection.dialect()));
     if (!stream) {
         read.failed = true;
         read.error = connection.lastError().description;

@@ -7,12 +7,15 @@ namespace orvalis
 {
 
 class DbConnection;
+class SqlDialect;
 
 // Most values a list built from the data holds.
 constexpr int kMaxListValues = 1000;
 
 // The statement that reads a column's distinct values in order, rewritten
-// for the database kind: SELECT F FROM table GROUP BY K ORDER BY K.
+// for the connection's dialect (or a kind's own engine): SELECT F FROM table
+// GROUP BY F ORDER BY F.
+QString ListValueSql(const QString &table, const QString &field, const SqlDialect &dialect);
 QString ListValueSql(const QString &table, const QString &field, const QString &dbKind);
 
 // The distinct values read from the database, at most `limit`.

@@ -112,7 +112,7 @@ bool FieldsFromExternalView(DbConnection &connection, const QString &selectList,
     // No rows are needed, only the result's fields.
     const QString sql = ConvertSqlForDb(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") +
                                             fromText + QStringLiteral(" WHERE 1=0"),
-                                        connection.kind());
+                                        connection.dialect());
     const std::unique_ptr<DbRecordStream> stream = connection.openStream(sql);
     if (!stream) {
         if (error)

@@ -1,7 +1,10 @@
 #include "formula/MdlCalc.h"
 
+#include "query/CompiledFormat.h"
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
+
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <utility>
@@ -47,20 +50,16 @@ QString numberText(double value)
 struct EvalError {
 };
 
-QString evalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
-                    const QVariantList &row, const QString &format);
-
 QString testValue(const QString &part, const QList<FormulaColumn> &columns, const QVariantList &row)
 {
     return EvalFormula(QStringLiteral("JKN"), SplitFormula(part), columns, row, QString());
 }
 
-QString evalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
-                    const QVariantList &row, const QString &format)
+// The formula that applies to the row: the branch of "@IF(test,a,b)" or the
+// first "@CASE(test,a)" line whose test holds; otherwise the formula itself.
+QString chosenFormula(const QString &stored, const QList<FormulaColumn> &columns, const QVariantList &row)
 {
-    const bool testMode = resultType == QStringLiteral("JKN");
     QString f = stored;
-
     if (f.startsWith(QStringLiteral("@IF("))) {
         if (f.size() < 5)
             throw EvalError();
@@ -84,85 +83,7 @@ QString evalFormula(const QString &resultType, const QString &stored, const QLis
             }
         }
     }
-
-    QString e;
-    for (const QString &token : f.split(QLatin1Char('~'))) {
-        if (token.startsWith(QLatin1Char('{'))) {
-            if (token.size() < 2)
-                throw EvalError();
-            const QString name = token.mid(1, token.size() - 2);
-            qsizetype column = -1;
-            for (qsizetype i = 0; i < columns.size() && column < 0; ++i) {
-                if (columns.at(i).dspName == name)
-                    column = i;
-            }
-            if (column < 0) {
-                e += token;
-                continue;
-            }
-            if (column >= row.size())
-                throw EvalError();
-            const QVariant &value = row.at(column);
-            if (value.isNull())
-                continue;
-            const QString &type = columns.at(column).fldType;
-            if (type == QStringLiteral("NUMBER")) {
-                bool overflow = false;
-                const Currency c = ValCur(ValueText(value), &overflow);
-                if (overflow)
-                    throw EvalError();
-                e += c.toString();
-            } else if (testMode && (type == QStringLiteral("STRING") || type == QStringLiteral("DATE"))) {
-                e += QLatin1Char('\'') + ValueText(value) + QLatin1Char('\'');
-            } else {
-                e += ValueText(value);
-            }
-        } else if (token.startsWith(QLatin1Char('\''))) {
-            if (testMode) {
-                e += token;
-            } else {
-                if (token.size() < 2)
-                    throw EvalError();
-                e += token.mid(1, token.size() - 2);
-            }
-        } else if (token == QStringLiteral("&")) {
-        } else if (token == QStringLiteral("_")) {
-            e += QStringLiteral("\r\n");
-        } else {
-            e += token;
-        }
-    }
-
-    if (!f.contains(QLatin1Char('_'))) {
-        if (resultType == QStringLiteral("STRING") || resultType == QStringLiteral("DATE"))
-            return e;
-        double value = 0;
-        bool runtimeError = false;
-        CalcExpression(e, value, &runtimeError);
-        if (runtimeError)
-            throw EvalError();
-        return numberText(value);
-    }
-
-    // Line-broken formulas: each line formatted on its own.
-    QString result;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= e.size(); ++i) {
-        if (i == e.size() || e.at(i) == QLatin1Char('\r')) {
-            QString piece = e.mid(start, i - start);
-            // The line feed of a CR LF opens the next piece; it stays, unformatted.
-            if (piece.startsWith(QLatin1Char('\n'))) {
-                result += QLatin1Char('\n');
-                piece.remove(0, 1);
-            }
-            if (!piece.isEmpty())
-                result += FormatValue(QVariant(piece), format);
-            if (i < e.size())
-                result += QLatin1Char('\r');
-            start = i + 1;
-        }
-    }
-    return result;
+    return f;
 }
 
 // ---- expressions ----------------------------------------------------------
@@ -263,10 +184,16 @@ CalcStatus calculate(const QString &input, double &result)
     for (const auto &r : rewrites)
         text = ReplaceAll(text, QString::fromUtf16(r.from), QString::fromUtf16(r.to));
 
-    QList<Entry> output;
-    QList<Entry> stack;
+    // On the stack up to a typical expression's size: this runs per row.
+    QVarLengthArray<Entry, 64> output;
+    QVarLengthArray<Entry, 64> stack;
+    const auto pop = [&stack] {
+        const Entry top = stack.last();
+        stack.removeLast();
+        return top;
+    };
     bool lastWasNumber = false;
-    QString lastOperator;
+    bool lastWasClose = false; // the last operator read was ")"
     bool negate = false;
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -277,7 +204,7 @@ CalcStatus calculate(const QString &input, double &result)
             break;
         const QChar c = text.at(pos);
         Entry entry{OpNumber, 0};
-        if (c == QLatin1Char('-') && !lastWasNumber && lastOperator != QStringLiteral(")")) {
+        if (c == QLatin1Char('-') && !lastWasNumber && !lastWasClose) {
             negate = !negate;
             ++pos;
             continue;
@@ -326,7 +253,7 @@ CalcStatus calculate(const QString &input, double &result)
                 return CalcStatus::Fail;
             entry.op = op;
             lastWasNumber = false;
-            lastOperator = word.toString();
+            lastWasClose = word == u")";
             pos = end;
         }
 
@@ -334,7 +261,7 @@ CalcStatus calculate(const QString &input, double &result)
         while (!stack.isEmpty() && stack.last().op != OpOpen && priority <= kOps[stack.last().op].priority) {
             if (output.size() >= kMaxPostfix)
                 throw EvalError();
-            output.append(stack.takeLast());
+            output.append(pop());
         }
         if (entry.op == OpClose) {
             if (stack.isEmpty())
@@ -349,10 +276,10 @@ CalcStatus calculate(const QString &input, double &result)
     while (!stack.isEmpty()) {
         if (output.size() >= kMaxPostfix)
             throw EvalError();
-        output.append(stack.takeLast());
+        output.append(pop());
     }
 
-    QList<double> values;
+    QVarLengthArray<double, 64> values;
     for (const Entry &entry : output) {
         switch (entry.op) {
         case OpOpen:
@@ -410,7 +337,8 @@ CalcStatus calculate(const QString &input, double &result)
         }
         if (values.size() < 2)
             throw EvalError();
-        const double right = values.takeLast();
+        const double right = values.last();
+        values.removeLast();
         const double left = values.last();
         double r = 0;
         switch (entry.op) {
@@ -558,14 +486,160 @@ QString EditableFormula(const QString &stored)
     return text.replace(QLatin1Char('~'), QLatin1Char(' '));
 }
 
-QString EvalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
-                    const QVariantList &row, const QString &format)
+CompiledFormula::CompiledFormula(const QString &resultType, const QString &stored,
+                                 const QList<FormulaColumn> &columns)
+    : CompiledFormula(resultType, stored, columns,
+                      stored.startsWith(QStringLiteral("@IF(")) ||
+                          stored.startsWith(QStringLiteral("@CASE(")))
+{
+}
+
+CompiledFormula::CompiledFormula(const QString &resultType, const QString &stored,
+                                 const QList<FormulaColumn> &columns, bool branching)
+    : m_resultType(resultType), m_stored(stored), m_branching(branching)
+{
+    const bool testMode = resultType == QStringLiteral("JKN");
+    m_textResult = resultType == QStringLiteral("STRING") || resultType == QStringLiteral("DATE");
+    if (m_branching) {
+        m_columns = columns; // the branch is known per row only
+        return;
+    }
+    m_lines = stored.contains(QLatin1Char('_'));
+    auto text = [this](const QString &piece) {
+        if (!m_tokens.empty() && m_tokens.back().kind == Token::Text)
+            m_tokens.back().text += piece;
+        else
+            m_tokens.push_back({Token::Text, piece, 0});
+    };
+    for (const QString &token : stored.split(QLatin1Char('~'))) {
+        if (token.startsWith(QLatin1Char('{'))) {
+            if (token.size() < 2) {
+                m_fails = true;
+                return;
+            }
+            const QString name = token.mid(1, token.size() - 2);
+            qsizetype column = -1;
+            for (qsizetype i = 0; i < columns.size() && column < 0; ++i) {
+                if (columns.at(i).dspName == name)
+                    column = i;
+            }
+            if (column < 0) {
+                text(token);
+                continue;
+            }
+            const QString &type = columns.at(column).fldType;
+            const Token::Kind kind =
+                type == QStringLiteral("NUMBER") ? Token::Number
+                : testMode && (type == QStringLiteral("STRING") || type == QStringLiteral("DATE"))
+                    ? Token::Quoted
+                    : Token::Value;
+            m_tokens.push_back({kind, QString(), column});
+        } else if (token.startsWith(QLatin1Char('\''))) {
+            if (testMode) {
+                text(token);
+            } else {
+                if (token.size() < 2) {
+                    m_fails = true;
+                    return;
+                }
+                text(token.mid(1, token.size() - 2));
+            }
+        } else if (token == QStringLiteral("&")) {
+        } else if (token == QStringLiteral("_")) {
+            text(QStringLiteral("\r\n"));
+        } else {
+            text(token);
+        }
+    }
+}
+
+bool CompiledFormula::readsColumn(qsizetype column) const
+{
+    if (m_branching)
+        return true;
+    for (const Token &token : m_tokens)
+        if (token.kind != Token::Text && token.column == column)
+            return true;
+    return false;
+}
+
+QString CompiledFormula::eval(const QVariantList &row, const QString &format) const
 {
     try {
-        return evalFormula(resultType, stored, columns, row, format);
+        if (m_branching)
+            return CompiledFormula(m_resultType, chosenFormula(m_stored, m_columns, row), m_columns, false)
+                .evalTokens(row, format);
+        return evalTokens(row, format);
     } catch (const EvalError &) {
         return QString();
     }
+}
+
+QString CompiledFormula::evalTokens(const QVariantList &row, const QString &format) const
+{
+    if (m_fails)
+        throw EvalError();
+    QString e;
+    for (const Token &token : m_tokens) {
+        if (token.kind == Token::Text) {
+            e += token.text;
+            continue;
+        }
+        if (token.column >= row.size())
+            throw EvalError();
+        const QVariant &value = row.at(token.column);
+        if (value.isNull())
+            continue;
+        if (token.kind == Token::Number) {
+            bool overflow = false;
+            const Currency c = ValCur(ValueText(value), &overflow);
+            if (overflow)
+                throw EvalError();
+            e += c.toString();
+        } else if (token.kind == Token::Quoted) {
+            e += QLatin1Char('\'') + ValueText(value) + QLatin1Char('\'');
+        } else {
+            e += ValueText(value);
+        }
+    }
+
+    if (!m_lines) {
+        if (m_textResult)
+            return e;
+        double value = 0;
+        bool runtimeError = false;
+        CalcExpression(e, value, &runtimeError);
+        if (runtimeError)
+            throw EvalError();
+        return numberText(value);
+    }
+
+    // Line-broken formulas: each line formatted on its own.
+    const CompiledFormat lineFormat = CompiledFormat::cached(format);
+    QString result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= e.size(); ++i) {
+        if (i == e.size() || e.at(i) == QLatin1Char('\r')) {
+            QString piece = e.mid(start, i - start);
+            // The line feed of a CR LF opens the next piece; it stays, unformatted.
+            if (piece.startsWith(QLatin1Char('\n'))) {
+                result += QLatin1Char('\n');
+                piece.remove(0, 1);
+            }
+            if (!piece.isEmpty())
+                result += lineFormat.format(QVariant(piece));
+            if (i < e.size())
+                result += QLatin1Char('\r');
+            start = i + 1;
+        }
+    }
+    return result;
+}
+
+QString EvalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
+                    const QVariantList &row, const QString &format)
+{
+    return CompiledFormula(resultType, stored, columns).eval(row, format);
 }
 
 bool CalcExpression(const QString &expression, double &value, bool *runtimeError)
@@ -650,10 +724,12 @@ QString ReplaceAll(const QString &text, const QString &what, const QString &with
 {
     if (what.isEmpty())
         return text;
+    qsizetype at = text.indexOf(what, 0, Qt::CaseSensitive);
+    if (at < 0)
+        return text; // shared, not copied
     QString result;
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(what, from, Qt::CaseSensitive);
+    for (;; at = text.indexOf(what, from, Qt::CaseSensitive)) {
         if (at < 0)
             break;
         result += QStringView(text).mid(from, at - from);

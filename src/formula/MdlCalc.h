@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace orvalis
 {
 
@@ -30,6 +32,38 @@ struct FormulaColumn {
 // Never fails: any error gives empty text.
 QString EvalFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
                     const QVariantList &row, const QString &format);
+
+// A stored formula read once for a column: its tokens split, its column
+// names looked up and its literals unquoted, so that each row only fills in
+// values and calculates. eval gives exactly EvalFormula's text (which is a
+// thin wrapper over it). "@IF" and "@CASE" choose their branch per row.
+class CompiledFormula
+{
+public:
+    CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns);
+    QString eval(const QVariantList &row, const QString &format) const;
+    // Whether eval reads the row's value at column (every column for "@IF"
+    // and "@CASE", whose branches are known per row only).
+    bool readsColumn(qsizetype column) const;
+
+private:
+    CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
+                    bool branching);
+    QString evalTokens(const QVariantList &row, const QString &format) const;
+
+    struct Token {
+        enum Kind : uint8_t { Text, Number, Quoted, Value } kind;
+        QString text;         // Text
+        qsizetype column = 0; // the others: the row's value
+    };
+    QString m_resultType, m_stored;
+    QList<FormulaColumn> m_columns; // branching formulas only
+    std::vector<Token> m_tokens;
+    bool m_branching = false;
+    bool m_textResult = false;
+    bool m_lines = false; // "_": each line formatted
+    bool m_fails = false; // a token no row can mend
+};
 
 // Evaluates an arithmetic, comparison and logical expression. Returns false
 // (value 0) for empty text, an unknown operator and a zero divisor. A run-time

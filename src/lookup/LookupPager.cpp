@@ -23,12 +23,19 @@ bool LookupPager::run(const QString &extra)
     m_set = std::make_unique<DbPagedRecordSet>(m_connection.database(), m_connection.flavor(),
                                                m_connection.secret());
     m_set->setRowLimit(kLookupMaxRecs);
-    if (!m_set->open(m_statement.sql(extra), kLookupRecsPerPage)) {
+    // Page 1 before the count: a search with few matches is then one pass
+    // over the table, not two.
+    QList<DbRow> rows;
+    if (!m_set->openFirstPage(m_statement.sql(extra), kLookupRecsPerPage, rows)) {
         m_error = m_set->error();
         m_set.reset();
         return false;
     }
-    return m_set->recordCount() == 0 || readPage(1);
+    if (!rows.isEmpty()) {
+        m_rows = rows;
+        m_page = 1;
+    }
+    return true;
 }
 
 bool LookupPager::readPage(int page)

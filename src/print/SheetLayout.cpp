@@ -103,7 +103,7 @@ QRgb SheetLayout::fillColor(int palette)
     }
 }
 
-bool SheetLayout::build(const SheetSource &source, QString *error)
+bool SheetLayout::build(const SheetSource &source, QString *error, std::vector<Measure> *carried)
 {
     if (!source.grid || !source.def) {
         if (error)
@@ -140,6 +140,8 @@ bool SheetLayout::build(const SheetSource &source, QString *error)
     }
 
     m_columns.clear();
+    std::vector<Measure> fresh;
+    std::vector<Measure> &measures = carried ? *carried : fresh;
     for (int c = 1; c < grid.Cols(); ++c) {
         if (grid.colHidden(c) || grid.colWidth(c) <= 0)
             continue;
@@ -167,7 +169,10 @@ bool SheetLayout::build(const SheetSource &source, QString *error)
         }
         // The screen's width is the least; a figure is never cut.
         const int screen = std::max(2, int(grid.colWidth(c) / (15.0 * m_fontSize) + 0.9));
-        col.widthChars = std::max(screen, widthCharsFor(contentUnits(c), m_fontSize));
+        if (measures.size() <= m_columns.size())
+            measures.resize(m_columns.size() + 1);
+        col.widthChars =
+            std::max(screen, widthCharsFor(contentUnits(c, measures[m_columns.size()]), m_fontSize));
         m_columns.push_back(std::move(col));
     }
 
@@ -204,14 +209,16 @@ int SheetLayout::widthCharsFor(int units, int fontSize)
     return int(std::ceil((points / 0.75 - 5) / 7.0)) + 1;
 }
 
-// The widest text of a grid column over the header and the rows printed.
-// Numbers formatted lazily are measured at their extremes only (the widest
-// formatted number is the smallest or the largest one).
-int SheetLayout::contentUnits(int gridCol) const
+// The widest text of a grid column over the header and the rows printed
+// (and those measured before, in `measure`). Numbers formatted lazily are
+// measured at their extremes only (the widest formatted number is the
+// smallest or the largest one).
+int SheetLayout::contentUnits(int gridCol, Measure &measure) const
 {
     const GridTable &grid = *m_source.grid;
-    int widest = textUnits(grid.TextMatrix(0, gridCol));
-    double low = std::numeric_limits<double>::infinity(), high = -low;
+    int &widest = measure.units;
+    double &low = measure.low, &high = measure.high;
+    widest = std::max(widest, textUnits(grid.TextMatrix(0, gridCol)));
     for (const int r : m_rows) {
         const QStringView text = grid.textView(r, gridCol);
         if (!text.isEmpty()) {
@@ -224,15 +231,16 @@ int SheetLayout::contentUnits(int gridCol) const
             }
         }
     }
+    int units = widest;
     if (low <= high) {
         const QString format = grid.colFormat(gridCol);
         for (const double v : {low, high}) {
             const QString text =
                 grid.formatter() ? grid.formatter()(v, format) : GridTable::defaultFormat(v, format);
-            widest = std::max(widest, textUnits(text));
+            units = std::max(units, textUnits(text));
         }
     }
-    return widest;
+    return units;
 }
 
 QString SheetLayout::emptyReason() const

@@ -94,10 +94,23 @@ public:
     // characters of a font of fontSize points, with the cell's padding.
     static int widthCharsFor(int units, int fontSize);
 
+    // What a column's width is measured from: its widest text and the
+    // extremes of its numbers that are formatted only when shown.
+    struct Measure {
+        int units = 0;
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+    };
+
     // Builds the layout; false (with *error) when the source has no grid or
     // definition. A layout without a column or without a data row is built
     // but has nothing to show (isEmpty, emptyReason).
-    bool build(const SheetSource &source, QString *error = nullptr);
+    //
+    // A sheet streamed in parts is laid out once per part, the grid holding
+    // only the rows of that part: `carried` (one entry per column, filled on
+    // the first call) takes each part's measures into the next, so that the
+    // last part's widths are those of the whole sheet.
+    bool build(const SheetSource &source, QString *error = nullptr, std::vector<Measure> *carried = nullptr);
 
     const SheetSource &source() const { return m_source; }
     int paperSize() const { return m_paperSize; }
@@ -137,7 +150,7 @@ public:
 
 private:
     QString cellText(int gridRow, int gridCol) const;
-    int contentUnits(int gridCol) const;
+    int contentUnits(int gridCol, Measure &measure) const;
 
     SheetSource m_source;
     int m_paperSize = 9, m_orientation = 0, m_paperIndex = 2;

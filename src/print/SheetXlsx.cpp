@@ -13,7 +13,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <xlsxwriter.h>
 
@@ -277,57 +280,60 @@ void writeCell(lxw_worksheet *sheet, int row, int col, const SheetLayout::Cell &
     worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), format);
 }
 
-QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
+// Per column the number format of its data rows and of its total rows,
+// and the kind its cells are written as: a number column whose format the
+// workbook would show otherwise than the screen is written as shown.
+struct ColumnFormats {
+    std::vector<int> data, total;
+    std::vector<SheetLayout::Kind> kinds;
+
+    ColumnFormats(const SheetLayout &layout, FormatCache &formats)
+    {
+        for (const SheetLayout::Column &column : layout.columns()) {
+            int num = 0, tot = 0;
+            if (column.kind == SheetLayout::Kind::Date) {
+                num = tot = formats.numFormatId(dateFormat(column.format));
+            } else if (column.kind == SheetLayout::Kind::Number) {
+                num = formats.numFormatId(numberFormat(column.format));
+                tot = formats.numFormatId(numberFormat(column.totalFormat));
+            }
+            data.push_back(num);
+            total.push_back(tot);
+            kinds.push_back(column.kind == SheetLayout::Kind::Number && hasLetters(column.format)
+                                ? SheetLayout::Kind::Text
+                                : column.kind);
+        }
+    }
+};
+
+// The header row, page setup and the formats of a sheet whose widths and
+// page breaks are set once its last row is written.
+lxw_worksheet *startSheet(lxw_workbook *workbook, const SheetLayout &layout, FormatCache &formats)
 {
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(layout.title()).toUtf8().constData());
     if (!sheet)
-        return QStringLiteral("シートを作成できません。");
+        return nullptr;
     pageSetup(sheet, layout, false);
     worksheet_repeat_rows(sheet, 0, 0);
-
-    const auto &columns = layout.columns();
-    const int colCount = int(columns.size());
-    FormatCache formats(workbook, layout.fontSize());
-    // Per column the number format of its data rows and of its total rows.
-    std::vector<int> numFormats(size_t(colCount), 0), totalFormats(size_t(colCount), 0);
-    for (int c = 0; c < colCount; ++c) {
-        const SheetLayout::Column &column = columns[size_t(c)];
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), column.widthChars, nullptr);
-        if (column.kind == SheetLayout::Kind::Date) {
-            numFormats[size_t(c)] = formats.numFormatId(dateFormat(column.format));
-            totalFormats[size_t(c)] = numFormats[size_t(c)];
-        } else if (column.kind == SheetLayout::Kind::Number) {
-            numFormats[size_t(c)] = formats.numFormatId(numberFormat(column.format));
-            totalFormats[size_t(c)] = formats.numFormatId(numberFormat(column.totalFormat));
-        }
-    }
-    // A number column whose format the workbook would show otherwise than
-    // the screen is written as the screen shows it.
-    std::vector<SheetLayout::Kind> kinds(static_cast<size_t>(colCount));
-    for (int c = 0; c < colCount; ++c) {
-        const SheetLayout::Column &column = columns[size_t(c)];
-        kinds[size_t(c)] = column.kind == SheetLayout::Kind::Number && hasLetters(column.format)
-                               ? SheetLayout::Kind::Text
-                               : column.kind;
-    }
-
-    // Page breaks above the first row of each later block; the workbook
-    // holds a limited number, further pages break by height alone.
-    std::vector<lxw_row_t> breaks;
-    for (int b = 1; b < layout.blockCount() && breaks.size() < LXW_BREAKS_MAX; ++b)
-        breaks.push_back(lxw_row_t(b * layout.linesPerPage() + 1));
-    breaks.push_back(0);
-    if (breaks.size() > 1)
-        worksheet_set_h_pagebreaks(sheet, breaks.data());
-
     worksheet_set_default_row(sheet, layout.dataHeight(), LXW_FALSE);
     worksheet_set_row(sheet, 0, layout.headerHeight(), nullptr);
-    for (int c = 0; c < colCount; ++c) {
+    const auto &columns = layout.columns();
+    for (int c = 0; c < int(columns.size()); ++c) {
         const SheetLayout::Cell cell = layout.headerCell(c);
         writeCell(sheet, 0, c, cell, formats.get(cell, columns[size_t(c)].align, 0, true),
                   SheetLayout::Kind::Text);
     }
+    return sheet;
+}
 
+// The layout's first `count` data rows, below the `above` data rows written
+// before. Merged runs end within a printed page, so a part that ends with a
+// page (or the sheet) holds every run it starts.
+void writeDataRows(lxw_worksheet *sheet, const SheetLayout &layout, int count, qint64 above,
+                   FormatCache &formats, const ColumnFormats &columnFormats)
+{
+    const auto &columns = layout.columns();
+    const int colCount = int(columns.size());
     // Merged runs: where one starts, and the formats of its first cell.
     struct Run {
         int first = -1, last = -1;
@@ -335,15 +341,14 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
         SheetLayout::Cell cell;
     };
     std::vector<Run> runs(static_cast<size_t>(colCount));
-    const int rowCount = layout.dataRowCount();
-    for (int i = 0; i < rowCount; ++i) {
-        const int sheetRow = i + 1;
+    auto sheetRow = [above](int dataRow) { return lxw_row_t(above + dataRow + 1); };
+    for (int i = 0; i < count; ++i) {
         for (int c = 0; c < colCount; ++c) {
             const SheetLayout::Cell cell = layout.dataCell(i, c);
             const bool wrap = cell.text.contains(QLatin1Char('\n'));
-            const int num = cell.total ? totalFormats[size_t(c)] : numFormats[size_t(c)];
-            writeCell(sheet, sheetRow, c, cell, formats.get(cell, columns[size_t(c)].align, num, wrap),
-                      kinds[size_t(c)]);
+            const int num = cell.total ? columnFormats.total[size_t(c)] : columnFormats.data[size_t(c)];
+            writeCell(sheet, int(sheetRow(i)), c, cell,
+                      formats.get(cell, columns[size_t(c)].align, num, wrap), columnFormats.kinds[size_t(c)]);
             if (columns[size_t(c)].merge && runs[size_t(c)].last < i) {
                 const int end = layout.mergeRunEnd(i, c);
                 if (end > i)
@@ -359,14 +364,31 @@ QString writeSheet(lxw_workbook *workbook, const SheetLayout &layout)
             SheetLayout::Cell merged = run.cell;
             merged.bottom = layout.dataCell(i, c).bottom;
             const bool wrap = merged.text.contains(QLatin1Char('\n'));
-            const int num = merged.total ? totalFormats[size_t(c)] : numFormats[size_t(c)];
+            const int num = merged.total ? columnFormats.total[size_t(c)] : columnFormats.data[size_t(c)];
             lxw_format *format = formats.get(merged, columns[size_t(c)].align, num, wrap);
-            worksheet_merge_range(sheet, lxw_row_t(run.first + 1), lxw_col_t(c), lxw_row_t(i + 1),
-                                  lxw_col_t(c), run.text.constData(), format);
+            worksheet_merge_range(sheet, sheetRow(run.first), lxw_col_t(c), sheetRow(i), lxw_col_t(c),
+                                  run.text.constData(), format);
             run.first = -1;
         }
     }
-    return {};
+}
+
+// Widths (the whole sheet's, carried by the last part's layout) and the
+// page breaks above the first row of each later page; the workbook holds a
+// limited number of breaks, further pages break by height alone.
+void endSheet(lxw_worksheet *sheet, const SheetLayout &layout, qint64 dataRows)
+{
+    const auto &columns = layout.columns();
+    for (int c = 0; c < int(columns.size()); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columns[size_t(c)].widthChars, nullptr);
+    const qint64 lines = layout.linesPerPage();
+    const qint64 blocks = std::max<qint64>(1, (dataRows + lines - 1) / lines);
+    std::vector<lxw_row_t> breaks;
+    for (qint64 b = 1; b < blocks && breaks.size() < LXW_BREAKS_MAX; ++b)
+        breaks.push_back(lxw_row_t(b * lines + 1));
+    breaks.push_back(0);
+    if (breaks.size() > 1)
+        worksheet_set_h_pagebreaks(sheet, breaks.data());
 }
 
 QString writeChartSheet(lxw_workbook *workbook, const SheetLayout &layout)
@@ -403,70 +425,157 @@ QString SheetKindForFile(const QString &fileName)
     return {};
 }
 
-SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName)
-{
-    SheetWriteResult result;
-    SheetLayout layout;
+struct SheetWorkbookWriter::State {
+    QString fileName;
+    std::vector<SheetLayout::Measure> measures;
+    std::unique_ptr<SafeFileWriter> file;
+    QByteArray workFolder;
+    lxw_workbook *workbook = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    std::unique_ptr<FormatCache> formats;
+    std::unique_ptr<ColumnFormats> columnFormats;
+    qint64 written = 0; // data rows in the sheet
+    qint64 counted = 0; // data rows given, more than written once they are too many
     QString error;
-    if (!layout.build(source, &error)) {
-        result.error = error;
-        result.message = failedMessage(error);
-        return result;
-    }
-    if (layout.isEmpty()) {
-        // Never an empty workbook reported as saved.
-        result.error = layout.emptyReason();
-        result.message = failedMessage(result.error);
-        return result;
-    }
-    if (layout.dataRowCount() > kXlsxMaxDataRows) {
-        result.tooManyRows = true;
-        const QLocale c(QLocale::English); // grouped with commas
-        result.error = QStringLiteral("表の行数（%1行）がエクセルファイルの上限（%2行）を超えています。")
-                           .arg(c.toString(layout.dataRowCount()), c.toString(kXlsxMaxDataRows));
-        result.message = result.error + QStringLiteral("\nＣＳＶファイルへ保存してください。");
-        return result;
+
+    ~State()
+    {
+        if (workbook)
+            lxw_workbook_free(workbook); // abandoned: its work files go with it
     }
 
     // Written to an unnamed file beside the target and moved over it once
-    // complete; a killed export leaves nothing behind.
-    SafeFileWriter file(fileName);
-    if (!file.open()) {
-        result.error = file.error();
-        result.message = failedMessage(result.error);
-        return result;
+    // complete; a killed export leaves nothing behind. A sheet in parts
+    // does not know its size yet, so its archive may always grow past 4 GB.
+    bool open(const SheetLayout &layout, bool inParts)
+    {
+        file = std::make_unique<SafeFileWriter>(fileName);
+        if (!file->open()) {
+            error = file->error();
+            return false;
+        }
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        options.use_zip64 = inParts || layout.dataRowCount() > 200000 ? LXW_TRUE : LXW_FALSE;
+        // The library's work files go beside the target (removed as soon as
+        // they are opened), so that a full disk there is found and named.
+        workFolder = QFile::encodeName(QFileInfo(file->path()).absolutePath());
+        options.tmpdir = workFolder.data();
+        workbook = workbook_new_opt(QFile::encodeName(file->libraryPath()).constData(), &options);
+        if (!workbook) {
+            file->setLibraryFailed(QStringLiteral("ファイルを作成できません。"));
+            error = file->error();
+            return false;
+        }
+        formats = std::make_unique<FormatCache>(workbook, layout.fontSize());
+        columnFormats = std::make_unique<ColumnFormats>(layout, *formats);
+        sheet = startSheet(workbook, layout, *formats);
+        if (!sheet) {
+            error = QStringLiteral("シートを作成できません。");
+            return false;
+        }
+        return true;
     }
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = layout.dataRowCount() > 200000 ? LXW_TRUE : LXW_FALSE;
-    // The library's work files go beside the target (removed as soon as
-    // they are opened), so that a full disk there is found and named.
-    const QByteArray workFolder = QFile::encodeName(QFileInfo(file.path()).absolutePath());
-    options.tmpdir = const_cast<char *>(workFolder.constData());
-    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(file.libraryPath()).constData(), &options);
-    if (!workbook) {
-        file.setLibraryFailed(QStringLiteral("ファイルを作成できません。"));
-    } else {
-        error = writeSheet(workbook, layout);
-        if (error.isEmpty() && layout.hasChartSheet())
-            error = writeChartSheet(workbook, layout);
-        const lxw_error closed = workbook_close(workbook);
-        if (error.isEmpty() && closed != LXW_NO_ERROR)
-            error = QString::fromUtf8(lxw_strerror(closed));
+
+    void write(const SheetLayout &layout, int count)
+    {
+        writeDataRows(sheet, layout, count, written, *formats, *columnFormats);
+        written += count;
+    }
+
+    // Ends the sheet, closes the workbook, reads it back and replaces the
+    // target; empty when saved, else the reason.
+    QString close(const SheetLayout &layout)
+    {
+        endSheet(sheet, layout, written);
+        QString failure;
+        if (layout.hasChartSheet())
+            failure = writeChartSheet(workbook, layout);
+        const lxw_error closed = workbook_close(std::exchange(workbook, nullptr));
+        if (failure.isEmpty() && closed != LXW_NO_ERROR)
+            failure = QString::fromUtf8(lxw_strerror(closed));
         // The library does not see its own failed writes: read it back.
-        if (error.isEmpty())
-            error = checkWorkbookComplete(file.libraryPath());
-        if (!error.isEmpty())
-            file.setLibraryFailed(error);
+        if (failure.isEmpty())
+            failure = checkWorkbookComplete(file->libraryPath());
+        if (!failure.isEmpty())
+            file->setLibraryFailed(failure);
+        return file->commit() ? QString() : file->error();
     }
-    if (!file.commit()) {
-        result.error = file.error();
-        result.message = failedMessage(result.error);
+};
+
+SheetWorkbookWriter::SheetWorkbookWriter(const QString &fileName) : m(std::make_unique<State>())
+{
+    m->fileName = fileName;
+}
+
+SheetWorkbookWriter::~SheetWorkbookWriter() = default;
+
+int SheetWorkbookWriter::writeRows(const SheetSource &source)
+{
+    if (!m->error.isEmpty())
+        return -1;
+    SheetLayout layout;
+    if (!layout.build(source, &m->error, &m->measures))
+        return -1;
+    if (layout.columns().empty()) {
+        m->error = layout.emptyReason();
+        return -1;
+    }
+    // Whole printed pages only: the rest waits for the rows that follow it.
+    const int pages = layout.dataRowCount() / layout.linesPerPage();
+    const int count = pages * layout.linesPerPage();
+    if (count == 0)
+        return 0;
+    m->counted += count;
+    // Rows past what a sheet holds are counted for the message, not written.
+    if (m->counted <= kXlsxMaxDataRows) {
+        if (!m->workbook && !m->open(layout, true))
+            return -1;
+        m->write(layout, count);
+    }
+    return layout.gridRow(count - 1);
+}
+
+SheetWriteResult SheetWorkbookWriter::finish(const SheetSource &source)
+{
+    SheetWriteResult result;
+    auto failed = [&result](const QString &error) {
+        result.error = error;
+        result.message = failedMessage(error);
+        return result;
+    };
+    if (!m->error.isEmpty())
+        return failed(m->error);
+    SheetLayout layout;
+    QString error;
+    if (!layout.build(source, &error, &m->measures))
+        return failed(error);
+    m->counted += layout.dataRowCount();
+    // Never an empty workbook reported as saved.
+    if (layout.columns().empty() || m->counted == 0)
+        return failed(layout.emptyReason());
+    if (m->counted > kXlsxMaxDataRows) {
+        result.tooManyRows = true;
+        const QLocale c(QLocale::English); // grouped with commas
+        result.error = QStringLiteral("表の行数（%1行）がエクセルファイルの上限（%2行）を超えています。")
+                           .arg(c.toString(m->counted), c.toString(kXlsxMaxDataRows));
+        result.message = result.error + QStringLiteral("\nＣＳＶファイルへ保存してください。");
         return result;
     }
+    if (!m->workbook && !m->open(layout, false))
+        return failed(m->error);
+    m->write(layout, layout.dataRowCount());
+    error = m->close(layout);
+    if (!error.isEmpty())
+        return failed(error);
     result.ok = true;
-    result.message = savedMessage(fileName);
+    result.message = savedMessage(m->fileName);
     return result;
+}
+
+SheetWriteResult WriteSheetWorkbook(const SheetSource &source, const QString &fileName)
+{
+    return SheetWorkbookWriter(fileName).finish(source);
 }
 
 } // namespace orvalis

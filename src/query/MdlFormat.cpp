@@ -1,7 +1,6 @@
 #include "query/MdlFormat.h"
 
-#include "query/MdlDate.h"
-#include "query/MdlText.h"
+#include "query/CompiledFormat.h"
 
 #include <QDateTime>
 
@@ -32,6 +31,10 @@ QString ValueText(const QVariant &value)
         const double d = value.toDouble();
         if (d == 0)
             return QStringLiteral("0");
+        // Whole numbers of up to 15 digits print as themselves (what 'g'
+        // with 15 digits gives them), without the general conversion.
+        if (std::fabs(d) < 1e15 && d == std::trunc(d))
+            return QString::number(qint64(d));
         QString text = QString::number(d, 'g', 15);
         text.replace(QLatin1Char('e'), QLatin1Char('E'));
         return text;
@@ -43,48 +46,12 @@ QString ValueText(const QVariant &value)
 
 QString FormatValue(QVariant &value, const QString &format)
 {
-    if (format.isEmpty())
-        return ValueText(value);
-
-    const QString upper = format.toUpper();
-    if (upper == QStringLiteral("YYYY/MM/DD") || upper == QStringLiteral("YY/MM/DD")) {
-        if (value.typeId() == QMetaType::QString) {
-            if (const std::optional<QString> day = ExpandDateKeyword(value.toString()))
-                value = *day;
-        }
-        const QString day = NormDate(ValueText(value), true, 10);
-        if (upper.size() == 10 || day.isEmpty())
-            return day;
-        return day.right(8);
-    }
-
-    if (format.startsWith(QLatin1Char('@'))) {
-        if (value.isNull())
-            return QStringLiteral(" ");
-        return AnsiMid(ValueText(value), 1, int(format.trimmed().size()));
-    }
-
-    const QString s = FormatPattern(value, format);
-    const std::optional<QDateTime> asDate = ParseDateText(s);
-    if (!asDate) {
-        if (s == QStringLiteral("."))
-            return QString();
-        if (s == QStringLiteral("0."))
-            return QStringLiteral("0");
-        if (s.endsWith(QLatin1Char('.')) && format.contains(QLatin1Char('.')))
-            return s.left(s.size() - 1);
-        return s;
-    }
-    if (!upper.contains(QStringLiteral("DD")))
-        return s;
-    // Empty and zero dates show as nothing rather than as 1899/12/30.
-    return asDate->date() > QDate(1900, 12, 31) ? s : QString();
+    return CompiledFormat::cached(format).format(value);
 }
 
 QString FormatValue(const QVariant &value, const QString &format)
 {
-    QVariant copy = value;
-    return FormatValue(copy, format);
+    return CompiledFormat::cached(format).format(value);
 }
 
 } // namespace orvalis

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -196,9 +197,12 @@ bool FifteenDigitsSuffice(double value)
 {
     if (!std::isfinite(value) || value == 0)
         return true;
+    // Correctly rounded both ways, as printf("%.14e") and strtod are, but
+    // without the locale machinery: this runs for every number shown.
     char text[32];
-    std::snprintf(text, sizeof text, "%.14e", value);
-    const double back = std::strtod(text, nullptr);
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
+    double back = 0;
+    std::from_chars(text, written.ptr, back);
     const double ulp = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
     return std::fabs(back - value) <= 2 * ulp;
 }

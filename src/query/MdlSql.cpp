@@ -8,6 +8,9 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace orvalis
 {
@@ -134,60 +137,186 @@ QString replaceOutside(const QString &sql, const SqlDialect &dialect, const QStr
     return out;
 }
 
-QString excelChars(const QString &text, const QList<bool> &mask, qsizetype offset, bool fromPart)
+// Characters that end a bare name in a statement.
+bool endsName(QChar c)
+{
+    return c.isSpace() || QStringView(u",()=<>+-*/|&;!").contains(c);
+}
+
+// Index just past the literal that opens at `at`.
+qsizetype literalEnd(const QString &sql, qsizetype at, bool backslash)
+{
+    for (qsizetype i = at + 1; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (backslash && c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('\'')) {
+            if (i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\''))
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return sql.size();
+}
+
+// True when the text before `at` ends with the word FROM or JOIN and blanks.
+bool afterFromOrJoin(const QString &sql, qsizetype at)
+{
+    qsizetype j = at;
+    while (j > 0 && sql.at(j - 1) == QLatin1Char(' '))
+        --j;
+    if (j == at || j < 4)
+        return false;
+    const QStringView word = QStringView(sql).mid(j - 4, 4);
+    if (word.compare(u"FROM", Qt::CaseInsensitive) != 0 && word.compare(u"JOIN", Qt::CaseInsensitive) != 0)
+        return false;
+    return j == 4 || endsName(sql.at(j - 5));
+}
+
+// End of an unquoted table name that starts at `at` in a FROM or JOIN part:
+// the next clause word, alias, join, list separator or quote.
+qsizetype fromNameEnd(const QString &sql, qsizetype at)
+{
+    qsizetype end = sql.size();
+    for (const char16_t *stop :
+         {u" WHERE ", u" GROUP BY ", u" HAVING ", u" ORDER BY ", u" INNER JOIN ", u" LEFT ", u" RIGHT ",
+          u" CROSS JOIN ", u" JOIN ", u" ON ", u" AS ", u" UNION "}) {
+        const qsizetype found = sql.indexOf(QStringView(stop), at, Qt::CaseInsensitive);
+        if (found >= 0 && found < end)
+            end = found;
+    }
+    for (qsizetype i = at; i < end; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')') ||
+            c == QLatin1Char('\'') || c == QLatin1Char('[') || c == QLatin1Char('`'))
+            return i;
+    }
+    return end;
+}
+
+// Writes every name of the statement in backticks: bracketed and backticked
+// names whole, the table before ".[" and the tables of FROM and JOIN parts.
+// Known names are matched first, so a table holding blanks, dots or quotes
+// stays one name. Unquoted tables of FROM parts are added to `learned`.
+QString backtickNames(const QString &sql, const SqlDialect &dialect, const QStringList &known,
+                      QStringList *learned)
 {
     QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (mask.at(offset + i)) {
-            out += c;
-        } else if (c == QLatin1Char(' ')) {
-            const bool beforeParen = i + 1 < text.size() && text.at(i + 1) == QLatin1Char('(');
-            out += beforeParen && !fromPart ? QStringLiteral(" ") : QStringLiteral(" `");
-        } else if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
-            out += QLatin1Char('`');
-        } else if (c == QLatin1Char('.')) {
-            out += QStringLiteral("`.");
-        } else if (c == QLatin1Char(',')) {
-            out += QStringLiteral(",`");
-        } else if (c == QLatin1Char('$')) {
-            out += fromPart ? QStringLiteral("$`") : QStringLiteral("$");
-        } else {
-            out += c;
+    out.reserve(sql.size() + 32);
+    qsizetype wordStart = -1; // start in `out` of the bare word being copied
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        // Known names first: one may begin with a quote or a bracket.
+        if (i == 0 || endsName(sql.at(i - 1))) {
+            const bool fromPart = afterFromOrJoin(sql, i);
+            const QString *match = nullptr;
+            for (const QString &name : known) {
+                if (!QStringView(sql).mid(i).startsWith(name))
+                    continue;
+                const qsizetype k = i + name.size();
+                const bool qualifies =
+                    k + 1 < sql.size() && sql.at(k) == QLatin1Char('.') &&
+                    (sql.at(k + 1) == QLatin1Char('[') || sql.at(k + 1) == QLatin1Char('`'));
+                if (qualifies || (fromPart && (k == sql.size() || endsName(sql.at(k))))) {
+                    match = &name;
+                    break;
+                }
+            }
+            if (match) {
+                out += BacktickName(*match);
+                i += match->size() - 1;
+                wordStart = -1;
+                continue;
+            }
+            if (fromPart && !endsName(c)) {
+                const QString name = sql.mid(i, fromNameEnd(sql, i) - i).trimmed();
+                if (!name.isEmpty()) {
+                    if (learned)
+                        learned->append(name);
+                    out += BacktickName(name);
+                    i += name.size() - 1;
+                    wordStart = -1;
+                    continue;
+                }
+            }
         }
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = literalEnd(sql, i, dialect.backslashEscapes());
+            out += QStringView(sql).mid(i, end - i);
+            i = end - 1;
+            wordStart = -1;
+            continue;
+        }
+        if (c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            QString name;
+            qsizetype k = i + 1;
+            bool closed = false;
+            if (c == QLatin1Char('[')) {
+                const qsizetype close = sql.indexOf(QLatin1Char(']'), k);
+                closed = close >= 0;
+                name = sql.mid(k, closed ? close - k : -1);
+                k = closed ? close : sql.size();
+            } else {
+                for (; k < sql.size(); ++k) {
+                    if (sql.at(k) != QLatin1Char('`')) {
+                        name += sql.at(k);
+                    } else if (k + 1 < sql.size() && sql.at(k + 1) == QLatin1Char('`')) {
+                        name += QLatin1Char('`');
+                        ++k;
+                    } else {
+                        closed = true;
+                        break;
+                    }
+                }
+                // An older form kept the field's brackets inside the quotes.
+                if (name.size() >= 2 && name.front() == QLatin1Char('[') && name.back() == QLatin1Char(']'))
+                    name = name.mid(1, name.size() - 2);
+            }
+            if (!closed) {
+                // SQLite refuses the open quote; nothing after it becomes a name.
+                out += QStringView(sql).mid(i);
+                break;
+            }
+            out += BacktickName(name);
+            i = k;
+            wordStart = -1;
+            continue;
+        }
+        if (c == QLatin1Char('.') && wordStart >= 0 && i + 1 < sql.size() &&
+            (sql.at(i + 1) == QLatin1Char('[') || sql.at(i + 1) == QLatin1Char('`'))) {
+            // A table or alias without blanks that no FROM part names.
+            const QString word = out.mid(wordStart);
+            out.truncate(wordStart);
+            out += BacktickName(word);
+            wordStart = -1;
+        }
+        if (endsName(c))
+            wordStart = -1;
+        else if (wordStart < 0 && c != QLatin1Char('.'))
+            wordStart = out.size();
+        out += c;
     }
     return out;
 }
 
-QString convertExcel(const QString &sql, const SqlDialect &dialect)
+QString convertLoaded(const QString &sql, const SqlDialect &dialect)
 {
-    const QList<bool> mask = literalMask(sql, dialect);
-    const qsizetype from = indexOutside(sql, mask, QStringLiteral(" FROM "));
-    QString result = sql;
-    if (from >= 0) {
-        const QString head = sql.left(from);
-        qsizetype tailEnd = sql.size();
-        bool sheet = false;
-        const qsizetype dollar = indexOutside(sql, mask, QStringLiteral("$"), from);
-        if (dollar >= 0) {
-            tailEnd = dollar + 1;
-            sheet = true;
-        } else {
-            // A named range: the FROM part ends where the next clause begins.
-            for (const QString &clause :
-                 {QStringLiteral(" WHERE "), QStringLiteral(" GROUP BY "), QStringLiteral(" ORDER BY ")}) {
-                const qsizetype at = indexOutside(sql, mask, clause, from + 1);
-                if (at >= 0 && at < tailEnd)
-                    tailEnd = at;
-            }
-        }
-        const QString tail = sql.mid(from, tailEnd - from);
-        QString tailOut = QStringLiteral(" FROM") + excelChars(tail.mid(5), mask, from + 5, true);
-        if (!sheet)
-            tailOut += QLatin1Char('`');
-        result = excelChars(head, mask, 0, false) + tailOut + sql.mid(tailEnd);
-    }
-    return removeBrackets(result, dialect);
+    // The longest first, so that "Sales 2024" wins over "Sales".
+    const auto longestFirst = [](QStringList &names) {
+        names.removeDuplicates();
+        std::stable_sort(names.begin(), names.end(),
+                         [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    };
+    // The select list comes before the FROM part that names its tables: a
+    // first pass learns them.
+    QStringList known = dialect.tableNames();
+    longestFirst(known);
+    QStringList learned;
+    backtickNames(sql, dialect, known, &learned);
+    known += learned;
+    longestFirst(known);
+    return backtickNames(sql, dialect, known, nullptr);
 }
 
 QString convertCsv(const QString &sql, const SqlDialect &dialect)
@@ -236,6 +365,12 @@ QString convertPostgres(const QString &sql, const SqlDialect &dialect)
 
 } // namespace
 
+QString BacktickName(const QString &name)
+{
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
+           QLatin1Char('`');
+}
+
 bool IsExcelKind(const QString &dbKind)
 {
     return dbKind.contains(QStringLiteral("EXCEL"));
@@ -260,8 +395,19 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
                     const QString &value1, const QString &value2, const SqlDialect &dialect)
 {
     QString field = fieldRef;
-    if (dialect.names() == SqlDialect::Names::Backticks)
-        field = QLatin1Char('`') + field.replace(QLatin1Char('.'), QStringLiteral("`.`")) + QLatin1Char('`');
+    // The table ends at the first ".[" unless a known table holds one itself.
+    qsizetype split = fieldRef.indexOf(QStringLiteral(".["));
+    for (const QString &table : dialect.tableNames())
+        if (table.size() > split && fieldRef.startsWith(table + QStringLiteral(".[")))
+            split = table.size();
+    if (dialect.names() == SqlDialect::Names::Backticks && split > 0 && fieldRef.endsWith(QLatin1Char(']'))) {
+        // Quoted here, where the table and the field are still known apart.
+        QString table = fieldRef.left(split);
+        if (table.size() >= 2 && table.front() == QLatin1Char('[') && table.back() == QLatin1Char(']'))
+            table = table.mid(1, table.size() - 2);
+        field = BacktickName(table) + QLatin1Char('.') +
+                BacktickName(fieldRef.mid(split + 2, fieldRef.size() - split - 3));
+    }
 
     // Each value becomes a complete SQL operand (quotes included) or empty.
     auto operand = [&](const QString &value) -> QString {
@@ -338,7 +484,7 @@ QString ConvertSqlForDb(const QString &sql, const SqlDialect &dialect)
     case SqlDialect::Names::NoBrackets:
         return removeBrackets(sql, dialect);
     case SqlDialect::Names::Backticks:
-        return convertExcel(sql, dialect);
+        return convertLoaded(sql, dialect);
     case SqlDialect::Names::NoTablePrefix:
         return convertCsv(sql, dialect);
     case SqlDialect::Names::DoubleQuotes:

@@ -13,6 +13,10 @@ class SqlDialect;
 bool IsExcelKind(const QString &dbKind);
 bool IsCsvKind(const QString &dbKind);
 
+// A name in backticks, an embedded backtick doubled (SQLite reads it as
+// one name whatever it holds).
+QString BacktickName(const QString &name);
+
 // A text as a quoted SQL string literal of the dialect. The value can never
 // end the literal.
 QString SqlTextLiteral(const QString &value, const SqlDialect &dialect);

@@ -86,15 +86,15 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
     // applies: the limit then keeps the first rows in the report's order
     // (LIMIT comes after ORDER BY), never an arbitrary part of the table.
     if ((def.RecsPerPage > 0 && def.Mode == 1) || def.MaxRecs > 0) {
-        const bool excel = dialect.names() == SqlDialect::Names::Backticks;
+        const bool backticks = dialect.names() == SqlDialect::Names::Backticks;
         QString order;
         for (int i = 1; i <= def.SrtCount(); ++i) {
             const std::shared_ptr<ClsDatAnzSrt> srt = def.SrtInfo(i);
             if (srt->SrcName.isEmpty() || srt->TblName.isEmpty() || (srt->SortTyp != 1 && srt->SortTyp != 2))
                 continue;
-            if (excel)
-                order += QStringLiteral(",`") + srt->TblName + QStringLiteral("`.`") + srt->SrcName +
-                         QLatin1Char('`');
+            if (backticks)
+                order += QLatin1Char(',') + BacktickName(srt->TblName) + QLatin1Char('.') +
+                         BacktickName(srt->SrcName);
             else
                 order += QLatin1Char(',') + fieldRef(srt->TblName, srt->SrcName);
             if (srt->SortTyp == 2)

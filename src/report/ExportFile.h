@@ -5,6 +5,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
+
 namespace orvalis
 {
 
@@ -40,15 +42,41 @@ struct ExportOutcome {
 };
 
 // Writes the file; an existing one is replaced only by a complete new one.
+// The same as an ExportWriter given the whole grid at once.
 ExportOutcome writeExportFile(const ExportRequest &request);
 
+// One export written in parts, for rows that arrive in batches. The
+// request's grid holds the header row and the rows not yet written (the
+// request is kept; the grid and definition must outlive the writer).
+// writeRows() writes what the kind can of the grid's rows now and returns
+// how many grid rows, from row 1, it is done with: the caller removes them
+// before adding more. Text, CSV, workbook and report data files take every
+// batch (a workbook up to its last whole printed page); a PDF keeps all rows
+// in the grid and is laid out by finish(). -1 after a
+// failure, which finish() reports; finish() writes the rest and replaces
+// the target.
+class ExportWriter
+{
+public:
+    explicit ExportWriter(const ExportRequest &request);
+    ~ExportWriter();
+    ExportWriter(const ExportWriter &) = delete;
+    ExportWriter &operator=(const ExportWriter &) = delete;
+
+    int writeRows();
+    ExportOutcome finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
 // Every row of the definition's query (read in one pass, no page, no read
-// limit) written to the request's file. Text and CSV files take the rows
-// batch by batch as the database gives them, each batch dropped once
-// written, so memory stays that of one batch whatever the row count; the
-// other kinds are laid out from a grid of all rows. The request's grid and
-// definition are not used; readLimit 0 reads every row. Runs the event loop
-// until done.
+// limit) written to the request's file through an ExportWriter, each batch
+// dropped from the grid once written, so that every kind but PDF takes the
+// memory of one batch whatever the row count. The request's grid
+// and definition are not used; readLimit 0 reads every row. Runs the event
+// loop until done.
 ExportOutcome exportQueryRows(DbConnection &connection, const ClsDatAnz &def, ExportRequest request,
                               qint64 readLimit = 0);
 

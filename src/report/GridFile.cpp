@@ -12,6 +12,7 @@
 
 #include "query/MdlFormat.h"
 #include "report/GridFileFormat.h"
+#include "report/GridFileStream.h"
 #include "shell/SafeFileWriter.h"
 
 #include <QBuffer>
@@ -20,8 +21,13 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
 #include <cstring>
-#include <type_traits>
+#include <unistd.h>
+#include <utility>
 
 namespace orvalis
 {
@@ -91,35 +97,322 @@ QString tr(const char *text)
 
 } // namespace
 
+// Writes a file from rows given in parts: each array of the file (a
+// column's text ids, its numbers, the row flags, the text table, ...) is
+// gathered in its own part, small parts in memory and the rest in an
+// unnamed scratch file beside the target, and the file is put together from
+// them once the last rows are in. The whole grid is one part, so a file
+// written in parts equals the file of the same rows in one grid.
 class GridFileWriter
 {
 public:
-    GridFileWriter(const GridTable &grid, QIODevice &file) : m_grid(grid), m_file(file) {}
-
-    bool write()
+    // wholeGrid: the rows come in one part, the grid that holds them all is
+    // in memory anyway: every distinct text is remembered (in parts, only
+    // the first kMaxKnownTexts), and the pictures no cell shows are written
+    // too (rows in parts bring only the ones they show).
+    GridFileWriter(const QString &path, bool wholeGrid) : m_path(path), m_wholeGrid(wholeGrid)
     {
-        m_buffer.reserve(kBufferSize + 64);
-        raw(kMagic, 4);
-        u16(kVersion);
-        u16(0);
-        writeBody();
-        flush();
-        const quint64 sum = m_sum.finish();
-        char tail[8];
-        qToLittleEndian(sum, tail);
-        return m_ok && m_file.write(tail, 8) == 8;
+        m_known.reserve(1024);
+        idForText(QStringView()); // id 0: the empty text
+    }
+    ~GridFileWriter()
+    {
+        if (m_scratch >= 0)
+            ::close(m_scratch);
+    }
+    GridFileWriter(const GridFileWriter &) = delete;
+    GridFileWriter &operator=(const GridFileWriter &) = delete;
+
+    // Rows from first to the grid's end.
+    bool append(const GridTable &g, int first)
+    {
+        if (!m_error.isEmpty())
+            return false;
+        if (m_cols < 0) {
+            m_cols = static_cast<int>(g.m_cols.size());
+            m_parts.resize(kColumnParts + 4 * size_t(m_cols));
+        } else if (m_cols != static_cast<int>(g.m_cols.size())) {
+            m_error = tr("The columns changed while the file was written.");
+            return false;
+        }
+        const int last = g.m_rows;
+        if (first >= last)
+            return true;
+        const auto n = static_cast<qint64>(last - first);
+        // Pool ids are the grid's of this part: each maps to a file id once.
+        m_map.assign(g.m_pool.count(), kNoId);
+        std::vector<uint32_t> pictures(g.m_pictures.size() + 1, 0);
+        if (m_rows == 0 && m_wholeGrid)
+            keepUnshownPictures(g, pictures);
+        Part &data = m_parts[kRowData];
+        for (size_t c = 0; c < g.m_cols.size(); ++c) {
+            const GridTable::Column &col = g.m_cols[c];
+            if (col.picture.empty())
+                fill(part(c, 3), kZero, 4, n);
+            else
+                use(part(c, 3), kZero, 4);
+        }
+        if (g.m_rowData.empty())
+            fill(data, kZero, 1, n);
+        else
+            use(data, kZero, 1);
+        // Texts and pictures get their file ids row by row, so that the ids
+        // do not depend on where the parts end.
+        for (int r = first; r < last; ++r) {
+            for (size_t c = 0; c < g.m_cols.size(); ++c) {
+                const GridTable::Column &col = g.m_cols[c];
+                const uint32_t id = col.text[size_t(r)];
+                le(part(c, 0), id == GridTable::kLazyText ? idForText(g.cellText(col, r)) : idForPool(g, id));
+                if (!col.picture.empty())
+                    le(part(c, 3), pictureId(g, pictures, col.picture[size_t(r)]));
+            }
+            if (!g.m_rowData.empty())
+                rowData(data, g.m_rowData[size_t(r)]);
+        }
+        for (size_t c = 0; c < g.m_cols.size(); ++c) {
+            const GridTable::Column &col = g.m_cols[c];
+            Part &values = part(c, 1), &checks = part(c, 2);
+            if (col.value.empty()) {
+                fill(values, kNoValueBytes, 8, n);
+            } else {
+                use(values, kNoValueBytes, 8);
+                for (int r = first; r < last; ++r)
+                    f64(values, col.value[size_t(r)]);
+            }
+            if (col.check.empty()) {
+                fill(checks, kZero, 1, n);
+            } else {
+                use(checks, kZero, 1);
+                put(checks, col.check.data() + first, size_t(n));
+            }
+        }
+        put(m_parts[kFlags], g.m_rowFlags.data() + first, size_t(n));
+        put(m_parts[kLevels], g.m_rowLevel.data() + first, size_t(n));
+        rowArray(m_parts[kBack], g.m_rowBack, first, last, GridTable::kDefaultColor);
+        rowArray(m_parts[kFore], g.m_rowFore, first, last, GridTable::kDefaultColor);
+        rowArray(m_parts[kHeights], g.m_rowHeight, first, last, int32_t(-1));
+        m_rows += n;
+        return m_error.isEmpty();
+    }
+
+    // The file from the parts and the grid's own settings; the target is
+    // replaced only when it is complete.
+    bool finish(const GridTable &g, QString *error)
+    {
+        std::vector<std::array<uint32_t, 3>> colTexts;
+        if (m_error.isEmpty() && m_cols != static_cast<int>(g.m_cols.size()))
+            m_error = tr("The columns changed while the file was written.");
+        if (m_error.isEmpty()) {
+            m_map.assign(g.m_pool.count(), kNoId);
+            for (const GridTable::Column &col : g.m_cols)
+                colTexts.push_back(
+                    {idForPool(g, col.key), idForPool(g, col.format), idForPool(g, col.combo)});
+        }
+        if (!m_error.isEmpty() || m_rows > 0x7FFFFFFF) {
+            if (error)
+                *error =
+                    m_error.isEmpty() ? tr("The grid has too many rows for a report data file.") : m_error;
+            return false;
+        }
+        SafeFileWriter file(m_path);
+        if (file.open()) {
+            m_file = &file;
+            m_buffer.reserve(kBufferSize + 64);
+            raw(kMagic, 4);
+            out<quint16>(kVersion);
+            out<quint16>(0);
+            writeBody(g, colTexts);
+            flush();
+            char tail[8];
+            qToLittleEndian(m_sum.finish(), tail);
+            if (m_error.isEmpty() && !file.write(tail, 8))
+                m_error = file.error();
+            if (!m_error.isEmpty())
+                file.setFailed(m_error);
+            m_file = nullptr;
+            if (file.commit())
+                return true;
+        }
+        if (error)
+            *error = file.error();
+        return false;
     }
 
 private:
     static constexpr qsizetype kBufferSize = 1 << 20;
+    // A part's bytes stay in memory up to this size, then go to the scratch file.
+    static constexpr qsizetype kPartBytes = 32 * 1024;
+    // Texts remembered for reuse; beyond, a text new to a part is written again.
+    static constexpr qsizetype kMaxKnownTexts = 1 << 16;
+    static constexpr qsizetype kMaxKnownLength = 256;
+    static constexpr char kZero[8] = {};
+    static constexpr char kNoValueBytes[8] = {0, 0, 0, 0, 0, 0, char(0xF8), char(0x7F)}; // quiet NaN
 
+    enum : size_t { kTexts, kFlags, kLevels, kBack, kFore, kHeights, kRowData, kPictures, kColumnParts };
+
+    struct Part {
+        std::vector<std::pair<qint64, qint64>> spans; // in the scratch file
+        QByteArray pending;
+        qint64 missing = 0; // leading default entries not written yet
+        bool used = false;  // an entry other than the default was given
+    };
+    Part &part(size_t col, size_t which) { return m_parts[kColumnParts + 4 * col + which]; }
+
+    void put(Part &p, const void *data, size_t size)
+    {
+        p.pending.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+        if (p.pending.size() >= kPartBytes)
+            spill(p);
+    }
+    template <typename T> void le(Part &p, T v)
+    {
+        char b[sizeof(T)];
+        qToLittleEndian(v, b);
+        put(p, b, sizeof(T));
+    }
+    void f64(Part &p, double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        le(p, bits);
+    }
+    // Entries of the default value: counted while the part has no other.
+    void fill(Part &p, const char *value, size_t width, qint64 count)
+    {
+        if (!p.used) {
+            p.missing += count;
+            return;
+        }
+        for (qint64 i = 0; i < count; ++i)
+            put(p, value, width);
+    }
+    void use(Part &p, const char *value, size_t width)
+    {
+        if (p.used)
+            return;
+        p.used = true;
+        fill(p, value, width, std::exchange(p.missing, 0));
+    }
+    template <typename T> void rowArray(Part &p, const std::vector<T> &v, int first, int last, T none)
+    {
+        char noneBytes[sizeof(T)];
+        qToLittleEndian(none, noneBytes);
+        if (v.empty()) {
+            fill(p, noneBytes, sizeof(T), last - first);
+            return;
+        }
+        use(p, noneBytes, sizeof(T));
+        for (int r = first; r < last; ++r)
+            le(p, v[size_t(r)]);
+    }
+    void rowData(Part &p, const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            le(p, uint8_t(0));
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+                   v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Short) {
+            le(p, uint8_t(1));
+            le(p, qint64(v.toLongLong()));
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            le(p, uint8_t(2));
+            f64(p, v.toDouble());
+        } else {
+            le(p, uint8_t(3));
+            le(p, idForText(v.toString()));
+        }
+    }
+
+    void spill(Part &p)
+    {
+        if (p.pending.isEmpty() || !m_error.isEmpty())
+            return;
+        if (m_scratch < 0) {
+            m_scratch = openScratchFile(QFileInfo(m_path).absolutePath(), &m_error);
+            if (m_scratch < 0)
+                return;
+        }
+        const char *data = p.pending.constData();
+        qint64 left = p.pending.size(), at = m_scratchEnd;
+        while (left > 0) {
+            const ssize_t done = ::pwrite(m_scratch, data, size_t(left), at);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                m_error = fileErrorReason(done < 0 ? errno : ENOSPC);
+                return;
+            }
+            data += done;
+            at += done;
+            left -= done;
+        }
+        p.spans.emplace_back(m_scratchEnd, p.pending.size());
+        m_scratchEnd = at;
+        p.pending.clear();
+    }
+
+    uint32_t idForPool(const GridTable &g, uint32_t poolId)
+    {
+        uint32_t &m = m_map[poolId];
+        if (m == kNoId)
+            m = idForText(g.m_pool.view(poolId));
+        return m;
+    }
+    uint32_t idForText(QStringView text)
+    {
+        const QString key = QString::fromRawData(text.data(), text.size());
+        const auto it = m_known.constFind(key);
+        if (it != m_known.constEnd())
+            return *it;
+        const auto id = m_textCount++;
+        if (m_wholeGrid || (m_known.size() < kMaxKnownTexts && text.size() <= kMaxKnownLength))
+            m_known.insert(text.toString(), id);
+        Part &texts = m_parts.empty() ? m_firstTexts : m_parts[kTexts];
+        le(texts, static_cast<quint32>(text.size()));
+        for (const QChar ch : text)
+            le(texts, static_cast<quint16>(ch.unicode()));
+        return id;
+    }
+    // A picture goes to the file when a row first shows it; ids holds the
+    // file ids of the grid's pictures (index + 1) given so far.
+    uint32_t pictureId(const GridTable &g, std::vector<uint32_t> &ids, uint32_t index)
+    {
+        if (index == 0 || index > g.m_pictures.size())
+            return 0;
+        uint32_t &id = ids[index];
+        if (id == 0) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!g.m_pictures[index - 1].isNull())
+                g.m_pictures[index - 1].save(&buffer, "PNG");
+            le(m_parts[kPictures], static_cast<quint32>(png.size()));
+            put(m_parts[kPictures], png.constData(), size_t(png.size()));
+            id = ++m_pictureCount;
+        }
+        return id;
+    }
+    // The grid's pictures that no cell shows (a replaced picture stays in
+    // the grid), ahead of the others.
+    void keepUnshownPictures(const GridTable &g, std::vector<uint32_t> &ids)
+    {
+        std::vector<bool> shown(ids.size(), false);
+        for (const GridTable::Column &col : g.m_cols)
+            for (const uint32_t p : col.picture)
+                if (p < shown.size())
+                    shown[p] = true;
+        for (uint32_t index = 1; index < ids.size(); ++index)
+            if (!shown[index])
+                pictureId(g, ids, index);
+    }
+
+    // --- the file itself -------------------------------------------------
     void flush()
     {
         if (m_buffer.isEmpty())
             return;
         m_sum.update(m_buffer.constData(), static_cast<size_t>(m_buffer.size()));
-        if (m_file.write(m_buffer) != m_buffer.size())
-            m_ok = false;
+        if (m_error.isEmpty() && !m_file->write(m_buffer))
+            m_error = m_file->error();
         m_buffer.clear();
     }
     void raw(const void *p, size_t n)
@@ -128,197 +421,119 @@ private:
         if (m_buffer.size() >= kBufferSize)
             flush();
     }
-    // A whole array at once: its memory is the file's byte order already on
-    // little-endian machines.
-    template <typename T> void array(const T *data, size_t count)
-    {
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            const auto *bytes = reinterpret_cast<const char *>(data);
-            size_t left = count * sizeof(T);
-            while (left > 0) {
-                const size_t part = std::min(left, size_t(kBufferSize));
-                raw(bytes, part);
-                bytes += part;
-                left -= part;
-            }
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                if constexpr (std::is_same_v<T, double>)
-                    f64(data[i]);
-                else
-                    le(data[i]);
-            }
-        }
-    }
-    template <typename T> void array(const std::vector<T> &v) { array(v.data(), v.size()); }
-    template <typename T> void le(T v)
+    template <typename T> void out(T v)
     {
         char b[sizeof(T)];
         qToLittleEndian(v, b);
         raw(b, sizeof(T));
     }
-    void u8(uint8_t v) { raw(&v, 1); }
-    void u16(quint16 v) { le(v); }
-    void u32(quint32 v) { le(v); }
-    void i32(qint32 v) { le(v); }
-    void i64(qint64 v) { le(v); }
-    void f64(double v)
+    // A part as it was given: its spans in the scratch file, then what is
+    // still in memory.
+    void copy(const Part &p)
     {
-        quint64 bits;
-        std::memcpy(&bits, &v, 8);
-        le(bits);
-    }
-
-    // Gives the text a number in the file's text table.
-    uint32_t idFor(uint32_t poolId)
-    {
-        uint32_t &m = m_map[poolId];
-        if (m == kNoId) {
-            m = static_cast<uint32_t>(m_texts.size());
-            m_texts.push_back(m_grid.m_pool.view(poolId));
-        }
-        return m;
-    }
-    uint32_t idForText(const QString &text)
-    {
-        auto it = m_extra.constFind(text);
-        if (it != m_extra.constEnd())
-            return *it;
-        m_extraStore.push_back(text);
-        const auto id = static_cast<uint32_t>(m_texts.size());
-        m_texts.push_back(m_extraStore.back());
-        m_extra.insert(text, id);
-        return id;
-    }
-
-    void writeBody()
-    {
-        const GridTable &g = m_grid;
-        const auto rows = static_cast<size_t>(g.m_rows);
-        m_map.assign(g.m_pool.count(), kNoId);
-        idFor(0);
-
-        // Cell text ids first (in memory), so the text table can precede them.
-        std::vector<std::vector<uint32_t>> cells(g.m_cols.size());
-        std::vector<uint32_t> keys, formats, combos;
-        for (size_t c = 0; c < g.m_cols.size(); ++c) {
-            const GridTable::Column &col = g.m_cols[c];
-            keys.push_back(idFor(col.key));
-            formats.push_back(idFor(col.format));
-            combos.push_back(idFor(col.combo));
-            cells[c].resize(rows);
-            for (size_t r = 0; r < rows; ++r) {
-                const uint32_t id = col.text[r];
-                cells[c][r] =
-                    id == GridTable::kLazyText ? idForText(g.cellText(col, static_cast<int>(r))) : idFor(id);
-            }
-        }
-        std::vector<uint8_t> rowDataKind;
-        std::vector<qint64> rowDataInt;
-        std::vector<double> rowDataReal;
-        std::vector<uint32_t> rowDataText;
-        if (!g.m_rowData.empty()) {
-            for (const QVariant &v : g.m_rowData) {
-                uint8_t kind = 0;
-                qint64 i = 0;
-                double d = 0;
-                uint32_t t = 0;
-                if (!v.isValid() || v.isNull()) {
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
-                           v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Short) {
-                    kind = 1;
-                    i = v.toLongLong();
-                } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-                    kind = 2;
-                    d = v.toDouble();
-                } else {
-                    kind = 3;
-                    t = idForText(v.toString());
+        QByteArray chunk(kBufferSize, Qt::Uninitialized);
+        for (auto [at, size] : p.spans) {
+            while (size > 0 && m_error.isEmpty()) {
+                const ssize_t got =
+                    ::pread(m_scratch, chunk.data(), size_t(std::min<qint64>(size, kBufferSize)), at);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    m_error = fileErrorReason(got < 0 ? errno : EIO);
+                    return;
                 }
-                rowDataKind.push_back(kind);
-                rowDataInt.push_back(i);
-                rowDataReal.push_back(d);
-                rowDataText.push_back(t);
+                raw(chunk.constData(), size_t(got));
+                at += got;
+                size -= got;
             }
         }
+        raw(p.pending.constData(), size_t(p.pending.size()));
+    }
 
-        u32(static_cast<quint32>(rows));
-        u32(static_cast<quint32>(g.m_cols.size()));
-        i32(g.m_frozenCols);
-        i32(g.m_defaultRowHeight);
-        i32(g.m_rowHeightMin);
-        i32(g.m_outlineLevel);
-        u32(static_cast<quint32>(g.m_totalGroupCols.size()));
+    void writeBody(const GridTable &g, const std::vector<std::array<uint32_t, 3>> &colTexts)
+    {
+        out(static_cast<quint32>(m_rows));
+        out(static_cast<quint32>(g.m_cols.size()));
+        out(qint32(g.m_frozenCols));
+        out(qint32(g.m_defaultRowHeight));
+        out(qint32(g.m_rowHeightMin));
+        out(qint32(g.m_outlineLevel));
+        out(static_cast<quint32>(g.m_totalGroupCols.size()));
         for (int gc : g.m_totalGroupCols)
-            i32(gc);
+            out(qint32(gc));
 
-        u32(static_cast<quint32>(m_texts.size()));
-        for (QStringView t : m_texts) {
-            u32(static_cast<quint32>(t.size()));
-            array(t.utf16(), static_cast<size_t>(t.size()));
-        }
+        out(static_cast<quint32>(m_textCount));
+        copy(m_firstTexts);
+        copy(m_parts[kTexts]);
 
         for (size_t c = 0; c < g.m_cols.size(); ++c) {
             const GridTable::Column &col = g.m_cols[c];
-            u32(keys[c]);
-            u32(formats[c]);
-            u32(combos[c]);
-            i64(col.data);
-            i32(col.width);
-            u8(static_cast<uint8_t>(col.align));
-            u8(static_cast<uint8_t>(col.kind));
-            u8(col.hidden);
-            u8(col.merge);
-            u8(!col.value.empty());
-            u8(!col.check.empty());
-            u8(!col.picture.empty());
-            u8(0);
-            array(cells[c]);
-            array(col.value);
-            array(col.check);
-            array(col.picture);
-            std::vector<uint32_t>().swap(cells[c]);
+            const Part &values = part(c, 1), &checks = part(c, 2), &pics = part(c, 3);
+            out(colTexts[c][0]);
+            out(colTexts[c][1]);
+            out(colTexts[c][2]);
+            out(qint64(col.data));
+            out(qint32(col.width));
+            out(static_cast<uint8_t>(col.align));
+            out(static_cast<uint8_t>(col.kind));
+            out(uint8_t(col.hidden));
+            out(uint8_t(col.merge));
+            out(uint8_t(values.used));
+            out(uint8_t(checks.used));
+            out(uint8_t(pics.used));
+            out(uint8_t(0));
+            copy(part(c, 0));
+            for (const Part *p : {&values, &checks, &pics})
+                if (p->used)
+                    copy(*p);
         }
 
-        array(g.m_rowFlags);
-        array(g.m_rowLevel);
-        u8(!g.m_rowBack.empty());
-        array(g.m_rowBack);
-        array(g.m_rowFore);
-        u8(!g.m_rowHeight.empty());
-        array(g.m_rowHeight);
-        u8(!rowDataKind.empty());
-        for (size_t r = 0; r < rowDataKind.size(); ++r) {
-            u8(rowDataKind[r]);
-            if (rowDataKind[r] == 1)
-                i64(rowDataInt[r]);
-            else if (rowDataKind[r] == 2)
-                f64(rowDataReal[r]);
-            else if (rowDataKind[r] == 3)
-                u32(rowDataText[r]);
+        copy(m_parts[kFlags]);
+        copy(m_parts[kLevels]);
+        const bool colors = m_parts[kBack].used || m_parts[kFore].used;
+        out(uint8_t(colors));
+        if (colors) {
+            writeDefaults(m_parts[kBack], sizeof(QRgb));
+            writeDefaults(m_parts[kFore], sizeof(QRgb));
         }
+        out(uint8_t(m_parts[kHeights].used));
+        if (m_parts[kHeights].used)
+            copy(m_parts[kHeights]);
+        out(uint8_t(m_parts[kRowData].used));
+        if (m_parts[kRowData].used)
+            copy(m_parts[kRowData]);
 
-        u32(static_cast<quint32>(g.m_pictures.size()));
-        for (const QImage &p : g.m_pictures) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!p.isNull())
-                p.save(&buffer, "PNG");
-            u32(static_cast<quint32>(png.size()));
-            raw(png.constData(), static_cast<size_t>(png.size()));
+        out(static_cast<quint32>(m_pictureCount));
+        copy(m_parts[kPictures]);
+    }
+    // A colour part, also when only the other one was used (all defaults).
+    void writeDefaults(const Part &p, size_t width)
+    {
+        if (p.used) {
+            copy(p);
+            return;
         }
+        const char none[8] = {};
+        for (qint64 i = 0; i < p.missing; ++i)
+            raw(none, width);
     }
 
-    const GridTable &m_grid;
-    QIODevice &m_file;
+    QString m_path;
+    bool m_wholeGrid;
+    QString m_error;
+    int m_cols = -1;
+    qint64 m_rows = 0;
+    std::vector<Part> m_parts;
+    Part m_firstTexts; // the texts given before the first rows
+    std::vector<uint32_t> m_map;
+    QHash<QString, uint32_t> m_known;
+    uint32_t m_textCount = 0;
+    uint32_t m_pictureCount = 0;
+    int m_scratch = -1;
+    qint64 m_scratchEnd = 0;
+    SafeFileWriter *m_file = nullptr;
     QByteArray m_buffer;
     Checksum m_sum;
-    bool m_ok = true;
-    std::vector<uint32_t> m_map;
-    std::vector<QStringView> m_texts;
-    std::vector<QString> m_extraStore; // keeps formatted texts alive for m_texts
-    QHash<QString, uint32_t> m_extra;
 };
 
 class GridFileReader
@@ -628,18 +843,28 @@ quint64 gridFileChecksum(const char *data, size_t size)
 
 bool GridTable::save(const QString &path, QString *error) const
 {
-    SafeFileWriter file(path);
-    if (file.open()) {
-        SafeFileDevice device(file);
-        GridFileWriter writer(*this, device);
-        if (!writer.write())
-            file.setFailed(QStringLiteral("ファイルを書き込めません。"));
-        if (file.commit())
-            return true;
-    }
-    if (error)
-        *error = file.error();
-    return false;
+    GridFileWriter writer(path, true);
+    writer.append(*this, 0);
+    return writer.finish(*this, error);
+}
+
+GridFileStream::GridFileStream(const QString &path) : m_writer(std::make_unique<GridFileWriter>(path, false))
+{
+}
+
+GridFileStream::~GridFileStream() = default;
+
+bool GridFileStream::append(const GridTable &grid)
+{
+    const bool ok = m_writer->append(grid, m_started ? 1 : 0);
+    m_started = true;
+    return ok;
+}
+
+bool GridFileStream::finish(const GridTable &grid, QString *error)
+{
+    append(grid);
+    return m_writer->finish(grid, error);
 }
 
 bool GridTable::LoadGrid(const QString &path, QString *error)

@@ -1,4 +1,4 @@
-// Stable sorting of a grid's rows by one column.
+// Stable sorting of a grid's rows by one column or several.
 #include "report/GridTable.h"
 
 #include <QLocale>
@@ -14,12 +14,6 @@ namespace
 // Sort categories: empty cells first, then numbers by value, then texts.
 enum : uint8_t { kEmpty = 0, kNumber = 1, kText = 2 };
 
-struct SortKey {
-    double key;
-    uint32_t row;
-    uint8_t category;
-};
-
 bool numberFromText(QStringView text, double *out)
 {
     QString plain = text.trimmed().toString();
@@ -33,12 +27,11 @@ bool numberFromText(QStringView text, double *out)
 
 } // namespace
 
-void GridTable::sortRows(int col, SortOrder order)
+// Each row's (category, key) for one column, rows 1.. in order: numbers by
+// value, texts by their rank among the column's distinct texts.
+std::vector<GridTable::SortKey> GridTable::sortKeys(int col, SortOrder order)
 {
-    if (col < 0 || col >= Cols() || m_rows <= 2)
-        return;
     const bool generic = order == SortOrder::GenericAscending || order == SortOrder::GenericDescending;
-    const bool descending = order == SortOrder::GenericDescending || order == SortOrder::StringDescending;
     const auto rows = static_cast<size_t>(m_rows);
 
     // Text ids of the column; lazily formatted cells get their text interned
@@ -97,28 +90,60 @@ void GridTable::sortRows(int col, SortOrder order)
     for (size_t r = 1; r < rows; ++r) {
         const double v = c.value.empty() ? std::numeric_limits<double>::quiet_NaN() : c.value[r];
         if (generic && !std::isnan(v)) {
-            keys.push_back({v, static_cast<uint32_t>(r), kNumber});
+            keys.push_back({v, kNumber});
         } else if (ids[r] == kLazyText) {
-            keys.push_back({0, static_cast<uint32_t>(r), kEmpty});
+            keys.push_back({0, kEmpty});
         } else {
             const uint32_t s = slotOf[ids[r]];
-            keys.push_back({number[s], static_cast<uint32_t>(r), category[s]});
+            keys.push_back({number[s], category[s]});
         }
     }
-    auto less = [](const SortKey &a, const SortKey &b) {
-        return a.category != b.category ? a.category < b.category : a.key < b.key;
-    };
-    if (descending)
-        std::stable_sort(keys.begin(), keys.end(),
-                         [&](const SortKey &a, const SortKey &b) { return less(b, a); });
-    else
-        std::stable_sort(keys.begin(), keys.end(), less);
+    return keys;
+}
+
+void GridTable::sortRows(int col, SortOrder order)
+{
+    sortRows(std::vector<std::pair<int, SortOrder>>{{col, order}});
+}
+
+void GridTable::sortRows(const std::vector<std::pair<int, SortOrder>> &keys)
+{
+    if (m_rows <= 2)
+        return;
+    std::vector<std::vector<SortKey>> columns;
+    std::vector<uint8_t> descending;
+    for (const auto &[col, order] : keys) {
+        if (col < 0 || col >= Cols())
+            continue;
+        columns.push_back(sortKeys(col, order));
+        descending.push_back(order == SortOrder::GenericDescending || order == SortOrder::StringDescending);
+    }
+    if (columns.empty())
+        return;
+
+    // One stable sort by every key in turn: the order that stable sorts by
+    // each key from the last to the first would give.
+    std::vector<uint32_t> order(static_cast<size_t>(m_rows) - 1);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const SortKey &x = columns[k][a];
+            const SortKey &y = columns[k][b];
+            if (x.category == y.category && x.key == y.key)
+                continue;
+            const bool less = x.category != y.category ? x.category < y.category : x.key < y.key;
+            const bool greater = x.category != y.category ? x.category > y.category : x.key > y.key;
+            return descending[k] ? greater : less;
+        }
+        return false;
+    });
 
     std::vector<uint32_t> source;
-    source.reserve(rows);
+    source.reserve(static_cast<size_t>(m_rows));
     source.push_back(0);
-    for (const SortKey &k : keys)
-        source.push_back(k.row);
+    for (const uint32_t i : order)
+        source.push_back(i + 1);
     rebuildRows(source);
     notifyReset();
 }

@@ -19,10 +19,11 @@ template <typename T> void resizeIfUsed(std::vector<T> &v, size_t rows, const T 
         v.resize(rows, fill);
 }
 
-template <typename T> void eraseIfUsed(std::vector<T> &v, size_t row)
+template <typename T> void eraseIfUsed(std::vector<T> &v, size_t row, size_t count)
 {
     if (!v.empty())
-        v.erase(v.begin() + static_cast<std::ptrdiff_t>(row));
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(row),
+                v.begin() + static_cast<std::ptrdiff_t>(row + count));
 }
 
 template <typename T>
@@ -130,22 +131,28 @@ void GridTable::setCols(int cols)
 
 void GridTable::removeRow(int row)
 {
-    if (!rowOk(row))
+    removeRows(row, 1);
+}
+
+void GridTable::removeRows(int first, int count)
+{
+    if (!rowOk(first) || count <= 0)
         return;
-    const auto r = static_cast<size_t>(row);
+    const auto r = static_cast<size_t>(first);
+    const auto n = static_cast<size_t>(std::min(count, m_rows - first));
     for (Column &c : m_cols) {
-        c.text.erase(c.text.begin() + static_cast<std::ptrdiff_t>(r));
-        eraseIfUsed(c.value, r);
-        eraseIfUsed(c.check, r);
-        eraseIfUsed(c.picture, r);
+        eraseIfUsed(c.text, r, n);
+        eraseIfUsed(c.value, r, n);
+        eraseIfUsed(c.check, r, n);
+        eraseIfUsed(c.picture, r, n);
     }
-    m_rowFlags.erase(m_rowFlags.begin() + static_cast<std::ptrdiff_t>(r));
-    m_rowLevel.erase(m_rowLevel.begin() + static_cast<std::ptrdiff_t>(r));
-    eraseIfUsed(m_rowBack, r);
-    eraseIfUsed(m_rowFore, r);
-    eraseIfUsed(m_rowHeight, r);
-    eraseIfUsed(m_rowData, r);
-    --m_rows;
+    eraseIfUsed(m_rowFlags, r, n);
+    eraseIfUsed(m_rowLevel, r, n);
+    eraseIfUsed(m_rowBack, r, n);
+    eraseIfUsed(m_rowFore, r, n);
+    eraseIfUsed(m_rowHeight, r, n);
+    eraseIfUsed(m_rowData, r, n);
+    m_rows -= static_cast<int>(n);
     notifyReset();
 }
 
@@ -195,7 +202,11 @@ QString GridTable::cellText(const Column &c, int row) const
     const double v = c.value.empty() ? kNoValue : c.value[static_cast<size_t>(row)];
     if (std::isnan(v))
         return {};
-    return m_formatter(v, m_pool.text(c.format));
+    // The format is read in place (the pool's storage never moves): no copy
+    // per cell.
+    const QStringView format = m_pool.view(c.format);
+    return m_formatter(v,
+                       QString::fromRawData(reinterpret_cast<const QChar *>(format.utf16()), format.size()));
 }
 
 QString GridTable::TextMatrix(int row, int col) const

@@ -86,6 +86,9 @@ public:
     // Appends one empty row and returns its number.
     int addRow();
     void removeRow(int row);
+    // Removes count rows from first on (fewer when the grid ends sooner).
+    // The texts only they used stay in the pool until compactTexts().
+    void removeRows(int first, int count);
     // Moves column from to position to; the columns between shift by one.
     void moveColumn(int from, int to);
 
@@ -184,6 +187,10 @@ public:
     // --- sorting, totals, outline, merging -------------------------------
     // Stable sort of rows 1..last by one column.
     void sortRows(int col, SortOrder order);
+    // Stable sort by several columns, the first deciding first: the order
+    // of sortRows by each key from the last to the first, in one pass.
+    // Keys outside the grid are left out.
+    void sortRows(const std::vector<std::pair<int, SortOrder>> &keys);
     // Inserts a total row below each group of equal group-column texts (or
     // one below everything for groupCol -1) holding the total of totalCol,
     // or, when total rows of that grouping exist already, fills totalCol in
@@ -251,6 +258,12 @@ private:
         bool hidden = false;
         bool merge = false;
     };
+
+    struct SortKey {
+        double key;       // a number, or a text's rank
+        uint8_t category; // empty, number, text
+    };
+    std::vector<SortKey> sortKeys(int col, SortOrder order);
 
     bool cellOk(int row, int col) const
     {

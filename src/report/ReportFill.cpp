@@ -1,6 +1,7 @@
 #include "report/ReportFill.h"
 
 #include "definition/ClsDatAnz.h"
+#include "query/CompiledFormat.h"
 #include "query/MdlFormat.h"
 #include "query/MdlNumber.h"
 #include "report/GridTable.h"
@@ -146,7 +147,7 @@ bool TestCellCond(const QString &cell, const QString &fldType, int selKind, cons
 
 QString ReportCellFormat(double value, const QString &format)
 {
-    const QString text = FormatValue(QVariant(value), format);
+    const QString text = CompiledFormat::cached(format).format(value);
     return blankIfEmpty(text);
 }
 
@@ -218,6 +219,7 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
         col.position = c->Position;
         col.fldType = c->FldType;
         col.format = c->FormatString;
+        col.compiled = CompiledFormat(col.format);
         col.numeric = isNumericType(c->FldType);
         col.date = c->FldType == QLatin1String("DATE");
         if (c->TblName.isEmpty()) {
@@ -230,13 +232,25 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
             col.fetched = fetched++;
         }
         QVariant null;
-        col.nullText = blankIfEmpty(FormatValue(null, col.format));
+        col.nullText = blankIfEmpty(col.compiled.format(null));
         m_cols.push_back(std::move(col));
         m_formulaColumns.append({c->DspName, c->FldType});
+    }
+    for (Col &col : m_cols) {
+        if (col.kind != Kind::Formula)
+            continue;
+        col.compiledFormula =
+            std::make_shared<const CompiledFormula>(col.fldType, col.formula, m_formulaColumns);
+        col.lazyNumber = col.numeric && !col.underscore && col.compiled.formatsNumbersAsNumbers();
+        for (size_t k = 0; k < m_cols.size(); ++k)
+            if (col.compiledFormula->readsColumn(qsizetype(k)))
+                m_cols[k].formulaInput = true;
     }
     m_defRow.resize(n);
     m_formulaTexts.resize(size_t(n));
     m_formulaRaw.resize(size_t(n));
+    m_formulaValue.resize(size_t(n));
+    m_formulaHasValue.resize(size_t(n));
 
     for (int i = 1; i <= def.SelCount(); ++i) {
         const auto sel = def.SelInfo(i);
@@ -248,6 +262,7 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
         for (int k = 1; k <= n; ++k)
             if (def.ColInfo(k) == col) {
                 m_conds.push_back({k - 1, sel->FldType, sel->CurValue1, sel->CurValue2, sel->SelKind});
+                m_cols[size_t(k - 1)].tested = true;
                 break;
             }
     }
@@ -284,7 +299,7 @@ QString ReportFiller::formatted(Col &col, const QVariant &value)
             return it.value();
     }
     QVariant copy = col.date ? isoDate(value) : value;
-    QString text = blankIfEmpty(FormatValue(copy, col.format));
+    QString text = blankIfEmpty(col.compiled.format(copy));
     if (memo) {
         if (col.memo.size() >= kMemoLimit)
             col.memo.clear();
@@ -327,61 +342,98 @@ void ReportFiller::writeCell(GridTable &grid, int row, Col &col, const QVariant 
     grid.setTextMatrix(row, col.position, text);
 }
 
-bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
+bool ReportFiller::evalFormulas(const DbRow &fetched)
 {
     const qsizetype width = fetched.size();
-    if (m_hasFormulas) {
-        for (size_t k = 0; k < m_cols.size(); ++k) {
-            const Col &col = m_cols[k];
-            m_defRow[qsizetype(k)] =
-                col.kind != Kind::Formula && col.fetched < width ? fetched.at(col.fetched) : kNull;
-        }
-        for (size_t k = 0; k < m_cols.size(); ++k) {
-            Col &col = m_cols[k];
-            if (col.kind != Kind::Formula)
-                continue;
-            if (col.underscore) {
-                m_formulaTexts[k] = blankIfEmpty(
-                    EvalFormula(col.fldType, col.formula, m_formulaColumns, m_defRow, col.format));
-            } else {
-                const QString raw =
-                    EvalFormula(col.fldType, col.formula, m_formulaColumns, m_defRow, QString());
-                m_formulaTexts[k] = raw.isEmpty() ? col.nullText : formatted(col, QVariant(raw));
-                m_formulaRaw[k] = raw;
-            }
-        }
-        for (const Cond &cond : m_conds)
-            if (!TestCellCond(m_formulaTexts[size_t(cond.column)], cond.fldType, cond.selKind, cond.value1,
-                              cond.value2))
-                return false;
+    for (size_t k = 0; k < m_cols.size(); ++k) {
+        const Col &col = m_cols[k];
+        m_defRow[qsizetype(k)] =
+            col.kind != Kind::Formula && col.fetched < width ? fetched.at(col.fetched) : kNull;
     }
+    return computeFormulas();
+}
 
-    const int row = grid.Rows();
-    grid.setRows(row + 1);
+bool ReportFiller::evalFormulas(const DbRowBlock &block, int r)
+{
+    // Only the values the formulas read become QVariants.
+    const int width = block.columns();
+    for (size_t k = 0; k < m_cols.size(); ++k) {
+        const Col &col = m_cols[k];
+        m_defRow[qsizetype(k)] = col.formulaInput && col.fetched >= 0 && col.fetched < width
+                                     ? block.value(r, col.fetched)
+                                     : QVariant();
+    }
+    return computeFormulas();
+}
+
+bool ReportFiller::computeFormulas()
+{
     for (size_t k = 0; k < m_cols.size(); ++k) {
         Col &col = m_cols[k];
-        if (col.kind == Kind::Formula) {
-            const QString &text = m_formulaTexts[k];
-            bool ok = false;
-            const double d = col.numeric && !col.underscore ? QLocale::c().toDouble(m_formulaRaw[k], &ok) : 0;
-            if (ok)
-                grid.setCell(row, col.position, text, d);
-            else
-                grid.setTextMatrix(row, col.position, text);
+        if (col.kind != Kind::Formula)
+            continue;
+        if (col.underscore) {
+            m_formulaTexts[k] = blankIfEmpty(col.compiledFormula->eval(m_defRow, col.format));
             continue;
         }
-        writeCell(grid, row, col, col.fetched < width ? fetched.at(col.fetched) : kNull);
+        const QString raw = col.compiledFormula->eval(m_defRow, QString());
+        m_formulaRaw[k] = raw;
+        bool ok = false;
+        m_formulaValue[k] = col.numeric && !raw.isEmpty() ? QLocale::c().toDouble(raw, &ok) : 0;
+        m_formulaHasValue[k] = ok;
+        // A number under a number format is formatted when shown, as a
+        // fetched number is; its text is made now only for a condition.
+        if (ok && col.lazyNumber && !col.tested)
+            continue;
+        m_formulaTexts[k] = raw.isEmpty() ? col.nullText : formatted(col, QVariant(raw));
     }
+    for (const Cond &cond : m_conds)
+        if (!TestCellCond(m_formulaTexts[size_t(cond.column)], cond.fldType, cond.selKind, cond.value1,
+                          cond.value2))
+            return false;
+    return true;
+}
+
+void ReportFiller::writeFormulaCells(GridTable &grid, int row)
+{
+    for (size_t k = 0; k < m_cols.size(); ++k) {
+        const Col &col = m_cols[k];
+        if (col.kind != Kind::Formula)
+            continue;
+        const bool number = !col.underscore && m_formulaHasValue[k];
+        if (number && col.lazyNumber)
+            grid.setValue(row, col.position, m_formulaValue[k]);
+        else if (number)
+            grid.setCell(row, col.position, m_formulaTexts[k], m_formulaValue[k]);
+        else
+            grid.setTextMatrix(row, col.position, m_formulaTexts[k]);
+    }
+}
+
+bool ReportFiller::appendRow(GridTable &grid, const DbRow &fetched)
+{
+    if (m_hasFormulas && !evalFormulas(fetched))
+        return false;
+    const qsizetype width = fetched.size();
+    const int row = grid.Rows();
+    grid.setRows(row + 1);
+    for (Col &col : m_cols)
+        if (col.kind != Kind::Formula)
+            writeCell(grid, row, col, col.fetched < width ? fetched.at(col.fetched) : kNull);
+    if (m_hasFormulas)
+        writeFormulaCells(grid, row);
     return true;
 }
 
 bool ReportFiller::appendRow(GridTable &grid, const DbRowBlock &block, int r)
 {
-    if (m_hasFormulas)
-        return appendRow(grid, block.row(r));
+    if (m_hasFormulas && !evalFormulas(block, r))
+        return false;
     const int row = grid.Rows();
     grid.setRows(row + 1);
     writeRow(grid, row, block, r);
+    if (m_hasFormulas)
+        writeFormulaCells(grid, row);
     return true;
 }
 
@@ -395,6 +447,8 @@ void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, i
     using Cell = DbRowBlock::Kind;
     const int width = block.columns();
     for (Col &col : m_cols) {
+        if (col.kind == Kind::Formula)
+            continue; // writeFormulaCells
         if (col.fetched >= width) {
             writeCell(grid, row, col, kNull);
             continue;
@@ -431,6 +485,17 @@ void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, i
                     const QStringView text = block.text(r, col.fetched);
                     grid.setTextMatrix(row, col.position, text.isEmpty() ? QStringView(u" ") : text);
                     continue;
+                }
+                if (!col.numeric && !col.memo.isEmpty()) {
+                    // A text formatted before (dates, codes): looked up in
+                    // place, without a QVariant or a copy of the text.
+                    const QStringView text = block.text(r, col.fetched);
+                    const auto it = col.memo.constFind(
+                        QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()));
+                    if (it != col.memo.constEnd()) {
+                        grid.setTextMatrix(row, col.position, it.value());
+                        continue;
+                    }
                 }
                 break;
             case Cell::Blob:
@@ -470,6 +535,27 @@ QString TotalFormat(int toTalFlg, const QString &columnFormat)
     return columnFormat;
 }
 
+// The column of a sort record in the grid, or none.
+static std::shared_ptr<ClsDatAnzCol> sortColumn(const GridTable &grid, const ClsDatAnz &def,
+                                                const ClsDatAnzSrt &srt)
+{
+    if (srt.SrcName.isEmpty())
+        return nullptr;
+    auto col = def.ColInfo(srt.TblName + QLatin1Char('.') + srt.SrcName);
+    return col && col->Position >= 1 && col->Position < grid.Cols() ? col : nullptr;
+}
+
+void ApplyGroupMerges(GridTable &grid, const ClsDatAnz &def)
+{
+    for (int c = 1; c < grid.Cols(); ++c)
+        grid.setMergeCol(c, false);
+    for (int i = 1; i <= def.SrtCount(); ++i) {
+        const auto srt = def.SrtInfo(i);
+        if (const auto col = sortColumn(grid, def, *srt))
+            grid.setMergeCol(col->Position, srt->Grouping);
+    }
+}
+
 void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, const TotalColors &colors,
                         bool capped)
 {
@@ -477,35 +563,26 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
     grid.setRedraw(false);
     grid.removeTotalRows();
 
-    auto positionOf = [&](const ClsDatAnzSrt &srt) -> std::shared_ptr<ClsDatAnzCol> {
-        if (srt.SrcName.isEmpty())
-            return nullptr;
-        auto col = def.ColInfo(srt.TblName + QLatin1Char('.') + srt.SrcName);
-        return col && col->Position >= 1 && col->Position < grid.Cols() ? col : nullptr;
-    };
+    auto positionOf = [&](const ClsDatAnzSrt &srt) { return sortColumn(grid, def, srt); };
 
     if (grid.Rows() > 1) {
-        for (int i = def.SrtCount(); i >= 1; --i) {
+        std::vector<std::pair<int, GridTable::SortOrder>> keys;
+        for (int i = 1; i <= def.SrtCount(); ++i) {
             const auto srt = def.SrtInfo(i);
             const auto col = positionOf(*srt);
             if (!col || (srt->SortTyp != 1 && srt->SortTyp != 2))
                 continue;
             const bool text = col->FldType == QLatin1String("STRING");
             const bool down = srt->SortTyp == 2;
-            grid.sortRows(col->Position, text ? (down ? GridTable::SortOrder::StringDescending
-                                                      : GridTable::SortOrder::StringAscending)
-                                              : (down ? GridTable::SortOrder::GenericDescending
-                                                      : GridTable::SortOrder::GenericAscending));
+            keys.emplace_back(col->Position, text ? (down ? GridTable::SortOrder::StringDescending
+                                                          : GridTable::SortOrder::StringAscending)
+                                                  : (down ? GridTable::SortOrder::GenericDescending
+                                                          : GridTable::SortOrder::GenericAscending));
         }
+        grid.sortRows(keys);
     }
 
-    for (int c = 1; c < grid.Cols(); ++c)
-        grid.setMergeCol(c, false);
-    for (int i = 1; i <= def.SrtCount(); ++i) {
-        const auto srt = def.SrtInfo(i);
-        if (const auto col = positionOf(*srt))
-            grid.setMergeCol(col->Position, srt->Grouping);
-    }
+    ApplyGroupMerges(grid, def);
 
     if (mode == ReportMode::Analysis && grid.Rows() > 1) {
         std::vector<std::shared_ptr<ClsDatAnzCol>> totals;

@@ -3,6 +3,7 @@
 #include "db/DbRecordSet.h"
 #include "db/DbRowBlock.h"
 #include "formula/MdlCalc.h"
+#include "query/CompiledFormat.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace orvalis
@@ -84,24 +86,25 @@ public:
     template <typename Stop>
     int appendBlock(GridTable &grid, const DbRowBlock &block, int count, Stop &&stop, qint64 *removed)
     {
-        if (m_hasFormulas) {
-            for (int i = 0; i < count; ++i) {
-                if (stop())
-                    return i;
-                if (!appendRow(grid, block, i))
-                    ++*removed;
-            }
-            return count;
-        }
         const int first = grid.Rows();
         growRows(grid, first + count);
+        int written = 0;
         for (int i = 0; i < count; ++i) {
             if (stop()) {
-                growRows(grid, first + i);
+                growRows(grid, first + written);
                 return i;
             }
-            writeRow(grid, first + i, block, i);
+            if (m_hasFormulas && !evalFormulas(block, i)) {
+                ++*removed;
+                continue;
+            }
+            writeRow(grid, first + written, block, i);
+            if (m_hasFormulas)
+                writeFormulaCells(grid, first + written);
+            ++written;
         }
+        if (written < count)
+            growRows(grid, first + written);
         return count;
     }
 
@@ -136,6 +139,11 @@ private:
         bool underscore = false; // formula with "_"
         bool date = false;       // "DATE"
         QString fldType, format, formula;
+        CompiledFormat compiled;                                // format, read once
+        std::shared_ptr<const CompiledFormula> compiledFormula; // formula columns, read once
+        bool lazyNumber = false;      // numeric formula shown through a number format: kept as a number
+        bool tested = false;          // a formula condition reads its text
+        bool formulaInput = false;    // a formula reads its value
         QString nullText;             // what a null value shows
         QHash<QString, QString> memo; // formatted texts of repeated inputs
     };
@@ -146,6 +154,12 @@ private:
     };
     void writeCell(GridTable &grid, int row, Col &col, const QVariant &value);
     void writeRow(GridTable &grid, int row, const DbRowBlock &block, int r);
+    // The formula columns of a fetched row; false when a formula condition
+    // drops the row.
+    bool evalFormulas(const DbRow &fetched);
+    bool evalFormulas(const DbRowBlock &block, int r);
+    bool computeFormulas();
+    void writeFormulaCells(GridTable &grid, int row);
     static void growRows(GridTable &grid, int rows);
     QString formatted(Col &col, const QVariant &value);
 
@@ -154,6 +168,8 @@ private:
     QList<FormulaColumn> m_formulaColumns;
     QVariantList m_defRow;                             // the fetched row in definition column order
     std::vector<QString> m_formulaTexts, m_formulaRaw; // per column, this row
+    std::vector<double> m_formulaValue;                // per column, this row: the number of raw
+    std::vector<uint8_t> m_formulaHasValue;
     bool m_hasFormulas = false;
 };
 
@@ -179,6 +195,10 @@ struct TotalColors {
 // "【上限までの総計】" and never passes for the total of every row.
 void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode,
                         const TotalColors &colors = TotalColors(), bool capped = false);
+
+// The merged columns alone: those of the sort records with Grouping. Rows
+// that go to a file batch by batch merge as the screen's do.
+void ApplyGroupMerges(GridTable &grid, const ClsDatAnz &def);
 
 // The total function of the grid for a total method (`ToTalFlg`), 0 for
 // none; and the number format of its total cells.

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace orvalis
 {
@@ -18,13 +21,15 @@ namespace orvalis
 namespace
 {
 
-// Encodes cells into a byte buffer that goes to the file whenever it fills,
-// so that no copy of the table is ever built.
+// Encodes cells into a byte buffer that goes out (to a file, standard
+// output) whenever it fills, so that no copy of the table is ever built and
+// each field is encoded once.
 class TextSink
 {
 public:
-    TextSink(SafeFileWriter &file, TextEncoding encoding)
-        : m_file(file), m_utf8(encoding == TextEncoding::Utf8), m_table(Cp932Table::instance())
+    TextSink(ByteWriter out, TextEncoding encoding, bool tabAsBlank = false)
+        : m_out(std::move(out)), m_utf8(encoding == TextEncoding::Utf8), m_tabAsBlank(tabAsBlank),
+          m_table(Cp932Table::instance())
     {
         m_buf.resize(kBufferSize);
     }
@@ -45,7 +50,8 @@ public:
     }
     // The text with line breaks as "_"; with quotes, inner double quotes
     // doubled.
-    void text(QStringView s, bool doubleQuotes)
+    // Returns the bytes written (valid until the next write).
+    std::string_view text(QStringView s, bool doubleQuotes)
     {
         const size_t n = static_cast<size_t>(s.size());
         // Worst case: three bytes per unit (UTF-8), two for a doubled quote.
@@ -61,6 +67,8 @@ public:
                         ++i;
                 } else if (c == u'\n') {
                     *p++ = '_';
+                } else if (c == u'\t' && m_tabAsBlank) {
+                    *p++ = ' ';
                 } else {
                     *p++ = char(c);
                     if (c == u'"' && doubleQuotes)
@@ -106,6 +114,7 @@ public:
             }
         }
         m_used += static_cast<size_t>(p - start);
+        return std::string_view(start, static_cast<size_t>(p - start));
     }
     // Drops the last byte written (the line's final separator).
     void unput() { --m_used; }
@@ -113,7 +122,7 @@ public:
     bool flush()
     {
         if (m_used > 0 && m_ok) {
-            if (!m_file.write(m_buf.data(), qint64(m_used)))
+            if (!m_out(m_buf.data(), qint64(m_used)))
                 m_ok = false;
         }
         m_used = 0;
@@ -133,8 +142,9 @@ private:
         return m_buf.data() + m_used;
     }
 
-    SafeFileWriter &m_file;
+    ByteWriter m_out;
     bool m_utf8;
+    bool m_tabAsBlank;
     const Cp932Table &m_table;
     std::vector<char> m_buf;
     size_t m_used = 0;
@@ -305,7 +315,8 @@ bool TextFileWriter::begin(const GridTable &grid)
         m->result.error = m->file.error();
         return false;
     }
-    m->out.emplace(m->file, m->encoding);
+    m->out.emplace([state = m.get()](const char *data, qint64 size) { return state->file.write(data, size); },
+                   m->encoding);
     if (m->encoding == TextEncoding::Utf8)
         m->out->ascii("\xEF\xBB\xBF", 3);
     m->line(grid, 0);
@@ -353,6 +364,88 @@ TextExportResult writeTextFile(const GridTable &grid, const QString &path, TextF
     if (writer.begin(grid))
         writer.writeRows(grid, 1);
     return writer.finish();
+}
+
+namespace
+{
+
+// The bytes of a column's lazily formatted numbers by value: report columns
+// repeat their values (quantities, prices, rates), and a value met again is
+// copied instead of formatted and encoded again. Direct-mapped, so a column
+// never holds more than kSlots texts.
+class NumberTexts
+{
+public:
+    const std::string *find(double value) const
+    {
+        const Slot &s = m_slots[slotOf(value)];
+        return s.used && s.bits == bitsOf(value) ? &s.bytes : nullptr;
+    }
+    void store(double value, std::string_view bytes)
+    {
+        Slot &s = m_slots[slotOf(value)];
+        s.used = true;
+        s.bits = bitsOf(value);
+        s.bytes.assign(bytes);
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    struct Slot {
+        bool used = false;
+        uint64_t bits = 0;
+        std::string bytes;
+    };
+    static uint64_t bitsOf(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    static size_t slotOf(double value)
+    {
+        const uint64_t h = bitsOf(value) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 52) & (kSlots - 1);
+    }
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+};
+
+} // namespace
+
+bool writeGridTsv(const GridTable &grid, const ByteWriter &write)
+{
+    TextSink out(write, TextEncoding::Utf8, true);
+    std::vector<int> cols;
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (!grid.colHidden(c))
+            cols.push_back(c);
+    // The formatter is a function of the number and the column's format, so
+    // equal numbers of a column give equal texts.
+    std::vector<NumberTexts> numbers(cols.size());
+    for (int r = 0; r < grid.Rows(); ++r) {
+        if (r > 0 && !grid.rowVisible(r))
+            continue;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const int c = cols[i];
+            if (i > 0)
+                out.byte('\t');
+            const QStringView text = grid.textView(r, c);
+            if (!text.isEmpty() || !grid.hasValue(r, c)) {
+                out.text(text, false);
+                continue;
+            }
+            const double value = grid.value(r, c);
+            if (const std::string *bytes = numbers[i].find(value)) {
+                out.ascii(bytes->data(), bytes->size());
+                continue;
+            }
+            numbers[i].store(value, out.text(grid.TextMatrix(r, c), false));
+        }
+        out.byte('\n');
+        if (!out.ok())
+            return false;
+    }
+    return out.flush();
 }
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@ class ClsDatAnz;
 class GridTable;
 
 enum class TextFileKind { Tab, Csv };
+
+// Where encoded text goes, a buffer at a time; false ends the writing.
+using ByteWriter = std::function<bool(const char *data, qint64 size)>;
 
 struct TextExportResult {
     bool ok = false;
@@ -73,6 +77,14 @@ private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+// The rows a user sees as UTF-8 lines, for scripts (`orvalis-cli run` to
+// standard output): the header and every shown row (total rows included),
+// the shown columns from 1 separated by tabs, each cell as shown with a
+// line break ("\r\n", "\r" or "\n") written "_" and a tab a blank, "\n"
+// after each line. Streamed through the text writers' buffer into write;
+// false when write failed.
+bool writeGridTsv(const GridTable &grid, const ByteWriter &write);
 
 // The number in plain decimal form with the digits of DecimalFromDouble
 // (every digit of 1234567890123456, 0.3 for 0.1 + 0.2), no exponent, no

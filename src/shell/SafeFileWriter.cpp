@@ -63,6 +63,26 @@ QString fileErrorReason(int err)
     }
 }
 
+int openScratchFile(const QString &folder, QString *error)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(folder).absoluteFilePath());
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            const QByteArray name = dir + QByteArrayLiteral("/.scratch.") +
+                                    QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+            fd = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (fd >= 0)
+                ::unlink(name.constData());
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (fd < 0 && error)
+        *error = fileErrorReason(errno);
+    return fd;
+}
+
 SafeFileWriter::SafeFileWriter(const QString &path, bool ownerOnly) : m_path(path), m_ownerOnly(ownerOnly)
 {
     // A link is followed: the file it points to is replaced, the link stays.

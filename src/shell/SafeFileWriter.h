@@ -79,6 +79,12 @@ private:
     SafeFileWriter &m_writer;
 };
 
+// An unnamed read-write scratch file in folder, for a writer that gathers
+// parts before it writes its file: it vanishes when closed or when the
+// process is killed (where the folder cannot hold unnamed files, a named one
+// is removed at once). The descriptor, or -1 with *error set.
+int openScratchFile(const QString &folder, QString *error);
+
 // The reason for a system error number, in Japanese for the ones users meet
 // (disk full, no permission, missing folder, read-only, file too large).
 QString fileErrorReason(int err);

@@ -82,6 +82,27 @@ cmp <(iconv -f CP932 -t UTF-8 "$work/search.csv" | tail -n +2 | cut -d, -f1 | tr
 run --mode search --per-page 100 --out "$work/search.xlsx" > /dev/null 2>&1 || fail "search xlsx"
 /usr/bin/python3 -c "import openpyxl,sys; sys.exit(0 if openpyxl.load_workbook(sys.argv[1]).worksheets[0].max_row == $rows + 1 else 1)" \
   "$work/search.xlsx" || fail "search workbook does not hold every row"
+# Every kind but PDF is streamed batch by batch; each file equals the one
+# written from a grid of the same rows (one page holding them all), over
+# more rows than one batch of the database.
+days=(--cond 売上日=2024/1/1..2024/1/10)
+qrows=$(sqlite3 "$db" "SELECT COUNT(*) FROM 売上一覧 WHERE 売上日 BETWEEN '2024-01-01' AND '2024-01-10'")
+[ "$qrows" -gt 1024 ] || fail "too few demo rows for several batches: $qrows"
+for ext in csv txt orvd xlsx; do
+  "$cli" run "$work/branch.azd" --db "$conn" "${days[@]}" --mode search --per-page 100 \
+    --out "$work/stream.$ext" > /dev/null 2> "$work/err.txt" || fail "streamed $ext: $(cat "$work/err.txt")"
+  "$cli" run "$work/branch.azd" --db "$conn" "${days[@]}" --mode search --per-page 100000 --page 1 \
+    --out "$work/grid.$ext" > /dev/null 2> "$work/err.txt" || fail "grid $ext: $(cat "$work/err.txt")"
+  if [ "$ext" = xlsx ]; then
+    reader="$(cd "$(dirname "$0")" && pwd)/../core/print/read_xlsx.py"
+    /usr/bin/python3 "$reader" "$work/stream.xlsx" > "$work/stream.json" || fail "streamed workbook unreadable"
+    /usr/bin/python3 "$reader" "$work/grid.xlsx" > "$work/grid.json" || fail "grid workbook unreadable"
+    grep -q "\"max_row\": $((qrows + 1))" "$work/stream.json" || fail "streamed workbook rows"
+    cmp -s "$work/stream.json" "$work/grid.json" || fail "the streamed workbook differs from the grid's"
+  else
+    cmp -s "$work/stream.$ext" "$work/grid.$ext" || fail "the streamed $ext differs from the grid's"
+  fi
+done
 run --mode search --per-page 100 --page 2 --out "$work/page.csv" > /dev/null 2>&1 || fail "search page csv"
 [ "$(wc -l < "$work/page.csv")" -eq 101 ] || fail "page export has $(wc -l < "$work/page.csv") lines, want 101"
 

@@ -126,4 +126,44 @@ for ext in csv xlsx pdf; do
   grep -q "出力するデータがありません。" "$work/err.txt" || fail "$ext: empty export message: $(cat "$work/err.txt")"
   [ -e "$work/empty.$ext" ] && fail "$ext: an empty export wrote a file"
 done
+
+# No permission: a user who may read the database but not write the folder
+# (root writes everywhere, so the export runs as "nobody"). The old file in
+# that folder stays as it was.
+as_nobody=()
+if [ "$(id -u)" != 0 ]; then
+  echo "note: not root; the no-permission case needs a second user and is skipped"
+elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2> /dev/null; then
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+elif runuser -u nobody -- true 2> /dev/null; then
+  as_nobody=(runuser -u nobody --)
+else
+  echo "note: neither setpriv nor runuser can drop privileges; the no-permission case is skipped"
+fi
+if [ "${#as_nobody[@]}" -gt 0 ]; then
+  chmod 0755 "$work"
+  chmod 0644 "$work/list.azd"
+  chmod -R a+rX "$work/demo"
+  mkdir -m 0700 "$work/nobody-home" "$work/locked"
+  chown 65534:65534 "$work/nobody-home"
+  chmod 0755 "$work/locked"
+  for ext in csv xlsx orvd; do
+    printf '%s' "$old_content" > "$work/locked/out.$ext"
+    chmod 0644 "$work/locked/out.$ext"
+    for target in "$work/locked/out.$ext" "$work/locked/new.$ext"; do
+      set +e
+      env ORVALIS_HOME="$work/nobody-home" "${as_nobody[@]}" "$cli" run "$work/list.azd" --db "$conn" \
+        --max 200 --out "$target" > /dev/null 2> "$work/err.txt"
+      code=$?
+      set -e
+      [ "$code" -ne 0 ] || fail "$ext: a write to a folder without permission exited 0"
+      grep -q "ファイルまたはフォルダーへ書き込む権限がありません。" "$work/err.txt" ||
+        fail "$ext: no permission is not named: $(cat "$work/err.txt")"
+    done
+    [ "$(cat "$work/locked/out.$ext")" = "$old_content" ] || fail "$ext: old file changed without permission"
+    [ -e "$work/locked/new.$ext" ] && fail "$ext: a file appeared without permission"
+    [ -z "$(ls -A "$work/locked" | grep -v '^out\.')" ] ||
+      fail "$ext: left in the locked folder: $(ls -A "$work/locked" | tr '\n' ' ')"
+  done
+fi
 echo "ok"

@@ -17,6 +17,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,15 @@ private slots:
         w->CmbFld->setCurrentIndex(w->CmbFld->findText(QStringLiteral("開始日")));
         QCOMPARE(w->CmbJkn->currentText(), QStringLiteral("≧"));
         QCOMPARE(w->CmbJkn->findText(QStringLiteral("含む")), -1);
+        // Focus rebuilds the operator list for the field shown, even one set
+        // without its change signal, and keeps the chosen operator.
+        w->CmbFld->blockSignals(true);
+        w->CmbFld->setCurrentIndex(w->CmbFld->findText(QStringLiteral("名前")));
+        w->CmbFld->blockSignals(false);
+        QFocusEvent focus(QEvent::FocusIn);
+        QApplication::sendEvent(w->CmbJkn, &focus);
+        QVERIFY(w->CmbJkn->findText(QStringLiteral("含む")) > 0);
+        QCOMPARE(w->CmbJkn->currentText(), QStringLiteral("≧"));
 
         const struct {
             const char *field, *op, *value;

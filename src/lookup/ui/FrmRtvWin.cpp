@@ -354,6 +354,9 @@ bool FrmRtvWin::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusIn && watched == TxtValue) {
         QMetaObject::invokeMethod(TxtValue, &QLineEdit::selectAll, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::FocusIn && watched == CmbJkn) {
+        // The list always belongs to the field shown, whatever set it.
+        rebuildOperators();
     }
     return QDialog::eventFilter(watched, event);
 }

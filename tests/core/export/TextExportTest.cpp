@@ -195,3 +195,68 @@ TEST(TextExport, NumericCellsWithoutNumbers)
 }
 
 } // namespace
+
+TEST(TextExport, GridLinesForScriptsStreamed)
+{
+    // The lines `orvalis-cli run` prints, as the plain QString road wrote
+    // them: shown rows (total row included), shown columns, "_" for line
+    // breaks, a blank for a tab, LF after each line.
+    const auto reference = [](const GridTable &grid) {
+        QString text;
+        for (int r = 0; r < grid.Rows(); ++r) {
+            if (r > 0 && !grid.rowVisible(r))
+                continue;
+            QStringList cells;
+            for (int c = 1; c < grid.Cols(); ++c) {
+                if (grid.colHidden(c))
+                    continue;
+                QString cell = grid.TextMatrix(r, c);
+                cell.replace(QStringLiteral("\r\n"), QStringLiteral("_"));
+                cell.replace(QLatin1Char('\r'), QLatin1Char('_'))
+                    .replace(QLatin1Char('\n'), QLatin1Char('_'));
+                cells << cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            }
+            text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+        return text.toUtf8();
+    };
+    const auto streamed = [](const GridTable &grid, qint64 *writes = nullptr) {
+        QByteArray bytes;
+        EXPECT_TRUE(writeGridTsv(grid, [&](const char *data, qint64 size) {
+            bytes.append(data, size);
+            if (writes)
+                ++*writes;
+            return true;
+        }));
+        return bytes;
+    };
+
+    ClsDatAnz def;
+    GridTable sales;
+    test::buildSalesReport(def, sales);
+    sales.setTextMatrix(2, 1, QStringLiteral("tab\there\rcr"));
+    EXPECT_EQ(streamed(sales), reference(sales));
+    EXPECT_TRUE(streamed(sales).contains("\xe2\x82\xac\xf0\x9f\x98\x80x")) << "UTF-8, no code page";
+
+    // More than one buffer's worth: lines cut across buffer ends stay whole;
+    // numbers met again (column 4) and many distinct ones (column 3, more
+    // than the writer keeps per column) each get their own text.
+    GridTable big;
+    big.setCols(5);
+    big.setRows(1);
+    big.setColFormat(3, QStringLiteral("#,##0.00"));
+    big.setColFormat(4, QStringLiteral("0.0"));
+    for (int i = 0; i < 30000; ++i) {
+        const int r = big.addRow();
+        big.setTextMatrix(r, 1, QStringLiteral("支店%1").arg(i % 12));
+        big.setTextMatrix(r, 2, QStringLiteral("株式会社%1商事").arg(i));
+        big.setValue(r, 3, i * 1.25);
+        big.setValue(r, 4, (i % 7) * -0.5);
+    }
+    qint64 writes = 0;
+    const QByteArray bytes = streamed(big, &writes);
+    EXPECT_GT(writes, 1);
+    EXPECT_EQ(bytes, reference(big));
+
+    EXPECT_FALSE(writeGridTsv(big, [](const char *, qint64) { return false; })) << "a failed write is told";
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace orvalis;
 
@@ -110,6 +111,33 @@ TEST(EvalFormula, CaseLinesAndFormattedLines)
     // With "_" each line is formatted with the column's format.
     EXPECT_EQ(EvalFormula(S("NUMBER"), SplitFormula(S("{Q}_{P}")), cols, {1234, 0.5}, S("#,##0.00")),
               S("1,234.00\r\n0.50"));
+}
+
+TEST(CompiledFormula, ReadOnceRowAfterRow)
+{
+    // One compiled formula per column, rows in turn: each row's own result,
+    // whatever the rows before it held (branches, nulls, short rows).
+    const QList<FormulaColumn> cols = columns({{"Q", "INTEGER"}, {"M", "NUMBER"}, {"N", "STRING"}});
+    const struct {
+        const char *formula;
+        const char *type;
+        std::vector<std::pair<QVariantList, const char *>> rows;
+    } cases[] = {
+        {"{M}*1.1+{Q}", "NUMBER", {{{2, 100}, "112"}, {{1}, ""}, {{3, "1,000"}, "1103"}, {{2, 100}, "112"}}},
+        {"@IF({Q}>10,{M}*2,'few')", "NUMBER", {{{11, 5}, "10"}, {{10, 5}, "0"}, {{12, 7}, "14"}}},
+        {"@IF({Q}>10,{M}*2,'few')", "STRING", {{{11, 5}, "5*2"}, {{10, 5}, "few"}}},
+        {"{N}&'/'&{Q}", "STRING", {{{1, 0, "a"}, "a/1"}, {{2, 0, QVariant()}, "/2"}, {{3, 0, "b"}, "b/3"}}},
+        {"{M}_{N}", "NUMBER", {{{0, 1234.5, "x"}, "1,234.50\r\nx"}, {{0, QVariant(), "y"}, "\r\ny"}}},
+    };
+    for (const auto &c : cases) {
+        const QString stored = SplitFormula(S(c.formula));
+        const QString format = QString(c.formula).contains(QLatin1Char('_')) ? S("#,##0.00") : QString();
+        const CompiledFormula compiled(S(c.type), stored, cols);
+        for (const auto &[row, expected] : c.rows) {
+            EXPECT_EQ(compiled.eval(row, format), S(expected)) << c.formula;
+            EXPECT_EQ(EvalFormula(S(c.type), stored, cols, row, format), S(expected)) << c.formula;
+        }
+    }
 }
 
 TEST(CalcExpression, OperatorsPrioritiesAndFailures)

@@ -1,6 +1,7 @@
 // The report data file: exact round trip, damaged files rejected.
 #include "query/MdlFormat.h"
 #include "report/GridFileFormat.h"
+#include "report/GridFileStream.h"
 #include "report/GridTable.h"
 
 #include "TestEnvironment.h"
@@ -297,4 +298,81 @@ TEST(GridFile, AColumnFormatBeyondTheBoundIsRefused)
     ASSERT_TRUE(g.save(path));
     EXPECT_FALSE(loaded.LoadGrid(path, &error));
     EXPECT_TRUE(error.contains(QString::number(orvalis::kMaxFormatLength))) << error.toStdString();
+}
+
+// Rows given in parts (the caller dropping each part once given) make the
+// same bytes as the whole grid: colours, numbers, check states, row data and
+// pictures that first appear in a later part included, and parts large
+// enough to go through the scratch file.
+TEST(GridFile, WrittenInPartsEqualsTheWholeGrid)
+{
+    const QString dir = orvalis::test::freshFolder(
+        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const QString whole = dir + QStringLiteral("/whole.orvd");
+    // richGrid's rows from `from` to `to` below its header row.
+    auto slice = [](int from, int to) {
+        GridTable g = richGrid();
+        if (to + 1 < g.Rows())
+            g.removeRows(to + 1, g.Rows() - to - 1);
+        g.removeRows(1, from - 1);
+        return g;
+    };
+    const GridTable rich = richGrid();
+    ASSERT_TRUE(rich.save(whole));
+    const int last = rich.Rows() - 1;
+    const std::vector<std::vector<int>> cuts = {{1}, {2}, {5}, {1, 2, 3, 4, 5, 6, 7}, {last}};
+    for (const auto &ends : cuts) {
+        const QString parts = dir + QStringLiteral("/parts.orvd");
+        orvalis::GridFileStream stream(parts);
+        int from = 1;
+        for (const int end : ends) {
+            if (end > last)
+                break;
+            ASSERT_TRUE(stream.append(slice(from, end)));
+            from = end + 1;
+        }
+        QString error;
+        ASSERT_TRUE(stream.finish(slice(from, last), &error)) << error.toStdString();
+        EXPECT_EQ(readAll(parts), readAll(whole)) << "cut after rows " << ends.front();
+        GridTable back;
+        ASSERT_TRUE(back.LoadGrid(parts, &error)) << error.toStdString();
+        expectSameGrid(back, rich);
+    }
+
+    // 30,000 rows in parts of 4,096: every array passes through the scratch
+    // file; a colour and row data only in the last part.
+    constexpr int kRows = 30000;
+    auto numbered = [](int from, int to) {
+        GridTable g;
+        g.setCols(3);
+        g.setRows(1);
+        g.setTextMatrix(0, 1, QStringLiteral("番号"));
+        g.setTextMatrix(0, 2, QStringLiteral("値"));
+        g.setColFormat(2, QStringLiteral("#,##0.0"));
+        for (int i = from; i <= to; ++i) {
+            const int r = g.addRow();
+            g.setTextMatrix(r, 1, QStringLiteral("行%1").arg(i));
+            g.setValue(r, 2, i * 0.5);
+            if (i == kRows - 1) {
+                g.setRowColors(r, qRgb(192, 255, 192), GridTable::kDefaultColor);
+                g.setRowData(r, i);
+            }
+        }
+        return g;
+    };
+    const QString big = dir + QStringLiteral("/big.orvd"), bigParts = dir + QStringLiteral("/big-parts.orvd");
+    ASSERT_TRUE(numbered(1, kRows).save(big));
+    orvalis::GridFileStream stream(bigParts);
+    int from = 1;
+    for (; from + 4096 <= kRows; from += 4096)
+        ASSERT_TRUE(stream.append(numbered(from, from + 4095)));
+    ASSERT_TRUE(stream.finish(numbered(from, kRows), nullptr));
+    EXPECT_EQ(readAll(bigParts), readAll(big));
+    GridTable back;
+    ASSERT_TRUE(back.LoadGrid(bigParts));
+    ASSERT_EQ(back.Rows(), kRows + 1);
+    EXPECT_EQ(back.TextMatrix(kRows, 1), QStringLiteral("行%1").arg(kRows));
+    EXPECT_EQ(back.value(kRows, 2), kRows * 0.5);
+    EXPECT_EQ(back.rowBackColor(kRows - 1), qRgb(192, 255, 192));
+    EXPECT_EQ(back.rowData(kRows - 1).toInt(), kRows - 1);
 }

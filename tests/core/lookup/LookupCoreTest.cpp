@@ -148,6 +148,12 @@ TEST(LookupPaging, SearchesStartFromTheBaseStatementAndTheCutIsTold)
         {3, 3, "2024/01/28", 358}, // date equal (every 28th row)
         {3, 2, "2024/01/28", 358}, // date at least
         {1, 6, "C00001", 10000},   // not equal: still cut
+        // Around one page: a short first page is the whole result, a full
+        // one is counted.
+        {4, 5, "15000", 14},
+        {4, 5, "16000", 15},
+        {4, 5, "17000", 16},
+        {1, 3, "none", 0},
     };
     for (const auto &c : cases) {
         const QString cond = LookupCondition(def, c.col, c.op, QString::fromUtf8(c.value), cn.kind());
@@ -155,6 +161,9 @@ TEST(LookupPaging, SearchesStartFromTheBaseStatementAndTheCutIsTold)
         ASSERT_TRUE(pager.run(cond)) << pager.error().description.toStdString();
         EXPECT_EQ(pager.total(), c.count) << c.col << " " << c.op << " " << c.value;
         EXPECT_EQ(pager.cut(), c.count == 10000) << c.value;
+        EXPECT_EQ(pager.rows().size(), std::min<qint64>(c.count, 15)) << c.value;
+        EXPECT_EQ(pager.pageCount(), (c.count + 14) / 15) << c.value;
+        EXPECT_EQ(pager.page(), c.count > 0 ? 1 : 0) << c.value;
     }
     EXPECT_TRUE(LookupCondition(def, 3, 3, QStringLiteral("not a date"), cn.kind()).isEmpty());
     EXPECT_TRUE(LookupCondition(def, 5, 3, QStringLiteral("1"), cn.kind()).isEmpty()) << "formula column";

@@ -3,7 +3,9 @@
 #include "TestEnvironment.h"
 #include "print/XlsxCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,6 +138,65 @@ TEST(SheetWriter, TooManyRowsForAWorkbookIsRefused)
     EXPECT_TRUE(result.message.contains(QStringLiteral("ＣＳＶ")));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+
+    // In parts: the rows past the limit are counted on, nothing is written.
+    SheetWorkbookWriter parts(file);
+    const int done = parts.writeRows(source);
+    ASSERT_GE(done, 0);
+    grid.removeRows(1, done);
+    grid.setRows(grid.Rows() + 10);
+    const SheetWriteResult counted = parts.finish(source);
+    EXPECT_TRUE(counted.tooManyRows);
+    EXPECT_TRUE(counted.message.contains(QStringLiteral("1,048,586"))) << counted.message.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+// Rows that arrive in parts (each removed once the writer took it) make the
+// workbook of the whole grid: the same cells, formats, merged runs that
+// cross the parts, page breaks, widths from the widest value of any part
+// and the heavy line below the last row.
+TEST(SheetWriter, WorkbookInPartsEqualsTheWholeGrid)
+{
+    constexpr int kRows = 230;
+    // Rows from..to: a branch that changes at row 100 (a merged run across
+    // parts and pages), the widest number in the first part.
+    auto addRows = [](GridTable &grid, int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            const int r = grid.addRow();
+            grid.setTextMatrix(r, 1, i <= 100 ? QStringLiteral("東京") : QStringLiteral("大阪"));
+            grid.setTextMatrix(r, 2, QStringLiteral("品%1").arg(i));
+            const double v = i == 3 ? 12345678901.0 : i * 1000.0;
+            grid.setCell(r, 3, QLocale(QLocale::English).toString(v, 'f', 0), v);
+            grid.setTextMatrix(r, 6, i % 7 ? QString() : QStringLiteral("備考%1").arg(i));
+        }
+    };
+    const QString folder = test::freshFolder(QStringLiteral("xlsx-parts"));
+    test::PrintFixture whole(0);
+    addRows(whole.grid, 1, kRows);
+    const QString wholeFile = folder + QStringLiteral("/whole.xlsx");
+    ASSERT_TRUE(WriteSheetWorkbook(whole.source(), wholeFile).ok);
+    const QJsonObject expected = readBack(wholeFile);
+    ASSERT_EQ(expected[u"max_row"].toInt(), kRows + 1);
+    ASSERT_FALSE(expected[u"merged"].toArray().isEmpty());
+
+    for (const int batch : {1, 7, 41, 100, 229}) {
+        test::PrintFixture parts(0);
+        const QString file = folder + QStringLiteral("/parts-%1.xlsx").arg(batch);
+        SheetWorkbookWriter writer(file);
+        for (int from = 1; from <= kRows; from += batch) {
+            addRows(parts.grid, from, std::min(kRows, from + batch - 1));
+            const int done = writer.writeRows(parts.source());
+            ASSERT_GE(done, 0) << batch;
+            ASSERT_LT(done, parts.grid.Rows());
+            parts.grid.removeRows(1, done);
+        }
+        const SheetWriteResult result = writer.finish(parts.source());
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+        EXPECT_EQ(readBack(file), expected) << "batches of " << batch;
+    }
 }
 
 TEST(SheetWriter, PdfPagesAndFill)

@@ -58,7 +58,7 @@ TEST(SafeLiterals, RandomValuesNeverLeaveTheirLiteral)
     for (const QString &kind : kinds)
         for (const bool backslash : {false, true})
             dialects << SqlDialect::forKind(kind).withBackslashEscapes(backslash);
-    dialects << SqlDialect::loadedIntoSqlite(false) << SqlDialect::loadedIntoSqlite(true);
+    dialects << SqlDialect::loadedIntoSqlite() << SqlDialect::loadedIntoSqlite({QStringLiteral("T")});
     QRandomGenerator random(20261212);
     for (int n = 0; n < 1500; ++n) {
         QString value;
