@@ -80,17 +80,19 @@ QString maskPasswords(const QString &connectionString);
 QString restoreMaskedPasswords(const QString &edited, const QString &original);
 
 // The fields of the connection wizard for one connection kind.
+// Every field has a default, so that callers name only the ones they set
+// (designated initializers without a missing-initializer warning).
 struct ConnectionFields {
-    QString server; // host, host:port, host,port, a socket folder or an Oracle service
-    QString user;
-    QString password;
-    QString database;
-    QString file;   // database file or workbook
-    QString folder; // folder of CSV files
-    QString driver; // ODBC driver name (MYSQL)
-    QString port;   // optional port (MYSQL)
+    QString server{}; // host, host:port, host,port, a socket folder or an Oracle service
+    QString user{};
+    QString password{};
+    QString database{};
+    QString file{};   // database file or workbook
+    QString folder{}; // folder of CSV files
+    QString driver{}; // ODBC driver name (MYSQL)
+    QString port{};   // optional port (MYSQL)
     bool header = true;
-    QString other; // the whole string for "OTHERS"
+    QString other{}; // the whole string for "OTHERS"
 };
 
 // Connection kinds of the wizard and of saved connections.

@@ -2,6 +2,7 @@
 
 #include "DbCanceller.h"
 #include "DbConnection.h"
+#include "QueuedCall.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -242,15 +243,12 @@ private:
     template <typename F> void emitQueued(F &&f, bool last = false)
     {
         std::shared_ptr<Shared> shared = m_shared;
-        QMetaObject::invokeMethod(
-            m_owner,
-            [f = std::forward<F>(f), shared, last]() mutable {
-                if (last)
-                    --shared->pending;
-                if (!shared->stopping)
-                    f();
-            },
-            Qt::QueuedConnection);
+        postQueued(m_owner, [f = std::forward<F>(f), shared, last]() mutable {
+            if (last)
+                --shared->pending;
+            if (!shared->stopping)
+                f();
+        });
     }
 
     // A batch of a stream: counted until the owner's thread has handed it on.
@@ -295,14 +293,11 @@ DbAsyncQuery::~DbAsyncQuery()
     // After whatever is queued (each request started is cancelled at once),
     // the worker closes its connection on its own thread and ends the
     // thread's event loop.
-    QMetaObject::invokeMethod(
-        worker,
-        [worker, thread] {
-            worker->shutdown();
-            delete worker;
-            thread->quit();
-        },
-        Qt::QueuedConnection);
+    postQueued(worker, [worker, thread] {
+        worker->shutdown();
+        delete worker;
+        thread->quit();
+    });
     while (!m_thread->wait(20))
         shared->cancel();
     delete m_thread;
@@ -312,25 +307,21 @@ void DbAsyncQuery::startStream(const QString &sql, int batchRows, bool blocks)
 {
     ++m_shared->pending;
     Worker *w = m_worker;
-    QMetaObject::invokeMethod(
-        w, [w, sql, batchRows, blocks] { w->stream(sql, std::max(1, batchRows), blocks); },
-        Qt::QueuedConnection);
+    postQueued(w, [w, sql, batchRows, blocks] { w->stream(sql, std::max(1, batchRows), blocks); });
 }
 
 void DbAsyncQuery::startPaged(const QString &sql, int pageSize)
 {
     ++m_shared->pending;
     Worker *w = m_worker;
-    QMetaObject::invokeMethod(
-        w, [w, sql, pageSize] { w->openPaged(sql, pageSize); }, Qt::QueuedConnection);
+    postQueued(w, [w, sql, pageSize] { w->openPaged(sql, pageSize); });
 }
 
 void DbAsyncQuery::requestPage(int page)
 {
     ++m_shared->pending;
     Worker *w = m_worker;
-    QMetaObject::invokeMethod(
-        w, [w, page] { w->page(page); }, Qt::QueuedConnection);
+    postQueued(w, [w, page] { w->page(page); });
 }
 
 void DbAsyncQuery::cancel()

@@ -294,9 +294,14 @@ bool fill(sqlite3 *db, QString &error)
         const std::string address = pref + rnd.pick(kTown) + std::to_string(rnd.between(1, 9)) + "丁目" +
                                     std::to_string(rnd.between(1, 30)) + "番" +
                                     std::to_string(rnd.between(1, 20)) + "号";
-        const std::string phone = "0" + std::to_string(rnd.between(3, 99)) + "-" +
-                                  std::to_string(rnd.between(100, 9999)) + "-" +
-                                  std::to_string(rnd.between(1000, 9999));
+        // Built by appending: GCC 12 misreads "literal" + std::string&& as an
+        // oversized copy (-Wstringop-overflow).
+        std::string phone = "0";
+        phone += std::to_string(rnd.between(3, 99));
+        phone += '-';
+        phone += std::to_string(rnd.between(100, 9999));
+        phone += '-';
+        phone += std::to_string(rnd.between(1000, 9999));
         const size_t s = size_t(rnd.below(int(staff.size())));
         const long long limit = 1000000LL * rnd.between(1, 50);
         const QDate since = QDate(2000, 1, 1).addDays(rnd.below(365 * 21));

@@ -85,7 +85,9 @@ bool parseDateText(std::string_view text, std::string &out)
         return false;
     if (m < 1 || m > 12 || d < 1 || d > 31)
         return false;
-    char buffer[32];
+    // Room for six ints of any value: the fields are two or four digits, but
+    // GCC cannot always see that and warns of truncation.
+    char buffer[80];
     if (text.size() == 10) {
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
         out = buffer;

@@ -92,8 +92,9 @@ TEST(ConnectionString, BuildsEveryKindFromTheWizardFields)
         EXPECT_EQ(back.user, c.fields.user.trimmed()) << c.kind.toStdString();
         EXPECT_EQ(back.password, c.fields.password) << c.kind.toStdString();
         if (c.kind != ConnectionKind::Access && c.kind != ConnectionKind::Excel &&
-            c.kind != ConnectionKind::Csv && c.kind != ConnectionKind::Sqlite)
+            c.kind != ConnectionKind::Csv && c.kind != ConnectionKind::Sqlite) {
             EXPECT_EQ(back.server, c.fields.server.trimmed()) << c.kind.toStdString();
+        }
         EXPECT_EQ(back.file, c.fields.file) << c.kind.toStdString();
         EXPECT_EQ(back.folder, c.fields.folder) << c.kind.toStdString();
         EXPECT_EQ(back.header, c.fields.header) << c.kind.toStdString();

@@ -25,7 +25,7 @@ struct ServerCase {
     QString sleepSql;
     QStringList setup;
     QString columns;
-    QString prepare; // a connection string whose setup makes the database first
+    QString prepare{}; // a connection string whose setup makes the database first
 };
 
 QString pgString(const test::ServerInfo &s, bool socket)
@@ -250,9 +250,10 @@ TEST(Servers, OdbcConnectionShowsTheDatabaseOfTheConnection)
         ASSERT_TRUE(admin.open()) << admin.lastError().description.toStdString();
         QSqlQuery q(admin.database());
         q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(pg.user));
-        if (!q.next())
+        if (!q.next()) {
             ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(pg.user)))
                 << q.lastError().text().toStdString();
+        }
     }
     DbConnection c(QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Uid=%3;Pwd=%4;")
                        .arg(pg.host)

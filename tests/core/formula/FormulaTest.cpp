@@ -202,8 +202,9 @@ TEST(CalcExpression, RuntimeErrorsAndLimits)
         bool runtime = false;
         EXPECT_FALSE(CalcExpression(S(e), value, &runtime)) << e;
         EXPECT_EQ(value, 0) << e;
-        if (QByteArray(e) != "NOT(3e)")
+        if (QByteArray(e) != "NOT(3e)") {
             EXPECT_TRUE(runtime) << e;
+        }
     }
     // 128 additions need 255 postfix entries; one more number goes past the limit.
     QString sum = QStringLiteral("1");
