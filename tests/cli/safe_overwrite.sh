@@ -89,9 +89,11 @@ for ext in csv txt orvd xlsx pdf; do
   fi
 
   # SIGKILL while the file is written: killed as soon as the process holds
-  # a file open in the target's folder.
+  # a file open in the target's folder. Enough rows that the kill lands
+  # while rows are written, not in the instant between naming the finished
+  # file and renaming it over the target.
   setup kill "$ext"
-  "$cli" run "$work/list.azd" --db "$conn" --max 40000 --out "$work/kill/out.$ext" > /dev/null 2>&1 &
+  "$cli" run "$work/list.azd" --db "$conn" --max 150000 --out "$work/kill/out.$ext" > /dev/null 2>&1 &
   pid=$!
   killed=0
   for _ in $(seq 1 6000); do
