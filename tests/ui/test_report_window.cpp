@@ -257,10 +257,18 @@ private slots:
         poll.start();
         const auto pressAndRecord = [&](Qt::Key key, bool opensMenu) {
             const qsizetype before = shown.size();
+            // A closed menu may leave no window active for a moment; the
+            // keys are the main window's shortcuts.
+            QApplication::setActiveWindow(m_main.get());
+            QTRY_VERIFY_WITH_TIMEOUT(m_main->isActiveWindow(), 10000);
             QTest::keyClick(m_main.get(), key);
-            if (opensMenu)
+            if (opensMenu) {
                 QTRY_COMPARE_WITH_TIMEOUT(shown.size(), before + 1, 10000);
-            else
+                // The menu's own event loop ends after it closed; a key sent
+                // before that would reach the closing menu, not the window.
+                QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 10000);
+                QTest::qWait(100);
+            } else
                 QTest::qWait(200);
         };
         w->Tbar->menu(QStringLiteral("TOOL"))->setObjectName(QStringLiteral("TOOL"));
