@@ -3,6 +3,7 @@
 #include "DbCanceller.h"
 #include "DbConnection.h"
 #include "QueuedCall.h"
+#include "SqlDialect.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -86,8 +87,10 @@ struct DbAsyncQuery::Shared {
 class DbAsyncQuery::Worker : public QObject
 {
 public:
-    Worker(std::shared_ptr<DbBackend> backend, std::shared_ptr<Shared> shared, DbAsyncQuery *owner)
-        : m_backend(std::move(backend)), m_shared(std::move(shared)), m_owner(owner)
+    Worker(std::shared_ptr<DbBackend> backend, SqlDialect dialect, std::shared_ptr<Shared> shared,
+           DbAsyncQuery *owner)
+        : m_backend(std::move(backend)), m_dialect(std::move(dialect)), m_shared(std::move(shared)),
+          m_owner(owner)
     {
         static std::atomic<int> counter{0};
         m_name = QStringLiteral("orvalis-worker-%1").arg(++counter);
@@ -163,8 +166,8 @@ public:
         m_paged.reset();
         if (connect(error)) {
             auto canceller = begin();
-            auto set = std::make_unique<DbPagedRecordSet>(m_db, m_backend->flavor(), m_backend->secret(),
-                                                          canceller.get());
+            auto set =
+                std::make_unique<DbPagedRecordSet>(m_db, m_dialect, m_backend->secret(), canceller.get());
             const bool ok = set->open(sql, pageSize);
             set->setCanceller(nullptr); // each page request brings its own
             end();
@@ -180,27 +183,83 @@ public:
         emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
     }
 
-    void page(int page)
+    void openFirstPage(const QString &sql, int pageSize)
+    {
+        if (m_shared->stopping)
+            return;
+        DbError error;
+        m_paged.reset();
+        if (connect(error)) {
+            auto canceller = begin();
+            auto set =
+                std::make_unique<DbPagedRecordSet>(m_db, m_dialect, m_backend->secret(), canceller.get());
+            QList<QVariantList> rows;
+            const bool ok = set->openFirstPage(sql, pageSize, rows, false);
+            set->setCanceller(nullptr);
+            end();
+            if (ok) {
+                const auto fields = set->fields();
+                const qint64 count = set->countKnown() ? set->recordCount() : -1;
+                const bool more = set->hasMore();
+                m_paged = std::move(set);
+                emitQueued([o = m_owner, fields, count] { emit o->opened(fields, count); });
+                emitQueued(
+                    [o = m_owner, rows = std::move(rows), more] { emit o->pageReady(1, rows, {}, more); },
+                    true);
+                return;
+            }
+            error = set->error();
+        }
+        emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
+    }
+
+    void count(const QString &sql, qint64 limit)
+    {
+        if (m_shared->stopping)
+            return;
+        DbError error;
+        qint64 n = 0;
+        bool cut = false;
+        if (connect(error)) {
+            auto canceller = begin();
+            DbPagedRecordSet set(m_db, m_dialect, m_backend->secret(), canceller.get());
+            set.setRowLimit(limit);
+            set.openForCount(sql);
+            if (set.count()) {
+                n = set.recordCount();
+                cut = set.cut();
+            }
+            error = set.error();
+            end();
+        }
+        emitQueued([o = m_owner, n, cut, error] { emit o->counted(n, cut, error); }, true);
+    }
+
+    void page(int page, qint64 count, bool cut)
     {
         if (m_shared->stopping)
             return;
         QList<QVariantList> rows;
         DbError error;
+        bool more = false;
         if (!m_paged) {
             error = DbError::noConnection();
         } else {
             auto canceller = begin();
             // The paged set reads through the canceller of this request.
             DbPagedRecordSet &set = *m_paged;
+            if (count >= 0)
+                set.setRecordCount(count, cut);
             set.setCanceller(canceller.get());
             set.readPage(page, rows);
             error = set.error();
+            more = set.hasMore();
             set.setCanceller(nullptr);
             end();
         }
-        emitQueued(
-            [o = m_owner, page, rows = std::move(rows), error] { emit o->pageReady(page, rows, error); },
-            true);
+        emitQueued([o = m_owner, page, rows = std::move(rows), error,
+                    more] { emit o->pageReady(page, rows, error, more); },
+                   true);
     }
 
     void shutdown()
@@ -262,6 +321,7 @@ private:
     }
 
     std::shared_ptr<DbBackend> m_backend;
+    SqlDialect m_dialect;
     std::shared_ptr<Shared> m_shared;
     DbAsyncQuery *m_owner;
     QString m_name;
@@ -278,7 +338,7 @@ DbAsyncQuery::DbAsyncQuery(const DbConnection &connection, QObject *parent)
     qRegisterMetaType<QList<QVariantList>>();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("orvalis-db-worker"));
-    m_worker = new Worker(connection.backend(), m_shared, this);
+    m_worker = new Worker(connection.backend(), connection.dialect(), m_shared, this);
     m_worker->moveToThread(m_thread);
     m_thread->start();
 }
@@ -317,11 +377,25 @@ void DbAsyncQuery::startPaged(const QString &sql, int pageSize)
     postQueued(w, [w, sql, pageSize] { w->openPaged(sql, pageSize); });
 }
 
-void DbAsyncQuery::requestPage(int page)
+void DbAsyncQuery::startFirstPage(const QString &sql, int pageSize)
 {
     ++m_shared->pending;
     Worker *w = m_worker;
-    postQueued(w, [w, page] { w->page(page); });
+    postQueued(w, [w, sql, pageSize] { w->openFirstPage(sql, pageSize); });
+}
+
+void DbAsyncQuery::startCount(const QString &sql, qint64 limit)
+{
+    ++m_shared->pending;
+    Worker *w = m_worker;
+    postQueued(w, [w, sql, limit] { w->count(sql, limit); });
+}
+
+void DbAsyncQuery::requestPage(int page, qint64 count, bool cut)
+{
+    ++m_shared->pending;
+    Worker *w = m_worker;
+    postQueued(w, [w, page, count, cut] { w->page(page, count, cut); });
 }
 
 void DbAsyncQuery::cancel()

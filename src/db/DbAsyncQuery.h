@@ -33,7 +33,14 @@ class DbConnection;
 //   Search mode, one page at a time:
 //     query.startPaged(sql, pageSize); on opened(fields, count) call
 //     query.requestPage(n) for any 1-based page; each answer arrives as
-//     pageReady(n, rows, error). A failing open emits finished(error).
+//     pageReady(n, rows, error, more). A failing open emits finished(error).
+//   Search mode, page 1 before the count:
+//     query.startFirstPage(sql, pageSize): opened(fields, count), count -1
+//     while not known (page 1 was full), then pageReady(1, rows, error,
+//     more); a count from elsewhere (startCount on a second query object,
+//     whose answer is counted(count, cut, error)) goes with the page
+//     requests: requestPage(n, count, cut). Pages read while the count is
+//     unknown say in `more` whether another page follows.
 //   query.cancel() from the user interface thread at any time stops the
 //   running statement on the server (PostgreSQL cancel request, MySQL
 //   KILL QUERY, ODBC SQLCancel, SQLite interrupt); the worker's connection
@@ -61,7 +68,12 @@ public:
 
     void startStream(const QString &sql, int batchRows = 256, bool blocks = false);
     void startPaged(const QString &sql, int pageSize);
-    void requestPage(int page);
+    void startFirstPage(const QString &sql, int pageSize);
+    // Counts the rows of the statement, stopping one past `limit` (0: no
+    // limit): counted(rows, whether more than limit, error).
+    void startCount(const QString &sql, qint64 limit = 0);
+    // `count` -1: as known on the worker.
+    void requestPage(int page, qint64 count = -1, bool cut = false);
     void cancel();
 
     // True from a start or page request until its last signal.
@@ -72,7 +84,8 @@ signals:
     void rowsReady(const QList<QVariantList> &rows);
     void blockReady(const std::shared_ptr<const orvalis::DbRowBlock> &block);
     void progress(qint64 rowsRead);
-    void pageReady(int page, const QList<QVariantList> &rows, const orvalis::DbError &error);
+    void pageReady(int page, const QList<QVariantList> &rows, const orvalis::DbError &error, bool more);
+    void counted(qint64 count, bool cut, const orvalis::DbError &error);
     void finished(const orvalis::DbError &error);
 
 private:

@@ -408,7 +408,7 @@ std::unique_ptr<DbPagedRecordSet> DbConnection::openPaged(const QString &sql, in
         m_error = DbError::noConnection();
         return nullptr;
     }
-    auto set = std::make_unique<DbPagedRecordSet>(database(), flavor(), secret());
+    auto set = std::make_unique<DbPagedRecordSet>(database(), dialect(), secret());
     if (!set->open(sql, pageSize)) {
         m_error = set->error();
         return nullptr;

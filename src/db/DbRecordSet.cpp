@@ -4,6 +4,8 @@
 #include "DbPagingSql.h"
 #include "DbRowBlock.h"
 #include "DbTypeNumbers.h"
+#include "KeyPaging.h"
+#include "SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -346,10 +348,14 @@ void DbRecordStream::close()
     m_query.finish();
 }
 
-DbPagedRecordSet::DbPagedRecordSet(QSqlDatabase db, SqlFlavor flavor, QString secret, DbCanceller *canceller)
-    : m_db(std::move(db)), m_flavor(flavor), m_secret(std::move(secret)), m_canceller(canceller)
+DbPagedRecordSet::DbPagedRecordSet(QSqlDatabase db, SqlDialect dialect, QString secret,
+                                   DbCanceller *canceller)
+    : m_db(std::move(db)), m_dialect(std::make_unique<SqlDialect>(std::move(dialect))),
+      m_secret(std::move(secret)), m_canceller(canceller)
 {
 }
+
+DbPagedRecordSet::~DbPagedRecordSet() = default;
 
 int DbPagedRecordSet::pageCount() const
 {
@@ -358,17 +364,52 @@ int DbPagedRecordSet::pageCount() const
     return int((m_count + m_pageSize - 1) / m_pageSize);
 }
 
-bool DbPagedRecordSet::open(const QString &sql, int pageSize)
+void DbPagedRecordSet::reset(const QString &sql, int pageSize)
 {
     m_sql = sql;
     m_pageSize = std::max(1, pageSize);
     m_count = 0;
     m_cut = false;
+    m_countKnown = false;
+    m_more = false;
     m_error = {};
+    m_fetched = 0;
+    m_shownPage = 0;
+    m_firstKeys.clear();
+    m_lastKeys.clear();
+    planKeys();
+}
+
+// Pages by key when the statement is one table's rows in an order that
+// the table's row key makes total.
+void DbPagedRecordSet::planKeys()
+{
+    m_keyed.reset();
+    std::optional<KeyedStatement> keyed = KeyedStatement::parse(m_sql);
+    if (!keyed)
+        return;
+    const QString keySql = m_dialect->uniqueKeySql(keyed->table());
+    if (keySql.isEmpty())
+        return;
+    DbRecordStream stream(m_db, m_secret, m_canceller);
+    if (!stream.open(keySql))
+        return; // no key known: the pages use OFFSET
+    QStringList columns;
+    while (stream.next())
+        columns << stream.value(0).toString();
+    if (columns.isEmpty() || stream.error().isError())
+        return;
+    keyed->setRowKey(columns, *m_dialect);
+    m_keyed = std::make_unique<KeyedStatement>(std::move(*keyed));
+}
+
+bool DbPagedRecordSet::open(const QString &sql, int pageSize)
+{
+    reset(sql, pageSize);
     if (!count())
         return false;
     // The fields, from a statement that returns no row.
-    const QString none = pageSql(m_flavor, sql, 0, 0);
+    const QString none = pageSql(m_dialect->flavor(), sql, 0, 0);
     DbRecordStream head(m_db, m_secret, m_canceller);
     if (!head.open(none.isEmpty() ? sql : none)) {
         m_error = head.error();
@@ -378,36 +419,42 @@ bool DbPagedRecordSet::open(const QString &sql, int pageSize)
     return true;
 }
 
-bool DbPagedRecordSet::openFirstPage(const QString &sql, int pageSize, QList<DbRow> &rows)
+bool DbPagedRecordSet::openFirstPage(const QString &sql, int pageSize, QList<DbRow> &rows, bool countNow)
 {
-    m_sql = sql;
-    m_pageSize = std::max(1, pageSize);
-    m_count = 0;
-    m_cut = false;
-    m_error = {};
+    reset(sql, pageSize);
     rows.clear();
-    m_fetched = 0;
     const qint64 take = m_limit > 0 ? std::min<qint64>(m_pageSize, m_limit) : m_pageSize;
-    const QString limited = pageSql(m_flavor, sql, 0, take);
-    DbRecordStream stream(m_db, m_secret, m_canceller);
-    if (!stream.open(limited.isEmpty() ? sql : limited)) {
-        m_error = stream.error();
+    // One row more tells whether a page 2 exists.
+    if (!fetch(1, take + 1, rows))
         return false;
-    }
-    m_fields = stream.fields();
-    while (rows.size() < take && stream.next())
-        rows << stream.values();
-    m_fetched = stream.rowsRead();
-    m_error = stream.error();
-    if (m_error.isError())
-        return false;
-    stream.close();
-    if (rows.size() < take) {
+    m_more = rows.size() > take;
+    if (m_more)
+        rows.removeLast();
+    keepEnds(1, rows);
+    if (!m_more) {
         // The statement has no more rows than these: nothing was cut.
         m_count = rows.size();
+        m_countKnown = true;
         return true;
     }
-    return count();
+    return countNow ? count() : true;
+}
+
+void DbPagedRecordSet::openForCount(const QString &sql)
+{
+    m_sql = sql;
+    m_keyed.reset();
+    m_count = 0;
+    m_cut = false;
+    m_countKnown = false;
+    m_error = {};
+}
+
+void DbPagedRecordSet::setRecordCount(qint64 count, bool cut)
+{
+    m_count = count;
+    m_cut = cut;
+    m_countKnown = true;
 }
 
 // Sets m_count (and m_cut) from a COUNT over m_sql.
@@ -416,9 +463,10 @@ bool DbPagedRecordSet::count()
     const QString &sql = m_sql;
     // With a limit the count reads at most one row past it, so a large
     // table costs no more than the rows that can be shown.
-    QString counting = countSql(m_flavor, sql);
+    const SqlFlavor flavor = m_dialect->flavor();
+    QString counting = countSql(flavor, sql);
     if (m_limit > 0) {
-        const QString capped = pageSql(m_flavor, withoutTrailingOrderBy(sql), 0, m_limit + 1);
+        const QString capped = pageSql(flavor, withoutTrailingOrderBy(sql), 0, m_limit + 1);
         if (!capped.isEmpty())
             counting = QStringLiteral("SELECT COUNT(*) FROM (") + capped + QStringLiteral(") q");
     }
@@ -429,10 +477,12 @@ bool DbPagedRecordSet::count()
         return false;
     }
     m_count = counter.value(0).toLongLong();
+    m_cut = false;
     if (m_limit > 0 && m_count > m_limit) {
         m_count = m_limit;
         m_cut = true;
     }
+    m_countKnown = true;
     counter.close();
     return true;
 }
@@ -448,27 +498,115 @@ bool DbPagedRecordSet::readPage(int page, QList<DbRow> &rows)
     qint64 take = m_pageSize;
     if (m_limit > 0)
         take = std::max<qint64>(0, std::min<qint64>(take, m_limit - offset));
-    if (take == 0)
+    if (m_countKnown)
+        take = std::max<qint64>(0, std::min<qint64>(take, m_count - offset));
+    if (take == 0) {
+        m_shownPage = 0;
+        m_more = false;
         return true;
-    const QString limited = pageSql(m_flavor, m_sql, offset, take);
+    }
+    // While the count is unknown one row more tells whether a page follows.
+    const bool peek = !m_countKnown;
+    bool backward = false;
+    if (!fetch(page, take + (peek ? 1 : 0), rows, &backward))
+        return false;
+    if (peek) {
+        // Read backwards, the extra row lies before the page, and the page
+        // moved from follows.
+        m_more = backward || rows.size() > take;
+        if (rows.size() > take) {
+            if (backward)
+                rows.removeFirst();
+            else
+                rows.removeLast();
+        }
+    }
+    keepEnds(page, rows);
+    return true;
+}
+
+// Reads `take` rows of page `page` into rows, each with the key columns at
+// its end when the statement pages by key.
+bool DbPagedRecordSet::fetch(int page, qint64 take, QList<DbRow> &rows, bool *readBackward)
+{
+    const qint64 offset = qint64(page - 1) * m_pageSize;
+    if (m_keyed) {
+        using Direction = KeyedStatement::Direction;
+        QString sql;
+        bool backward = false;
+        if (page == m_shownPage + 1 && !m_lastKeys.isEmpty()) {
+            sql = m_keyed->pageSql(*m_dialect, Direction::Forward, m_lastKeys, 0, take);
+        } else if (page == m_shownPage - 1 && !m_firstKeys.isEmpty()) {
+            sql = m_keyed->pageSql(*m_dialect, Direction::Backward, m_firstKeys, 0, take);
+            backward = true;
+        } else if (page > 1 && m_countKnown && !m_cut && offset + take == m_count) {
+            // The last page: the order read backwards, as many rows as it holds.
+            sql = m_keyed->pageSql(*m_dialect, Direction::Backward, {}, 0, take);
+            backward = true;
+        }
+        if (sql.isEmpty()) { // a jump, or a key value without an exact literal
+            sql = m_keyed->pageSql(*m_dialect, Direction::Forward, {}, offset, take);
+            backward = false;
+        }
+        if (!sql.isEmpty()) {
+            if (readRows(sql, take, 0, m_keyed->keyColumns(), rows)) {
+                if (backward)
+                    std::reverse(rows.begin(), rows.end());
+                if (readBackward)
+                    *readBackward = backward;
+                return true;
+            }
+            if (m_error.isCancelled())
+                return false;
+            // The engine refused the keyed form (a select list that a derived
+            // table cannot hold, say): the pages use OFFSET from here on.
+            m_keyed.reset();
+        }
+    }
+    const QString limited = pageSql(m_dialect->flavor(), m_sql, offset, take);
+    return readRows(limited.isEmpty() ? m_sql : limited, take, limited.isEmpty() ? offset : 0, 0, rows);
+}
+
+bool DbPagedRecordSet::readRows(const QString &sql, qint64 take, qint64 skip, int keyColumns,
+                                QList<DbRow> &rows)
+{
+    rows.clear();
+    m_error = {};
     DbRecordStream stream(m_db, m_secret, m_canceller);
-    if (!stream.open(limited.isEmpty() ? m_sql : limited)) {
+    if (!stream.open(sql)) {
         m_error = stream.error();
         return false;
     }
-    if (limited.isEmpty()) {
-        // No paging syntax: skip to the page on the forward-only cursor.
-        for (qint64 i = 0; i < offset; ++i)
-            if (!stream.next()) {
-                m_error = stream.error();
-                return !m_error.isError();
-            }
-    }
+    m_fields = stream.fields();
+    m_fields.resize(std::max<qsizetype>(0, m_fields.size() - keyColumns));
+    m_keyColumns = keyColumns;
+    // No paging syntax: skip to the page on the forward-only cursor.
+    for (qint64 i = 0; i < skip; ++i)
+        if (!stream.next()) {
+            m_error = stream.error();
+            return !m_error.isError();
+        }
     while (rows.size() < take && stream.next())
         rows << stream.values();
-    m_fetched = stream.rowsRead() - (limited.isEmpty() ? offset : 0);
+    m_fetched = stream.rowsRead() - skip;
     m_error = stream.error();
     return !m_error.isError();
+}
+
+// Takes the key columns off the rows, keeping those of the first and the
+// last row for the moves to the pages beside this one.
+void DbPagedRecordSet::keepEnds(int page, QList<DbRow> &rows)
+{
+    m_firstKeys.clear();
+    m_lastKeys.clear();
+    m_shownPage = page;
+    if (m_keyColumns == 0 || rows.isEmpty())
+        return;
+    const qsizetype fields = m_fields.size();
+    m_firstKeys = rows.front().mid(fields);
+    m_lastKeys = rows.back().mid(fields);
+    for (DbRow &row : rows)
+        row.resize(fields);
 }
 
 } // namespace orvalis

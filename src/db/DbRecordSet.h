@@ -17,6 +17,8 @@ namespace orvalis
 
 class DbCanceller;
 class DbRowBlock;
+class KeyedStatement;
+class SqlDialect;
 
 // A field of a record set or column list: its name, OLE DB type number
 // (see DbTypeNumbers.h; FieldTypeText gives its display text) and defined
@@ -86,21 +88,39 @@ private:
 // page read by its own statement that the database limits to that page, so
 // that page 1 and the last page of a huge table cost the same. Used on the
 // thread that owns db.
+//
+// A sorted statement over one table with a row key is paged by key
+// (KeyPaging.h): the page after or before the one read last continues from
+// its last or first row, and the last page is read backwards, so no page
+// makes the database skip the rows before it. Other moves, and statements
+// that cannot be paged by key, use LIMIT/OFFSET (or skip rows on engines
+// without paging syntax).
 class DbPagedRecordSet
 {
 public:
-    DbPagedRecordSet(QSqlDatabase db, SqlFlavor flavor, QString secret, DbCanceller *canceller = nullptr);
+    DbPagedRecordSet(QSqlDatabase db, SqlDialect dialect, QString secret, DbCanceller *canceller = nullptr);
+    ~DbPagedRecordSet();
 
     // Counts the rows of the statement and reads its fields.
     bool open(const QString &sql, int pageSize);
-    // Reads page 1 and the fields first; the count follows only when page 1
-    // is full (a short page is all there is), so a search that finds a few
-    // rows reads the table once instead of twice.
-    bool openFirstPage(const QString &sql, int pageSize, QList<DbRow> &rows);
+    // Reads page 1 and the fields first. With `countNow` the count follows
+    // when page 1 is full (a short page is all there is, so a search that
+    // finds a few rows reads the table once instead of twice); without it
+    // the count stays unknown (countKnown() false; count() or
+    // setRecordCount() later) and hasMore() tells whether a page 2 exists.
+    bool openFirstPage(const QString &sql, int pageSize, QList<DbRow> &rows, bool countNow = true);
     // A read limit for the next open (0: none): counting stops one row past
     // it, the record set holds at most `limit` rows and cut() tells whether
     // the statement had more.
     void setRowLimit(qint64 limit) { m_limit = limit; }
+    // Counts the rows of the open statement (recordCount(), cut()).
+    bool count();
+    // Takes the statement for count() alone (no page is read).
+    void openForCount(const QString &sql);
+    // The count found elsewhere (another connection counted).
+    void setRecordCount(qint64 count, bool cut);
+    bool countKnown() const { return m_countKnown; }
+    bool hasMore() const { return m_more; }
     bool cut() const { return m_cut; }
     qint64 recordCount() const { return m_count; }
     int pageSize() const { return m_pageSize; }
@@ -111,23 +131,35 @@ public:
     // Rows that the last readPage fetched from the database (for checks:
     // a page is one page of rows, whatever its number).
     qint64 rowsFetched() const { return m_fetched; }
+    // True when the statement is paged by key.
+    bool pagesByKey() const { return m_keyed != nullptr; }
     const DbError &error() const { return m_error; }
     // The canceller for the statements from here on (may be null).
     void setCanceller(DbCanceller *canceller) { m_canceller = canceller; }
 
 private:
-    bool count();
+    void reset(const QString &sql, int pageSize);
+    void planKeys();
+    bool fetch(int page, qint64 take, QList<DbRow> &rows, bool *readBackward = nullptr);
+    bool readRows(const QString &sql, qint64 take, qint64 skip, int keyColumns, QList<DbRow> &rows);
+    void keepEnds(int page, QList<DbRow> &rows);
 
     QSqlDatabase m_db;
-    SqlFlavor m_flavor;
+    std::unique_ptr<SqlDialect> m_dialect;
     QString m_secret;
     DbCanceller *m_canceller;
     QString m_sql;
+    std::unique_ptr<KeyedStatement> m_keyed; // null: pages by OFFSET
+    int m_keyColumns = 0;                    // key values at the end of the rows read last
+    int m_shownPage = 0;                     // the page read last, with the keys of its ends
+    QVariantList m_firstKeys, m_lastKeys;
     int m_pageSize = 0;
     qint64 m_count = 0;
     qint64 m_fetched = 0;
     qint64 m_limit = 0;
     bool m_cut = false;
+    bool m_countKnown = false;
+    bool m_more = false;
     QList<DbField> m_fields;
     DbError m_error;
 };

@@ -3,6 +3,10 @@
 #include "DbKind.h"
 #include "DbPagingSql.h"
 
+#include <QDate>
+
+#include <cmath>
+
 namespace orvalis
 {
 
@@ -26,10 +30,12 @@ SqlDialect SqlDialect::forKind(const QString &kind)
     } else if (kind == DbKindCode::Oracle) {
         d.m_flavor = SqlFlavor::Oracle;
         d.m_names = Names::Oracle;
+        d.m_nullsFirst = false;
     } else if (kind == DbKindCode::Postgres) {
         d.m_flavor = SqlFlavor::Postgres;
         d.m_names = Names::DoubleQuotes;
         d.m_dates = Dates::Iso;
+        d.m_nullsFirst = false;
     } else if (kind == DbKindCode::Sqlite) {
         d.m_flavor = SqlFlavor::Sqlite;
         d.m_dates = Dates::Iso;
@@ -119,6 +125,78 @@ QString SqlDialect::quoteName(const QString &name) const
 QString SqlDialect::pageSql(const QString &sql, qint64 offset, qint64 limit) const
 {
     return orvalis::pageSql(m_flavor, sql, offset, limit);
+}
+
+namespace
+{
+// A name as written in a statement, without its quotes.
+QString unquotedName(const QString &written)
+{
+    const QString s = written.trimmed();
+    if (s.size() < 2)
+        return s;
+    const QChar open = s.front(), close = s.back();
+    if ((open == QLatin1Char('`') && close == open) || (open == QLatin1Char('"') && close == open)) {
+        QString inner = s.mid(1, s.size() - 2);
+        return inner.replace(QString(2, open), QString(open));
+    }
+    if (open == QLatin1Char('[') && close == QLatin1Char(']'))
+        return s.mid(1, s.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+    return s;
+}
+} // namespace
+
+QString SqlDialect::uniqueKeySql(const QString &table) const
+{
+    const QString name = textLiteral(unquotedName(table));
+    switch (m_flavor) {
+    case SqlFlavor::Sqlite:
+        // Only a table with rowids, and only when no column of its own takes
+        // the name.
+        return QStringLiteral(
+                   "SELECT 'rowid' FROM sqlite_master WHERE type = 'table' AND name = %1 "
+                   "COLLATE NOCASE AND sql NOT LIKE '%WITHOUT ROWID%' AND NOT EXISTS "
+                   "(SELECT 1 FROM pragma_table_info(%1) WHERE name IN ('rowid', '_rowid_', 'oid'))")
+            .arg(name);
+    case SqlFlavor::Postgres:
+        return QStringLiteral(
+                   "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                   "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND i.indrelid = "
+                   "to_regclass(%1) ORDER BY array_position(i.indkey, a.attnum)")
+            .arg(textLiteral(table));
+    case SqlFlavor::MySql:
+        return QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
+                              "CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 "
+                              "ORDER BY ORDINAL_POSITION")
+            .arg(name);
+    default:
+        return {};
+    }
+}
+
+QString SqlDialect::keyLiteral(const QVariant &value) const
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toString();
+    case QMetaType::QString:
+        return textLiteral(value.toString());
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? textLiteral(value.toDate().toString(Qt::ISODate)) : QString();
+    case QMetaType::Double:
+        // SQLite stores the double it gave; 17 digits read back the same one.
+        // A server's double may stand for a decimal it rounded.
+        if (m_flavor == SqlFlavor::Sqlite && std::isfinite(value.toDouble()))
+            return QString::number(value.toDouble(), 'g', 17);
+        return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace orvalis

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace orvalis
 {
@@ -71,6 +72,20 @@ public:
     // engine has no syntax for it.
     QString pageSql(const QString &sql, qint64 offset, qint64 limit) const;
 
+    // Where NULL sorts in an ascending ORDER BY: first (SQLite, MySQL and
+    // MariaDB, SQL Server) or last (PostgreSQL, Oracle). A descending order
+    // puts it at the other end.
+    bool nullsFirst() const { return m_nullsFirst; }
+    // A statement whose rows name the columns that tell one row of `table`
+    // (as the statement writes it, quotes and all) from every other: its primary key, or
+    // SQLite's rowid. Empty when the engine has no way known here; the
+    // statement may also return no row (a view, a table without a key).
+    QString uniqueKeySql(const QString &table) const;
+    // `value` as a literal that compares equal to the stored value it was
+    // read from, or empty when it cannot be written exactly here (a double
+    // read from a server, a timestamp, bytes).
+    QString keyLiteral(const QVariant &value) const;
+
 private:
     enum class Dates { Slash, Iso, Hash };
     enum class Like { Brackets, Escape };
@@ -82,6 +97,7 @@ private:
     Like m_like = Like::Escape;
     bool m_backslash = false;
     bool m_escapeBracket = false; // SQL Server's LIKE reads [...] as a set
+    bool m_nullsFirst = true;
     QStringList m_tables;
 };
 

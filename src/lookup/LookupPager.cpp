@@ -20,7 +20,7 @@ bool LookupPager::run(const QString &extra)
         m_error = DbError::noConnection();
         return false;
     }
-    m_set = std::make_unique<DbPagedRecordSet>(m_connection.database(), m_connection.flavor(),
+    m_set = std::make_unique<DbPagedRecordSet>(m_connection.database(), m_connection.dialect(),
                                                m_connection.secret());
     m_set->setRowLimit(kLookupMaxRecs);
     // Page 1 before the count: a search with few matches is then one pass

@@ -17,11 +17,16 @@ QString countText(qint64 n)
 } // namespace
 
 ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerPage, int currentPage,
-                             int pageCount, RunEnd end, qint64 readLimit)
+                             int pageCount, RunEnd end, qint64 readLimit, CountState count, bool more)
 {
     ReportCounts c;
+    const bool known = count == CountState::Known || end == RunEnd::NotRun;
     // Before a run nothing has been counted; after one, no rows is "0".
-    c.countLabel = QStringLiteral("該当件数: ") + (end == RunEnd::NotRun ? QString() : countText(totalCount));
+    QString number = end == RunEnd::NotRun ? QString() : countText(totalCount);
+    if (!known)
+        number = count == CountState::Counting ? QStringLiteral("件数を数えています...")
+                                               : QStringLiteral("不明（件数を数えられませんでした）");
+    c.countLabel = QStringLiteral("該当件数: ") + number;
     if (end == RunEnd::Capped)
         c.countLabel +=
             QStringLiteral("（読込件数の上限 ") + countText(readLimit) + QStringLiteral(" 件で打ち切り）");
@@ -31,13 +36,22 @@ ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerP
         const QString n = FormatValue(QVariant(recsPerPage), QStringLiteral("####"));
         c.prevCaption = QStringLiteral("<前の") + n + QStringLiteral("件");
         c.nextCaption = QStringLiteral("次の") + n + QStringLiteral("件>");
-        if (pageCount != 0)
+        if (!known && currentPage > 0)
+            c.pageLabel = FormatValue(QVariant(currentPage), QStringLiteral("####")) +
+                          (count == CountState::Counting ? QStringLiteral("/…") : QStringLiteral("/?")) +
+                          QStringLiteral(" ページを表示");
+        else if (pageCount != 0)
             c.pageLabel = FormatValue(QVariant(currentPage), QStringLiteral("####")) + QLatin1Char('/') +
                           FormatValue(QVariant(pageCount), QStringLiteral("####")) +
                           QStringLiteral(" ページを表示");
     }
     c.prevEnabled = c.firstEnabled = currentPage > 1;
     c.nextEnabled = c.lastEnabled = currentPage < pageCount;
+    if (!known) {
+        c.nextEnabled = more;
+        // The last page waits for the count; without one it cannot be found.
+        c.lastEnabled = more && count == CountState::Counting;
+    }
     return c;
 }
 

@@ -21,6 +21,10 @@ inline ReportMode reportModeOf(int mode)
 // a result cut at the read limit, or rows kept from a cancelled run.
 enum class RunEnd { NotRun, Complete, Capped, Interrupted };
 
+// Whether the row count of a search-mode run is known: page 1 is shown
+// before the count, which follows in the background (or could not be made).
+enum class CountState { Known, Counting, Failed };
+
 // What the count label, the page label and the four page buttons show after
 // a run or a page move. The window only copies these into its controls.
 struct ReportCounts {
@@ -36,9 +40,13 @@ struct ReportCounts {
 
 // The texts and states of the counters (`ShowCounts`). A capped run names
 // the read limit (`readLimit`) in the count label and an interrupted run says
-// that its rows are partial, so neither passes for a whole result.
+// that its rows are partial, so neither passes for a whole result. While the
+// count is not known the labels say so instead of showing a number, and
+// `more` (another page follows the current one) enables the next and last
+// buttons.
 ReportCounts ShowCountsTexts(ReportMode mode, qint64 totalCount, qint32 recsPerPage, int currentPage,
-                             int pageCount, RunEnd end = RunEnd::Complete, qint64 readLimit = 0);
+                             int pageCount, RunEnd end = RunEnd::Complete, qint64 readLimit = 0,
+                             CountState count = CountState::Known, bool more = false);
 
 // What the end of a run says when it stopped at the read limit: the rows,
 // counts and totals are those of the rows read, not of every matching row.

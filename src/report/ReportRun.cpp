@@ -44,6 +44,9 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_limitHit = false;
     m_reopenPage = 0;
     m_reopenSql.clear();
+    m_countState = CountState::Known;
+    m_countError = {};
+    m_more = m_lastAwaits = m_countCut = m_firstPageComing = false;
     m_pageRows.clear();
     m_keptBlocks.clear();
     m_pending.clear();
@@ -79,8 +82,18 @@ bool ReportRun::start(const DbConnection &connection, const ClsDatAnz &def, Grid
     m_stop = false;
     m_streamDone = false;
     m_limitByCount = false;
-    if (m_paged) {
+    if (m_paged && m_limit > 0) {
+        // The count stops one row past the limit: it comes first.
         m_query->startPaged(m_sql, m_recsPerPage);
+    } else if (m_paged) {
+        // Page 1 at once; the rows are counted meanwhile on a connection of
+        // their own, so that the count never holds up a page.
+        m_countState = CountState::Counting;
+        m_firstPageComing = true;
+        m_query->startFirstPage(m_sql, m_recsPerPage);
+        m_counter = new DbAsyncQuery(connection, this);
+        connect(m_counter, &DbAsyncQuery::counted, this, &ReportRun::onCounted);
+        m_counter->startCount(m_sql);
     } else {
         QString sql = m_sql;
         if (m_limit > 0) {
@@ -100,6 +113,18 @@ bool ReportRun::movePage(PageMove move)
 {
     if (m_busy || !m_query || !m_paged)
         return false;
+    if (move == PageMove::Last && m_countState != CountState::Known) {
+        // Which page is last is known with the count: the move waits for it.
+        if (!m_more || m_countState == CountState::Failed)
+            return false;
+        m_error = {};
+        m_cancelled = false;
+        m_stop = false;
+        m_busy = true;
+        m_lastAwaits = true;
+        m_grid->setRedraw(false);
+        return true;
+    }
     int target = m_currentPage;
     switch (move) {
     case PageMove::Previous:
@@ -120,7 +145,9 @@ bool ReportRun::movePage(PageMove move)
 
 bool ReportRun::gotoPage(int target)
 {
-    if (m_busy || !m_query || !m_paged || target < 1 || target > m_pageCount)
+    // Until the count comes, the pages known are those read and the next.
+    const int reachable = m_countState == CountState::Known ? m_pageCount : m_currentPage + (m_more ? 1 : 0);
+    if (m_busy || !m_query || !m_paged || target < 1 || target > reachable)
         return false;
     m_error = {};
     m_cancelled = false;
@@ -133,8 +160,17 @@ bool ReportRun::gotoPage(int target)
         m_query->startPaged(m_sql, m_recsPerPage);
         return true;
     }
-    m_query->requestPage(target);
+    requestPage(target);
     return true;
+}
+
+void ReportRun::requestPage(int page)
+{
+    // The worker pages by key from the end only with the count.
+    if (m_countState == CountState::Known)
+        m_query->requestPage(page, m_found, m_countCut);
+    else
+        m_query->requestPage(page);
 }
 
 void ReportRun::cancel()
@@ -142,6 +178,10 @@ void ReportRun::cancel()
     m_stop = true;
     if (m_query)
         m_query->cancel();
+    // The count goes on behind a page on screen; a cancel stops it only
+    // while nothing is shown yet or a move waits for it.
+    if (m_counter && (m_currentPage == 0 || m_lastAwaits))
+        m_counter->cancel();
 }
 
 void ReportRun::close()
@@ -162,7 +202,8 @@ bool ReportRun::isOpen() const
 
 ReportCounts ReportRun::counts() const
 {
-    return ShowCountsTexts(m_mode, m_total, m_recsPerPage, m_currentPage, m_pageCount, runEnd(), m_limit);
+    return ShowCountsTexts(m_mode, m_total, m_recsPerPage, m_currentPage, m_pageCount, runEnd(), m_limit,
+                           m_countState, m_more);
 }
 
 RunEnd ReportRun::runEnd() const
@@ -179,6 +220,16 @@ void ReportRun::onOpened(qint64 recordCount)
     if (!m_paged) {
         emit firstRowsReady(-1, 1);
         return;
+    }
+    const bool pageComing = std::exchange(m_firstPageComing, false);
+    if (recordCount < 0) { // page 1 follows, the count later
+        emit firstRowsReady(-1, 0);
+        return;
+    }
+    if (m_countState == CountState::Counting) {
+        // Page 1 held every row: that is the count.
+        releaseCounter();
+        m_countState = CountState::Known;
     }
     m_found = recordCount;
     m_total = m_limit > 0 ? std::min(recordCount, m_limit) : recordCount;
@@ -200,7 +251,39 @@ void ReportRun::onOpened(qint64 recordCount)
         return;
     }
     emit firstRowsReady(m_total, m_pageCount);
-    m_query->requestPage(1);
+    if (!pageComing)
+        requestPage(1);
+}
+
+void ReportRun::onCounted(qint64 count, bool cut, const DbError &error)
+{
+    if (error.isError()) {
+        m_countState = CountState::Failed;
+        m_countError = error;
+    } else {
+        m_countState = CountState::Known;
+        m_found = count;
+        m_countCut = cut;
+        const qint64 base = m_limit > 0 ? std::min(count, m_limit) : count;
+        m_limitHit = cut || (m_limit > 0 && count > m_limit);
+        m_total = base - m_removed;
+        // Rows can vanish between page 1 and the count: the page on screen
+        // stays a page.
+        m_pageCount = std::max(m_currentPage, int((base + m_recsPerPage - 1) / m_recsPerPage));
+    }
+    releaseCounter(); // after the state: its answer is this one
+    if (std::exchange(m_lastAwaits, false)) {
+        if (m_countState == CountState::Known && m_query && !m_stop) {
+            requestPage(m_pageCount);
+        } else {
+            // The move ends where it started; the labels tell why.
+            m_busy = false;
+            if (m_grid)
+                m_grid->setRedraw(true);
+            emit finished(m_stop);
+        }
+    }
+    emit countReady();
 }
 
 void ReportRun::onRows(const QList<QVariantList> &rows)
@@ -317,10 +400,13 @@ void ReportRun::onStreamFinished(const DbError &error)
         completeFill(false);
 }
 
-void ReportRun::onPage(int page, const QList<QVariantList> &rows, const DbError &error)
+void ReportRun::onPage(int page, const QList<QVariantList> &rows, const DbError &error, bool more)
 {
     if (!m_busy)
         return;
+    const bool known = m_countState == CountState::Known;
+    if (!known)
+        m_more = more;
     if (error.isError()) {
         if (error.isCancelled())
             completeFill(true);
@@ -330,7 +416,7 @@ void ReportRun::onPage(int page, const QList<QVariantList> &rows, const DbError 
     }
     // The read limit ends the last page early.
     const qint64 base = m_limit > 0 ? std::min(m_found, m_limit) : m_found;
-    const qint64 room = std::max<qint64>(0, base - qint64(page - 1) * m_recsPerPage);
+    const qint64 room = known ? std::max<qint64>(0, base - qint64(page - 1) * m_recsPerPage) : rows.size();
     m_pageRows = rows.mid(0, qsizetype(std::min<qint64>(room, rows.size())));
     m_filler->begin(*m_grid, m_pageRows.size());
     m_currentPage = page;
@@ -341,7 +427,8 @@ void ReportRun::onPage(int page, const QList<QVariantList> &rows, const DbError 
         *m_grid, m_pageRows, [this] { return m_stop.load(std::memory_order_relaxed); }, &stopped);
     m_written = m_grid->Rows() - 1 + m_removed;
     // Rows that a formula condition removes from the page shown lower the count.
-    m_total = base - m_removed;
+    if (known)
+        m_total = base - m_removed;
     emit progress(m_written, m_expected);
     completeFill(stopped);
 }
@@ -370,8 +457,26 @@ void ReportRun::fail(const DbError &error)
     emit failed(error);
 }
 
+void ReportRun::releaseCounter()
+{
+    if (!m_counter)
+        return;
+    m_counter->disconnect(this);
+    m_counter->cancel();
+    m_counter->deleteLater();
+    m_counter = nullptr;
+    if (m_countState == CountState::Counting) {
+        m_countState = CountState::Failed;
+        m_countError = DbError::cancelled();
+        // Queued: this may run while the object goes away.
+        QMetaObject::invokeMethod(
+            this, [this] { emit countReady(); }, Qt::QueuedConnection);
+    }
+}
+
 void ReportRun::releaseQuery()
 {
+    releaseCounter();
     if (!m_query)
         return;
     m_query->disconnect(this);
@@ -396,7 +501,8 @@ void ReportRun::refill(const ClsDatAnz &def)
             if (!m_filler->appendRow(*m_grid, *b.block, r))
                 ++m_removed;
     const qint64 base = m_paged ? (m_limit > 0 ? std::min(m_found, m_limit) : m_found) : kept;
-    m_total = base - m_removed;
+    if (!m_paged || m_countState == CountState::Known)
+        m_total = base - m_removed;
     ApplySortAndTotals(*m_grid, *m_def, m_mode, m_colors, m_limitHit);
     m_grid->setRedraw(redrawWas);
 }
@@ -431,6 +537,18 @@ void ReportRun::reformat(const ClsDatAnz &def)
 }
 
 bool ReportRun::waitForDone()
+{
+    waitForPage();
+    if (m_countState == CountState::Counting && m_counter) {
+        QEventLoop loop;
+        const auto a = connect(this, &ReportRun::countReady, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(a);
+    }
+    return !m_error.isError();
+}
+
+bool ReportRun::waitForPage()
 {
     if (m_busy) {
         QEventLoop loop;

@@ -126,9 +126,22 @@ public:
 
     void setTotalColors(const TotalColors &colors) { m_colors = colors; }
 
-    // Runs the event loop until the current request ends; for programs
-    // without a window (orvalis-cli, tests). False when it failed.
+    // Runs the event loop until the current request ends and the row count
+    // is known (or could not be made); for programs without a window
+    // (orvalis-cli, tests). False when it failed.
     bool waitForDone();
+    // Runs the event loop until the current request ends, whether or not the
+    // count has come (the window: page 1 is there to see).
+    bool waitForPage();
+
+    // Search mode shows page 1 before the rows are counted (without a read
+    // limit; a limit makes the count cheap, so it comes first): the count
+    // runs on a connection of its own and countReady() tells when it has
+    // come. Until then totalCount() and pageCount() are not known, the
+    // labels say so, and a move to the last page waits for the count.
+    CountState countState() const { return m_countState; }
+    // Why the count failed (CountState::Failed).
+    const DbError &countError() const { return m_countError; }
 
 signals:
     // The first move: the statement is open and rows follow. totalCount is
@@ -138,13 +151,18 @@ signals:
     void progress(qint64 row, qint64 total);
     void finished(bool cancelled);
     void failed(const orvalis::DbError &error);
+    // The row count of a search-mode run has come (or failed: countState()).
+    void countReady();
 
 private:
+    void onCounted(qint64 count, bool cut, const DbError &error);
+    void requestPage(int page);
+    void releaseCounter();
     void onOpened(qint64 recordCount);
     void onRows(const QList<QVariantList> &rows);
     void onBlock(const std::shared_ptr<const DbRowBlock> &block);
     void onStreamFinished(const DbError &error);
-    void onPage(int page, const QList<QVariantList> &rows, const DbError &error);
+    void onPage(int page, const QList<QVariantList> &rows, const DbError &error, bool more);
     void drain();
     void completeFill(bool cancelled);
     void fail(const DbError &error);
@@ -163,6 +181,7 @@ private:
     std::unique_ptr<ClsDatAnz> m_def;
     std::unique_ptr<ReportFiller> m_filler;
     DbAsyncQuery *m_query = nullptr;
+    DbAsyncQuery *m_counter = nullptr; // counts while page 1 is shown
     GridTable *m_grid = nullptr;
     TotalColors m_colors;
     ReportMode m_mode = ReportMode::Analysis;
@@ -193,8 +212,14 @@ private:
     bool m_onePass = false;
     bool m_ran = false;   // a start() has ended
     int m_reopenPage = 0; // page to show once the reopened record set is counted
-    SqlDialect m_dialect; // the connection's, for rebuilding the statement
-    QString m_reopenSql;  // the statement in a changed order, opened at the next page move
+    CountState m_countState = CountState::Known;
+    DbError m_countError;
+    bool m_more = false;            // a page follows the current one (count not known)
+    bool m_lastAwaits = false;      // a move to the last page waits for the count
+    bool m_countCut = false;        // the count stopped at the read limit
+    bool m_firstPageComing = false; // page 1 follows the open unasked
+    SqlDialect m_dialect;           // the connection's, for rebuilding the statement
+    QString m_reopenSql;            // the statement in a changed order, opened at the next page move
     DbError m_streamError;
 };
 

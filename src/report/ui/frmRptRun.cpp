@@ -179,7 +179,7 @@ void frmRpt::CmdShowClick()
     // A cancel closes the dialog at once; the run ends when the worker has
     // stopped, keeping the rows written so far.
     if (!done)
-        m_run->waitForDone();
+        m_run->waitForPage();
     for (const QMetaObject::Connection &link : links)
         disconnect(link);
 
@@ -217,7 +217,7 @@ void frmRpt::CmdPageClick(int index)
     // the page is filled (and ordered) by the definition as it is now.
     m_run->followDefinition(*m_def);
     if (m_run->movePage(static_cast<ReportRun::PageMove>(index)))
-        m_run->waitForDone();
+        m_run->waitForPage();
     disconnect(link);
     if (failed && !error.isCancelled())
         showRunError(error);
@@ -246,6 +246,14 @@ void frmRpt::configureRun()
     const QColor tip = QToolTip::palette().color(QPalette::ToolTipBase);
     colors.level1Back = tip.rgb();
     m_run->setTotalColors(colors);
+    // Page 1 is on screen before the rows are counted; the labels follow
+    // the count when it comes.
+    connect(m_run.get(), &ReportRun::countReady, this, [this] {
+        ShowCounts();
+        const DbError &error = m_run->countError();
+        if (m_run->countState() == CountState::Failed && error.isError() && !error.isCancelled())
+            showRunError(error);
+    });
 }
 
 void frmRpt::reformat()

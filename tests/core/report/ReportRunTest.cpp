@@ -96,8 +96,11 @@ TEST_F(ReportRunSqlite, SearchModePagesThroughFortyFiveRowsTwentyAtATime)
         firstPages = p;
     });
     ASSERT_TRUE(runReport(m_run, m_conn, def, m_grid));
-    EXPECT_EQ(firstTotal, 45);
-    EXPECT_EQ(firstPages, 3);
+    // Page 1 is full, so it comes before the count.
+    EXPECT_EQ(firstTotal, -1);
+    EXPECT_EQ(firstPages, 0);
+    EXPECT_EQ(m_run.totalCount(), 45);
+    EXPECT_EQ(m_run.pageCount(), 3);
     EXPECT_EQ(columnTexts(m_grid, 1), ids(1, 20));
     EXPECT_EQ(m_run.pageRows().size(), 20) << "only one page is fetched";
     ReportCounts c = m_run.counts();
