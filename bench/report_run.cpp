@@ -2,7 +2,8 @@
 // (Japanese texts, dates, money, integers, nulls):
 // - analysis mode into the table engine with formatting, a two-key sort and
 //   two subtotal levels, beside `sqlite3 -csv` printing the same query;
-// - search mode: the first page (with the row count) and the last page,
+// - search mode: the first page (shown before the row count), the last
+//   page pressed right after it and once counted, and the count alone,
 //   sorted by the database on indexed columns.
 // The table is made once in $ORVALIS_BENCH_DIR (default: the temp folder);
 // $ORVALIS_BENCH_TABLE names another table of the same shape instead.
@@ -223,7 +224,9 @@ void BM_Sqlite3Csv(benchmark::State &state)
 }
 BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// First page: the row count and page 1, as a search-mode run shows it.
+// First page: from the press of "検索開始" to page 1 in the grid, as the
+// window shows it (the row count follows on its own connection and is not
+// waited for).
 void BM_SearchFirstPage(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
@@ -234,7 +237,7 @@ void BM_SearchFirstPage(benchmark::State &state)
     SetupGridColumns(grid, def);
     for (auto _ : state) {
         ReportRun run;
-        if (!run.start(c, def, grid) || !run.waitForDone() || grid.Rows() != 21) {
+        if (!run.start(c, def, grid) || !run.waitForPage() || grid.Rows() != 21) {
             state.SkipWithError("search run failed");
             return;
         }
@@ -242,8 +245,62 @@ void BM_SearchFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_SearchFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The last page ("▼|") of an open search-mode result.
+// The last page as a user reaches it: the report opened (page 1 shown), then
+// "▼|" pressed at once. The figure runs from the press to the last page in
+// the grid, so it holds whatever of the row count was still running (the
+// last page of a numbered list needs it); `counted_first` is the share of
+// presses that found the count already there.
 void BM_SearchLastPage(benchmark::State &state)
+{
+    REQUIRE_TABLE(state)
+    DbConnection c(connectionString());
+    c.open();
+    const ClsDatAnz def = bigDef(1);
+    GridTable grid;
+    SetupGridColumns(grid, def);
+    int countedFirst = 0;
+    for (auto _ : state) {
+        ReportRun run;
+        if (!run.start(c, def, grid) || !run.waitForPage()) {
+            state.SkipWithError("search run failed");
+            return;
+        }
+        countedFirst += run.countState() == CountState::Known ? 1 : 0;
+        QElapsedTimer timer;
+        timer.start();
+        if (!run.movePage(ReportRun::PageMove::Last) || !run.waitForPage() || grid.Rows() != 21 ||
+            run.currentPage() != run.pageCount()) {
+            state.SkipWithError("last page failed");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["counted_first"] = double(countedFirst) / double(state.iterations());
+}
+BENCHMARK(BM_SearchLastPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The row count alone, on its connection of its own (what the first move to
+// the last page may wait for).
+void BM_SearchCount(benchmark::State &state)
+{
+    REQUIRE_TABLE(state)
+    DbConnection c(connectionString());
+    c.open();
+    const ClsDatAnz def = bigDef(1);
+    GridTable grid;
+    SetupGridColumns(grid, def);
+    for (auto _ : state) {
+        ReportRun run;
+        if (!run.start(c, def, grid) || !run.waitForDone() || run.countState() != CountState::Known) {
+            state.SkipWithError("count failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SearchCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// "▼|" pressed again once the count is there (from page 1).
+void BM_SearchLastPageCounted(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
     DbConnection c(connectionString());
@@ -270,7 +327,7 @@ void BM_SearchLastPage(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_SearchLastPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchLastPageCounted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -136,8 +136,23 @@ awk -v t="$tm" -v b="$bm" -v w="$bw" 'BEGIN {
 rm -rf "$out" "$conn"
 
 if [[ $skip10m == 0 ]]; then
-    make_table "$data/road-10m.db" 10000000
-    ORVALIS_BENCH_TABLE=$data/road-10m.db "$bin/bench_report_run" --benchmark_filter='BM_Search' \
+    # Search mode on 10,000,000 rows, in process (from the press to the page
+    # in the grid), beside sqlite3 printing the same page as a plain client
+    # asks for it (LIMIT, and OFFSET for the last page), whole process.
+    db10=$data/road-10m.db
+    make_table "$db10" 10000000
+    page="SELECT id, branch, category, customer, day, amount, qty, price, note, rate FROM big ORDER BY branch, category"
+    rows10=$(sqlite3 "$db10" "SELECT COUNT(*) FROM big")
+    read -r pfw _ _ <<< "$(measure sqlite3 "$db10" "$page LIMIT 20")"
+    read -r plw _ _ <<< "$(measure sqlite3 "$db10" "$page LIMIT 20 OFFSET $((rows10 - 20))")"
+    ORVALIS_BENCH_TABLE=$db10 "$bin/bench_report_run" --benchmark_filter='BM_Search' \
         --benchmark_format=csv 2>/dev/null | grep '^"BM_' | cut -d, -f1,3 |
-        awk -F, '{ gsub(/"/, "", $1); printf "%-32s %8.1f ms (target <= 200)\n", "10M " $1, $2 }'
+        awk -F, -v pf="$pfw" -v pl="$plw" '{
+            gsub(/"/, "", $1); sub(/\/.*/, "", $1)
+            label = $1; peer = ""
+            if ($1 == "BM_SearchFirstPage") { label = "first page"; peer = sprintf("| sqlite3 LIMIT 20 %8.1f ms", pf * 1000) }
+            if ($1 == "BM_SearchLastPage") { label = "last page, End after page 1"; peer = sprintf("| sqlite3 OFFSET   %8.1f ms", pl * 1000) }
+            if ($1 == "BM_SearchLastPageCounted") label = "last page, End once counted"
+            if ($1 == "BM_SearchCount") label = "row count (background)"
+            printf "10M %-28s Orvalis %8.1f ms %s (target <= 200 for the pages)\n", label, $2, peer }'
 fi

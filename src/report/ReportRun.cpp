@@ -227,9 +227,10 @@ void ReportRun::onOpened(qint64 recordCount)
         return;
     }
     if (m_countState == CountState::Counting) {
-        // Page 1 held every row: that is the count.
-        releaseCounter();
+        // Page 1 held every row, or the record set was counted anew: that
+        // is the count.
         m_countState = CountState::Known;
+        releaseCounter();
     }
     m_found = recordCount;
     m_total = m_limit > 0 ? std::min(recordCount, m_limit) : recordCount;

@@ -375,7 +375,13 @@ private slots:
         w->CmdShow->click();
         QVERIFY(messages.messages.isEmpty());
         RptPageBar *bar = w->PageBar;
-        QCOMPARE(bar->LblCount->text(), QStringLiteral("該当件数: 45"));
+        // Page 1 comes before the count: until it arrives the labels say
+        // that it is being counted, never another number.
+        if (bar->LblCount->text() != QStringLiteral("該当件数: 45")) {
+            QCOMPARE(bar->LblCount->text(), QStringLiteral("該当件数: 件数を数えています..."));
+            QCOMPARE(bar->LblPage->text(), QStringLiteral("1/… ページを表示"));
+        }
+        QTRY_COMPARE(bar->LblCount->text(), QStringLiteral("該当件数: 45"));
         QCOMPARE(bar->LblPage->text(), QStringLiteral("1/3 ページを表示"));
         QCOMPARE(bar->CmdPage[0]->text(), QStringLiteral("<前の20件"));
         QCOMPARE(bar->CmdPage[1]->text(), QStringLiteral("次の20件>"));

@@ -169,7 +169,23 @@ void RptDataCommands::saveToFile()
     // that page, as the user says, never the page without saying so.
     bool allRows = false;
     ReportRun &run = m_window.run();
-    if (run.mode() == ReportMode::Search && run.pageCount() > 1 && !m_loaded.hasFileData()) {
+    // The question names the count: a count still running is waited for.
+    if (run.mode() == ReportMode::Search && run.countState() == CountState::Counting) {
+        BusyCursor busy;
+        run.waitForDone();
+    }
+    const bool countless = run.countState() == CountState::Failed && run.counts().nextEnabled;
+    if (run.mode() == ReportMode::Search && countless && !m_loaded.hasFileData()) {
+        const auto answer = showMessage(
+            &m_window, QMessageBox::Question, m_window.caption(),
+            tr("表示中のページは %1 ページ目です（全件数は数えられませんでした）。").arg(run.currentPage()) +
+                QLatin1Char('\n') + tr("検索結果の全ての行をファイルへ保存しますか？") +
+                QStringLiteral("\n\n") + tr("[はい] 全ての行　[いいえ] 表示中のページのみ"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        allRows = answer == QMessageBox::Yes;
+    } else if (run.mode() == ReportMode::Search && run.pageCount() > 1 && !m_loaded.hasFileData()) {
         const QLocale c(QLocale::English);
         const auto answer =
             showMessage(&m_window, QMessageBox::Question, m_window.caption(),
@@ -287,7 +303,11 @@ void RptDataCommands::loadDataFiles(const QStringList &paths)
         before = 0;
     else if (m_loaded.hasFileData())
         before = m_fileTotal;
-    else if (m_window.dataLoaded())
+    else if (m_window.dataLoaded() && m_window.run().countState() == CountState::Counting) {
+        BusyCursor busy;
+        m_window.run().waitForDone(); // the count shown next adds to it
+        before = m_window.run().totalCount();
+    } else if (m_window.dataLoaded())
         before = m_window.run().totalCount();
     else
         for (int r = 1; r < grid.Rows(); ++r)
