@@ -275,7 +275,8 @@ void BM_SearchLastPage(benchmark::State &state)
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["counted_first"] = double(countedFirst) / double(state.iterations());
+    state.SetLabel("count there before End: " + std::to_string(countedFirst) + " of " +
+                   std::to_string(state.iterations()));
 }
 BENCHMARK(BM_SearchLastPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -146,7 +146,7 @@ if [[ $skip10m == 0 ]]; then
     read -r pfw _ _ <<< "$(measure sqlite3 "$db10" "$page LIMIT 20")"
     read -r plw _ _ <<< "$(measure sqlite3 "$db10" "$page LIMIT 20 OFFSET $((rows10 - 20))")"
     ORVALIS_BENCH_TABLE=$db10 "$bin/bench_report_run" --benchmark_filter='BM_Search' \
-        --benchmark_format=csv 2>/dev/null | grep '^"BM_' | cut -d, -f1,3 |
+        --benchmark_format=csv 2>/dev/null | grep '^"BM_' | cut -d, -f1,3,8 |
         awk -F, -v pf="$pfw" -v pl="$plw" '{
             gsub(/"/, "", $1); sub(/\/.*/, "", $1)
             label = $1; peer = ""
@@ -154,5 +154,6 @@ if [[ $skip10m == 0 ]]; then
             if ($1 == "BM_SearchLastPage") { label = "last page, End after page 1"; peer = sprintf("| sqlite3 OFFSET   %8.1f ms", pl * 1000) }
             if ($1 == "BM_SearchLastPageCounted") label = "last page, End once counted"
             if ($1 == "BM_SearchCount") label = "row count (background)"
+            gsub(/"/, "", $3); if ($3 != "") peer = peer " (" $3 ")"
             printf "10M %-28s Orvalis %8.1f ms %s (target <= 200 for the pages)\n", label, $2, peer }'
 fi
