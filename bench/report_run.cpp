@@ -330,6 +330,38 @@ void BM_SearchLastPageCounted(benchmark::State &state)
 }
 BENCHMARK(BM_SearchLastPageCounted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// "<前の20件" from the last page: the page before, read by key backwards
+// from the last page's first row (no rows skipped).
+void BM_SearchPreviousFromLast(benchmark::State &state)
+{
+    REQUIRE_TABLE(state)
+    DbConnection c(connectionString());
+    c.open();
+    const ClsDatAnz def = bigDef(1);
+    GridTable grid;
+    SetupGridColumns(grid, def);
+    ReportRun run;
+    if (!run.start(c, def, grid) || !run.waitForDone()) {
+        state.SkipWithError("search run failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!run.movePage(ReportRun::PageMove::Last) || !run.waitForDone()) {
+            state.SkipWithError("last page failed");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!run.movePage(ReportRun::PageMove::Previous) || !run.waitForDone() || grid.Rows() != 21 ||
+            run.currentPage() != run.pageCount() - 1) {
+            state.SkipWithError("previous page failed");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_SearchPreviousFromLast)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -154,6 +154,7 @@ if [[ $skip10m == 0 ]]; then
             if ($1 == "BM_SearchLastPage") { label = "last page, End after page 1"; peer = sprintf("| sqlite3 OFFSET   %8.1f ms", pl * 1000) }
             if ($1 == "BM_SearchLastPageCounted") label = "last page, End once counted"
             if ($1 == "BM_SearchCount") label = "row count (background)"
+            if ($1 == "BM_SearchPreviousFromLast") label = "previous page from the last"
             gsub(/"/, "", $3); if ($3 != "") peer = peer " (" $3 ")"
             printf "10M %-28s Orvalis %8.1f ms %s (target <= 200 for the pages)\n", label, $2, peer }'
 fi
