@@ -40,6 +40,8 @@ class GridTable;
 //   "中止(&C)"      -> run.cancel(): stops the statement on the server, or
 //                      the fill after the row being written; rows filled so
 //                      far stay (unsorted, no totals, as an interrupted fill)
+//   countReady      -> ShowCounts again (search mode shows page 1 before the
+//                      rows are counted; countState() says where the count is)
 //   page buttons    -> run.movePage(PageMove::Next) ... (same signals)
 //   "再表示(&R)"     -> run.reformat()  (or ApplySortAndTotals directly)
 //   column settings -> SetupGridColumns, then run.refill()
