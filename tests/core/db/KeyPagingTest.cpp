@@ -127,6 +127,15 @@ std::vector<Source> sources()
                 .arg(pg.port)
                 .arg(pg.user, pg.password);
         out.push_back({"PostgreSQL", s, s, serverSetup(QStringLiteral("kp"), QStringLiteral("varchar(10)"))});
+        // The same table through ODBC: values come from another driver.
+        out.push_back(
+            {"ODBC-PostgreSQL",
+             QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=postgres;Uid=%3;Pwd=%4;")
+                 .arg(pg.host)
+                 .arg(pg.port)
+                 .arg(pg.user, pg.password),
+             QString(),
+             {}});
     }
     const test::ServerInfo my = test::mariadbServer();
     if (my.available()) {
@@ -312,7 +321,7 @@ TEST(KeyPaging, EveryWalkGivesTheRowsOfTheUnpagedStatementOnEverySource)
             walk(conn, c);
         ++walked;
     }
-    if (walked < 4)
+    if (walked < 5)
         GTEST_SKIP() << "walked " << walked << " sources; the servers come with ./test.sh";
 }
 
