@@ -150,8 +150,9 @@ if [[ $skip10m == 0 ]]; then
         awk -F, -v pf="$pfw" -v pl="$plw" '{
             gsub(/"/, "", $1); sub(/\/.*/, "", $1)
             label = $1; peer = ""
-            if ($1 == "BM_SearchFirstPage") { label = "first page"; peer = sprintf("| sqlite3 LIMIT 20 %8.1f ms", pf * 1000) }
-            if ($1 == "BM_SearchLastPage") { label = "last page, End after page 1"; peer = sprintf("| sqlite3 OFFSET   %8.1f ms", pl * 1000) }
+            # GNU time gives hundredths of a second: 0 means under 10 ms.
+            if ($1 == "BM_SearchFirstPage") { label = "first page"; peer = sprintf("| sqlite3 LIMIT 20 %8s ms", pf > 0 ? pf * 1000 : "< 10") }
+            if ($1 == "BM_SearchLastPage") { label = "last page, End after page 1"; peer = sprintf("| sqlite3 OFFSET   %8s ms", pl > 0 ? pl * 1000 : "< 10") }
             if ($1 == "BM_SearchLastPageCounted") label = "last page, End once counted"
             if ($1 == "BM_SearchCount") label = "row count (background)"
             if ($1 == "BM_SearchPreviousFromLast") label = "previous page from the last"
