@@ -1,0 +1,164 @@
+#include "print/ui/SheetPrintJob.h"
+
+#include "print/PrintSubmit.h"
+#include "print/SheetPainter.h"
+#include "report/ui/ExportRunner.h"
+#include "shell/SafeFileWriter.h"
+
+#include <QDir>
+#include <QPrintDialog>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QTemporaryFile>
+
+namespace orvalis
+{
+namespace
+{
+
+PrinterChooser &printerChooser()
+{
+    static PrinterChooser instance;
+    return instance;
+}
+
+// Qt's key for the print system options the printer dialog collected
+// (page ranges, pages per sheet, job options ...).
+constexpr auto kPrintSystemOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// What the print system needs beside the file to print it as the dialog
+// chose: paper, copies, sides, orientation and the dialog's own options.
+QList<PrintOption> jobOptions(QPrinter &printer)
+{
+    QList<PrintOption> options;
+    const QPageLayout layout = printer.pageLayout();
+    options.append({QByteArrayLiteral("media"), layout.pageSize().key().toLocal8Bit()});
+    if (printer.copyCount() > 1) {
+        options.append({QByteArrayLiteral("copies"), QByteArray::number(printer.copyCount())});
+        if (printer.collateCopies())
+            options.append({QByteArrayLiteral("Collate"), QByteArrayLiteral("True")});
+    }
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.append({QByteArrayLiteral("sides"), QByteArrayLiteral("one-sided")});
+        break;
+    case QPrinter::DuplexAuto:
+        options.append({QByteArrayLiteral("sides"), landscape ? QByteArrayLiteral("two-sided-short-edge")
+                                                              : QByteArrayLiteral("two-sided-long-edge")});
+        break;
+    case QPrinter::DuplexLongSide:
+        options.append({QByteArrayLiteral("sides"), QByteArrayLiteral("two-sided-long-edge")});
+        break;
+    case QPrinter::DuplexShortSide:
+        options.append({QByteArrayLiteral("sides"), QByteArrayLiteral("two-sided-short-edge")});
+        break;
+    }
+    if (landscape)
+        options.append({QByteArrayLiteral("landscape"), QByteArray()});
+    const QStringList chosen = printer.printEngine()->property(kPrintSystemOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        options.append({chosen.at(i).toLocal8Bit(), chosen.at(i + 1).toLocal8Bit()});
+    return options;
+}
+
+// Draws every page on the printer, whose output has been turned to the
+// spool file, on a worker behind the progress box.
+bool drawPages(QWidget *owner, const SheetPainter &painter, QPrinter &printer, WriteProgress &progress,
+               QString *error)
+{
+    bool drawn = false;
+    runBehindProgressBox(owner, QObject::tr("印刷中...  しばらくお待ちください。"), progress,
+                         [&] { drawn = painter.paintAll(printer, error, &progress); });
+    return drawn;
+}
+
+QString failed(const QString &reason)
+{
+    return QObject::tr("以下の原因で印刷することができませんでした。") + QStringLiteral("\n\n") + reason;
+}
+
+} // namespace
+
+void setPrinterChooser(PrinterChooser chooser)
+{
+    printerChooser() = std::move(chooser);
+}
+
+bool choosePrinter(QWidget *owner, QPrinter &printer)
+{
+    if (printerChooser())
+        return printerChooser()(printer);
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrintOutcome printSheetInBackground(QWidget *owner, const SheetPainter &painter, QPrinter &printer)
+{
+    PrintOutcome outcome;
+    if (!printer.isValid()) {
+        outcome.message = failed(QObject::tr("印刷先のプリンタがありません。"));
+        return outcome;
+    }
+    const QString target = printer.outputFileName();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat || !target.isEmpty();
+    if (toFile && target.isEmpty()) {
+        outcome.message = failed(QObject::tr("出力先のファイル名がありません。"));
+        return outcome;
+    }
+    WriteProgress progress;
+    QString error;
+    bool drawn = false;
+    if (toFile) {
+        // The printer's engine writes into an unnamed file beside the target,
+        // which replaces the target only when complete.
+        SafeFileWriter file(target);
+        if (!file.open()) {
+            outcome.message = failed(file.error());
+            return outcome;
+        }
+        printer.setOutputFileName(file.libraryPath());
+        drawn = drawPages(owner, painter, printer, progress, &error) && !progress.cancelled();
+        printer.setOutputFileName(target);
+        if (drawn && !file.commit()) {
+            drawn = false;
+            error = file.error();
+        }
+        if (!drawn)
+            file.discard();
+    } else {
+        // A printer: the engine writes the job into an owner-only spool
+        // file (a name without ".pdf" keeps the printer's own engine, which
+        // then writes the file instead of sending it), handed to the print
+        // system once complete.
+        QTemporaryFile spool(QDir::temp().filePath(QStringLiteral("orvalis-print-XXXXXX")));
+        if (!spool.open()) {
+            outcome.message = failed(spool.errorString());
+            return outcome;
+        }
+        spool.close();
+        const QString printerName = printer.printerName();
+        printer.setOutputFileName(spool.fileName());
+        drawn = drawPages(owner, painter, printer, progress, &error) && !progress.cancelled();
+        printer.setOutputFileName(QString());
+        if (drawn)
+            drawn = submitPrintFile(printerName, spool.fileName(), printer.docName(), jobOptions(printer),
+                                    &error);
+    }
+    outcome.pages = int(progress.done());
+    if (progress.cancelled()) {
+        outcome.cancelled = true;
+        outcome.message = QObject::tr("印刷を中止しました。") + QLatin1Char('\n') +
+                          (toFile ? QObject::tr("ファイルは変更されていません。")
+                                  : QObject::tr("プリンタへは何も送っていません。"));
+        return outcome;
+    }
+    if (!drawn) {
+        outcome.message = failed(error.isEmpty() ? QObject::tr("印刷を完了できませんでした。") : error);
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace orvalis
