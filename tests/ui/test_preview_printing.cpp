@@ -1,7 +1,7 @@
 // "印刷" of the print preview, offscreen: a PDF-output printer (printing to
 // a file) stands in for a printer and goes through the same path as one.
 // The pages are drawn on a worker while the window keeps answering, every
-// page reaches the output, "中止" mid-print leaves no job (the old file as
+// page (or the pages chosen) reaches the output, "中止" mid-print leaves no job (the old file as
 // it was, no new or temporary file) and says so, and a job that cannot be
 // made is reported as a failure.
 #include "../core/print/PrintFixture.h"
@@ -226,6 +226,46 @@ private slots:
                  qPrintable(told.text));
         QVERIFY(told.text.size() > QStringLiteral("以下の原因で印刷することができませんでした。\n\n").size());
         QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Pages from-to chosen in the printer dialog: those pages are printed;
+    // a range past the last page is refused with the page count.
+    void printsThePagesChosen_data()
+    {
+        QTest::addColumn<int>("fromLast"); // from, counted back from the last page (0 = last)
+        QTest::addColumn<int>("span");     // to = from + span
+        QTest::addColumn<int>("printed");  // -1: refused
+        QTest::newRow("two pages") << 3 << 1 << 2;
+        QTest::newRow("past the end cut to the last") << 0 << 5 << 1;
+        QTest::newRow("after the last page") << -1 << 1 << -1;
+    }
+
+    void printsThePagesChosen()
+    {
+        QFETCH(int, fromLast);
+        QFETCH(int, span);
+        QFETCH(int, printed);
+        openPreview(300);
+        const int from = m_preview->pageCount() - fromLast;
+        const QString target = m_dir.filePath(QStringLiteral("範囲.pdf"));
+        setPrinterChooser([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(target);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, from + span);
+            return true;
+        });
+        m_preview->CmdPrint->click();
+        if (printed < 0) {
+            QCOMPARE(m_capture->messages.size(), 1);
+            QCOMPARE(m_capture->messages.constFirst().icon, QMessageBox::Warning);
+            QVERIFY2(m_capture->messages.constFirst().text.contains(QString::number(m_preview->pageCount())),
+                     qPrintable(m_capture->messages.constFirst().text));
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QVERIFY2(m_capture->messages.isEmpty(), qPrintable(m_capture->messages.value(0).text));
+        QCOMPARE(pdfPages(target), printed);
     }
 
     // Closing the printer dialog prints nothing and says nothing.

@@ -67,9 +67,16 @@ QList<PrintOption> jobOptions(QPrinter &printer)
 bool drawPages(QWidget *owner, const SheetPainter &painter, QPrinter &printer, WriteProgress &progress,
                QString *error)
 {
+    // Pages from-to chosen in the dialog are ours to pick; other page
+    // choices travel to the print system with the job's options.
+    int first = 1, last = INT_MAX;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage();
+        last = std::max(first, printer.toPage());
+    }
     bool drawn = false;
     runBehindProgressBox(owner, QObject::tr("印刷中...  しばらくお待ちください。"), progress,
-                         [&] { drawn = painter.paintAll(printer, error, &progress); });
+                         [&] { drawn = painter.paintAll(printer, error, &progress, first, last); });
     return drawn;
 }
 
@@ -85,11 +92,12 @@ void setPrinterChooser(PrinterChooser chooser)
     printerChooser() = std::move(chooser);
 }
 
-bool choosePrinter(QWidget *owner, QPrinter &printer)
+bool choosePrinter(QWidget *owner, QPrinter &printer, int pageCount)
 {
     if (printerChooser())
         return printerChooser()(printer);
     QPrintDialog dialog(&printer, owner);
+    dialog.setMinMax(1, std::max(1, pageCount));
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -104,6 +112,11 @@ PrintOutcome printSheetInBackground(QWidget *owner, const SheetPainter &painter,
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat || !target.isEmpty();
     if (toFile && target.isEmpty()) {
         outcome.message = failed(QObject::tr("出力先のファイル名がありません。"));
+        return outcome;
+    }
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > painter.pageCount()) {
+        outcome.message =
+            failed(QObject::tr("印刷するページがありません (全 %1 ページ)。").arg(painter.pageCount()));
         return outcome;
     }
     WriteProgress progress;

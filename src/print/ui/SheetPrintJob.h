@@ -12,10 +12,11 @@ namespace orvalis
 
 class SheetPainter;
 
-// The printer dialog: true when the user chose a printer (or a file) and
-// pressed print. Tests put a chooser in its place that sets the printer up
-// without a dialog; an empty one restores the dialog.
-bool choosePrinter(QWidget *owner, QPrinter &printer);
+// The printer dialog (pages 1 to pageCount to choose from): true when the
+// user chose a printer (or a file) and pressed print. Tests put a chooser
+// in its place that sets the printer up without a dialog; an empty one
+// restores the dialog.
+bool choosePrinter(QWidget *owner, QPrinter &printer, int pageCount);
 using PrinterChooser = std::function<bool(QPrinter &printer)>;
 void setPrinterChooser(PrinterChooser chooser);
 
@@ -26,7 +27,9 @@ struct PrintOutcome {
     QString message; // for the user, when not ok
 };
 
-// Prints every page of the sheet on the printer the user chose. The pages
+// Prints the sheet on the printer the user chose: every page, or the pages
+// from-to chosen in the dialog (other page choices, such as a list of
+// pages, are the print system's options of the job). The pages
 // are drawn on a worker thread behind the progress box with "中止", so the
 // window keeps answering. The job is spooled: a printer receives it only
 // once every page is drawn, and a file (the printer's output file) is

@@ -343,7 +343,7 @@ void frmXlsRpt::print()
     printer.setFullPage(true);
     printer.setPageLayout(m_painter->pageLayout());
     printer.setDocName(piPrnTitle);
-    if (!choosePrinter(this, printer))
+    if (!choosePrinter(this, printer, m_painter->pageCount()))
         return;
     const PrintOutcome outcome = printSheetInBackground(this, *m_painter, printer);
     if (!outcome.ok)
