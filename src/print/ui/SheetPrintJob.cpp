@@ -62,10 +62,15 @@ QList<PrintOption> jobOptions(QPrinter &printer)
     return options;
 }
 
-// Draws every page on the printer, whose output has been turned to the
-// spool file, on a worker behind the progress box.
-bool drawPages(QWidget *owner, const SheetPainter &painter, QPrinter &printer, WriteProgress &progress,
-               QString *error)
+// What became of a spooled job.
+enum class JobEnd { Done, Cancelled, Failed };
+
+// On a worker behind the progress box: draws the pages on the printer,
+// whose output has been turned to the spool, then, unless "中止" was
+// pressed, hands the complete spool on (finish: commit or submit, which may
+// take a while for thousands of pages, so not on the window's thread).
+JobEnd runJob(QWidget *owner, const SheetPainter &painter, QPrinter &printer, WriteProgress &progress,
+              const std::function<bool(QString *)> &finish, QString *error)
 {
     // Pages from-to chosen in the dialog are ours to pick; other page
     // choices travel to the print system with the job's options.
@@ -74,10 +79,15 @@ bool drawPages(QWidget *owner, const SheetPainter &painter, QPrinter &printer, W
         first = printer.fromPage();
         last = std::max(first, printer.toPage());
     }
-    bool drawn = false;
-    runBehindProgressBox(owner, QObject::tr("印刷中...  しばらくお待ちください。"), progress,
-                         [&] { drawn = painter.paintAll(printer, error, &progress, first, last); });
-    return drawn;
+    JobEnd end = JobEnd::Failed;
+    runBehindProgressBox(owner, QObject::tr("印刷中...  しばらくお待ちください。"), progress, [&] {
+        const bool drawn = painter.paintAll(printer, error, &progress, first, last);
+        if (progress.cancelled())
+            end = JobEnd::Cancelled; // a "中止" that came once every page was drawn counts too
+        else if (drawn)
+            end = finish(error) ? JobEnd::Done : JobEnd::Failed;
+    });
+    return end;
 }
 
 QString failed(const QString &reason)
@@ -121,7 +131,7 @@ PrintOutcome printSheetInBackground(QWidget *owner, const SheetPainter &painter,
     }
     WriteProgress progress;
     QString error;
-    bool drawn = false;
+    JobEnd end = JobEnd::Failed;
     if (toFile) {
         // The printer's engine writes into an unnamed file beside the target,
         // which replaces the target only when complete.
@@ -131,13 +141,17 @@ PrintOutcome printSheetInBackground(QWidget *owner, const SheetPainter &painter,
             return outcome;
         }
         printer.setOutputFileName(file.libraryPath());
-        drawn = drawPages(owner, painter, printer, progress, &error) && !progress.cancelled();
+        end = runJob(
+            owner, painter, printer, progress,
+            [&](QString *why) {
+                if (file.commit())
+                    return true;
+                *why = file.error();
+                return false;
+            },
+            &error);
         printer.setOutputFileName(target);
-        if (drawn && !file.commit()) {
-            drawn = false;
-            error = file.error();
-        }
-        if (!drawn)
+        if (end != JobEnd::Done)
             file.discard();
     } else {
         // A printer: the engine writes the job into an owner-only spool
@@ -152,21 +166,24 @@ PrintOutcome printSheetInBackground(QWidget *owner, const SheetPainter &painter,
         spool.close();
         const QString printerName = printer.printerName();
         printer.setOutputFileName(spool.fileName());
-        drawn = drawPages(owner, painter, printer, progress, &error) && !progress.cancelled();
+        end = runJob(
+            owner, painter, printer, progress,
+            [&](QString *why) {
+                return submitPrintFile(printerName, spool.fileName(), printer.docName(), jobOptions(printer),
+                                       why);
+            },
+            &error);
         printer.setOutputFileName(QString());
-        if (drawn)
-            drawn = submitPrintFile(printerName, spool.fileName(), printer.docName(), jobOptions(printer),
-                                    &error);
     }
     outcome.pages = int(progress.done());
-    if (progress.cancelled()) {
+    if (end == JobEnd::Cancelled) {
         outcome.cancelled = true;
         outcome.message = QObject::tr("印刷を中止しました。") + QLatin1Char('\n') +
                           (toFile ? QObject::tr("ファイルは変更されていません。")
                                   : QObject::tr("プリンタへは何も送っていません。"));
         return outcome;
     }
-    if (!drawn) {
+    if (end == JobEnd::Failed) {
         outcome.message = failed(error.isEmpty() ? QObject::tr("印刷を完了できませんでした。") : error);
         return outcome;
     }
