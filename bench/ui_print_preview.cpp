@@ -4,7 +4,10 @@
 //   page alone (the least any preview must do), and laying the sheet out;
 // - jumping from page 1 to the last page and drawing it;
 // - "保存" as PDF and as a workbook on the worker thread, with the longest
-//   time the window's event loop went without a turn meanwhile.
+//   time the window's event loop went without a turn meanwhile;
+// - "印刷" to a PDF printer through the window's path (pages drawn on the
+//   worker), beside its peer, the same pages drawn on the window's thread
+//   as printing did before, with the window's longest pause in each.
 // The demo database is made once in a temporary folder.
 #include "db/DbConnection.h"
 #include "db/DemoDatabase.h"
@@ -12,12 +15,14 @@
 #include "print/SheetLayout.h"
 #include "print/SheetPainter.h"
 #include "print/ui/SheetPageView.h"
+#include "print/ui/SheetPrintJob.h"
 #include "print/ui/frmXlsRpt.h"
 #include "report/ExportFile.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
 #include "report/ReportRun.h"
 #include "report/ui/ExportRunner.h"
+#include "shell/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +30,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -75,6 +83,8 @@ Report &report()
         ReportRun run;
         if (!run.start(c, r->def, r->grid) || !run.waitForDone())
             r->error = run.lastError().description;
+        // The report opens folded to its product totals: every row unfolded.
+        r->grid.setOutlineLevel(-1);
         return r;
     }();
     return *r;
@@ -214,6 +224,88 @@ BENCHMARK(SaveInBackground)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("xlsx")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The longest time the event loop went without a turn while run() ran: a
+// 10 ms timer notes the gaps between its ticks.
+template <typename Run> qint64 longestPauseMs(Run run)
+{
+    qint64 longest = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start(10);
+    run();
+    tick.stop();
+    return std::max(longest, sinceTick.elapsed());
+}
+
+qint64 pdfPages(const QString &file)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    if (!info.waitForFinished(120000))
+        return -1;
+    const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? -1 : out.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+}
+
+// "印刷" in the preview, the printer dialog answered with a PDF printer
+// (arg 0), or the peer (arg 1): the same printer, every page drawn on the
+// window's thread.
+void PrintToPdfPrinter(benchmark::State &state)
+{
+    REQUIRE_REPORT(state)
+    const bool onWindowThread = state.range(0) == 1;
+    const QString target = r.dir.filePath(QStringLiteral("printed.pdf"));
+    MessageCapture messages;
+    frmXlsRpt preview;
+    setInputs(preview, r);
+    preview.piPrinterAvailable = true;
+    preview.BuildSheet();
+    preview.show();
+    setPrinterChooser([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        return true;
+    });
+    qint64 pause = 0;
+    for (auto _ : state) {
+        QFile::remove(target);
+        pause = longestPauseMs([&] {
+            if (!onWindowThread) {
+                preview.CmdPrint->click();
+                return;
+            }
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setFullPage(true);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(target);
+            SheetPainter(preview.layout()).paintAll(printer);
+        });
+    }
+    setPrinterChooser({});
+    if (!messages.messages.isEmpty()) {
+        state.SkipWithError(messages.messages.constFirst().text.toStdString().c_str());
+        return;
+    }
+    const qint64 pages = pdfPages(target);
+    if (pages != preview.pageCount()) {
+        state.SkipWithError("the printed file does not hold every page");
+        return;
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["longest_ui_pause_ms"] = double(pause);
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+BENCHMARK(PrintToPdfPrinter)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("peer_on_window_thread")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -10,7 +10,7 @@ ORVALIS_PACKAGES=(
   qt6-translations-l10n desktop-file-utils dpkg-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
   unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev sqlite3 libsqlite3-dev
-  libxlsxwriter-dev zlib1g-dev libzip-dev mdbtools mdbtools-dev
+  libxlsxwriter-dev zlib1g-dev libzip-dev mdbtools mdbtools-dev libcups2-dev
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang-format poppler-utils openbox

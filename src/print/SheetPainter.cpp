@@ -261,8 +261,11 @@ void SheetPainter::paintPage(QPainter &painter, int page) const
     paintBlock(painter, page % blocks, page / blocks);
 }
 
-bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProgress *progress) const
+bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProgress *progress, int first,
+                            int last) const
 {
+    const int from = std::max(first, 1) - 1;
+    const int to = std::min(last, pageCount());
     device.setPageLayout(pageLayout());
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -272,8 +275,8 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProg
     }
     const double toDevice = device.logicalDpiX() / 72.0;
     if (progress)
-        progress->setTotal(pageCount());
-    for (int page = 0; page < pageCount(); ++page) {
+        progress->setTotal(std::max(0, to - from));
+    for (int page = from; page < to; ++page) {
         if (writeCancelled(progress)) {
             if (error)
                 *error = WriteProgress::cancelledText();
@@ -281,8 +284,8 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProg
             return false;
         }
         if (progress)
-            progress->setDone(page);
-        if (page > 0 && !device.newPage()) {
+            progress->setDone(page - from);
+        if (page > from && !device.newPage()) {
             if (error)
                 *error = QStringLiteral("ページを追加できません。");
             return false;
@@ -293,7 +296,7 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProg
         painter.restore();
     }
     if (progress)
-        progress->setDone(pageCount());
+        progress->setDone(std::max(0, to - from));
     return painter.end();
 }
 

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QRectF>
 
+#include <climits>
 #include <vector>
 
 class QPainter;
@@ -45,11 +46,12 @@ public:
     // Draws page (0-based) on a painter whose units are points from the
     // paper's top left corner.
     void paintPage(QPainter &painter, int page) const;
-    // Draws every page on the device (newPage between them). The device's
-    // page layout is set first. progress (optional) counts the pages and
-    // stops the drawing when cancelled (false, with its reason).
-    bool paintAll(QPagedPaintDevice &device, QString *error = nullptr,
-                  WriteProgress *progress = nullptr) const;
+    // Draws every page on the device (newPage between them), or the pages
+    // first to last (1-based, clamped to the pages there are) when given.
+    // The device's page layout is set first. progress (optional) counts the
+    // pages and stops the drawing when cancelled (false, with its reason).
+    bool paintAll(QPagedPaintDevice &device, QString *error = nullptr, WriteProgress *progress = nullptr,
+                  int first = 1, int last = INT_MAX) const;
 
     void setDate(const QDate &date) { m_date = date; }
 

@@ -3,6 +3,7 @@
 #include "definition/ClsDatAnz.h"
 #include "print/SheetWriter.h"
 #include "print/ui/SheetPageView.h"
+#include "print/ui/SheetPrintJob.h"
 #include "report/ExportFile.h"
 #include "report/Exporter.h"
 #include "report/GridTable.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -343,12 +343,12 @@ void frmXlsRpt::print()
     printer.setFullPage(true);
     printer.setPageLayout(m_painter->pageLayout());
     printer.setDocName(piPrnTitle);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!choosePrinter(this, printer, m_painter->pageCount()))
         return;
-    QString error;
-    if (!m_painter->paintAll(printer, &error))
-        showMessage(this, QMessageBox::Warning, caption(), error);
+    const PrintOutcome outcome = printSheetInBackground(this, *m_painter, printer);
+    if (!outcome.ok)
+        showMessage(this, outcome.cancelled ? QMessageBox::Information : QMessageBox::Warning, caption(),
+                    outcome.message);
 }
 
 void frmXlsRpt::save()

@@ -30,7 +30,8 @@ class SheetPageView;
 // with paper, zoom and page controls, prints them, or saves the sheet.
 // Pages are drawn one at a time as they are shown (SheetPageView), so the
 // window opens and reaches any page at once whatever the page count; files
-// are written on a worker thread with a progress box and "中止".
+// are written and pages printed on a worker thread with a progress box and
+// "中止".
 // Set the pi… inputs, then exec(). With piMode2 ("XLSX" or "PDF") and
 // piMode2Fnm set, exec() only writes that file, shows the outcome and
 // returns.

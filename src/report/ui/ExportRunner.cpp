@@ -14,21 +14,19 @@
 namespace orvalis
 {
 
-ExportOutcome writeExportFileInBackground(QWidget *owner, ExportRequest request)
+void runBehindProgressBox(QWidget *owner, const QString &message, WriteProgress &progress,
+                          const std::function<void()> &work)
 {
-    WriteProgress progress;
-    request.progress = &progress;
-    ExportOutcome outcome;
-    std::unique_ptr<QThread> worker(QThread::create([&] { outcome = writeExportFile(request); }));
+    std::unique_ptr<QThread> worker(QThread::create(work));
 
     worker->start();
-    // A small file is written before a box could be read: none is shown.
+    // Small work ends before a box could be read: none is shown.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool quick = worker->wait(QDeadlineTimer(100));
     QApplication::restoreOverrideCursor();
     if (!quick) {
         frmRunning dialog(owner);
-        dialog.setMessage(QObject::tr("ファイルへ保存中...  しばらくお待ちください。"));
+        dialog.setMessage(message);
         QProgressBar *bar = dialog.progressBar();
         bar->setRange(0, 0);
         bar->show();
@@ -52,8 +50,17 @@ ExportOutcome writeExportFileInBackground(QWidget *owner, ExportRequest request)
         if (!worker->isFinished())
             dialog.exec();
     }
-    // After "中止" the writer stops at its next row or page.
+    // After "中止" the work stops at its next piece.
     worker->wait();
+}
+
+ExportOutcome writeExportFileInBackground(QWidget *owner, ExportRequest request)
+{
+    WriteProgress progress;
+    request.progress = &progress;
+    ExportOutcome outcome;
+    runBehindProgressBox(owner, QObject::tr("ファイルへ保存中...  しばらくお待ちください。"), progress,
+                         [&] { outcome = writeExportFile(request); });
     return outcome;
 }
 
