@@ -364,6 +364,21 @@ bool ReportFiller::computeFormulas()
             m_formulaTexts[k] = blankIfEmpty(col.compiledFormula->eval(m_defRow, col.format));
             continue;
         }
+        if (col.lazyNumber && !col.tested) {
+            // Calculated without text: the number its text reads back as.
+            double value = 0;
+            const CompiledFormula::Result result = col.compiledFormula->evalNumber(m_defRow, value);
+            if (result == CompiledFormula::Result::Number) {
+                m_formulaValue[k] = value;
+                m_formulaHasValue[k] = true;
+                continue;
+            }
+            if (result == CompiledFormula::Result::Empty) {
+                m_formulaHasValue[k] = false;
+                m_formulaTexts[k] = col.nullText;
+                continue;
+            }
+        }
         const QString raw = col.compiledFormula->eval(m_defRow, QString());
         m_formulaRaw[k] = raw;
         bool ok = false;
