@@ -487,6 +487,29 @@ Currency currencyOf(const QVariant &value)
     return c;
 }
 
+// Whether ValueText(value) is a whole number's digits (with "-" when
+// negative) that the reader takes exactly: below 2^53.
+bool wholeNumberText(const QVariant &value, qint64 &whole)
+{
+    const qint64 exact = qint64(1) << 53;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        whole = value.toLongLong();
+        return whole < exact && whole > -exact;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (!(std::fabs(d) < 1e15 && d == std::trunc(d)))
+            return false;
+        whole = qint64(d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // The number the reader makes of Currency::toString() without its sign:
 // whole digits, then each decimal digit times a tenth of the one before.
 double magnitudeAsRead(const Currency &c)
@@ -681,7 +704,7 @@ CompiledFormula::CompiledFormula(const QString &resultType, const QString &store
     for (const Token &token : m_tokens) {
         if (token.kind == Token::Text && token.text.contains(QLatin1Char('\'')))
             return; // quoted texts are compared as text
-        if (token.kind != Token::Text && (token.kind != Token::Number || ++slotCount > kMaxSlots))
+        if (token.kind != Token::Text && (token.kind == Token::Quoted || ++slotCount > kMaxSlots))
             return;
     }
     m_slots = true;
@@ -818,10 +841,17 @@ bool CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
         if (token.column >= row.size())
             throw EvalError();
         const QVariant &v = row.at(token.column);
-        if (!v.isNull()) {
+        if (token.kind == Token::Number && !v.isNull()) {
             const Currency c = currencyOf(v);
             key |= (c.scaled < 0 ? 2u : 1u) << (2 * slot);
             slotValues[slot] = magnitudeAsRead(c);
+        } else if (!v.isNull()) {
+            // Written as it is: only whole numbers are digits alone.
+            qint64 whole = 0;
+            if (!wholeNumberText(v, whole))
+                return false;
+            key |= (whole < 0 ? 2u : 1u) << (2 * slot);
+            slotValues[slot] = double(whole < 0 ? -whole : whole);
         }
         ++slot;
     }

@@ -16,11 +16,9 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-const QList<FormulaColumn> kColumns = {{S("M"), S("NUMBER")},
-                                       {S("Q"), S("NUMBER")},
-                                       {S("R"), S("NUMBER")},
-                                       {S("S"), S("STRING")},
-                                       {S("Y"), S("YESNO")}};
+const QList<FormulaColumn> kColumns = {{S("M"), S("NUMBER")}, {S("Q"), S("NUMBER")}, {S("R"), S("NUMBER")},
+                                       {S("S"), S("STRING")}, {S("Y"), S("YESNO")},  {S("C"), S("CURRENCY")},
+                                       {S("I"), S("INTEGER")}};
 
 // Rows that reach every corner of reading a value: signs, decimals that
 // round at four places, nulls, numeric and other texts, the edges of the
@@ -28,7 +26,7 @@ const QList<FormulaColumn> kColumns = {{S("M"), S("NUMBER")},
 std::vector<QVariantList> rows()
 {
     const QVariant null;
-    return {
+    std::vector<QVariantList> table = {
         {100, 3, 2, S("a"), true},
         {-5, 3, 0, S("b"), false},
         {0.5, -0.25, 7, null, null},
@@ -52,7 +50,13 @@ std::vector<QVariantList> rows()
         {0.3, 0.7, 0.1, S("s"), true},
         {S("0.0003"), S("123.4567"), 3.9999, S("t"), true},
         {1}, // shorter than the columns the formula reads
+        {1, 2, 3, S("u"), true, qlonglong(9007199254740993), qlonglong(-9007199254740991)},
     };
+    // The columns written as they are (currency, integer) take M and R.
+    for (QVariantList &row : table)
+        if (row.size() == 5)
+            row << row.at(0) << row.at(2);
+    return table;
 }
 
 // Stored formulas (tokens joined by "~", as definitions hold them).
@@ -94,11 +98,20 @@ const char *const kFormulas[] = {
     "10~/~0",
     "",
     "{M}",
-    "{X}~+~1",         // not a column: stays as text
-    "{S}~+~1",         // a text column's value as written
-    "{Y}~*~{M}",       // a yes/no value as written
-    "'1'~+~{M}",       // quoted literal
-    "{M}~*~1.1~_~{Q}", // each line formatted
+    "{X}~+~1",   // not a column: stays as text
+    "{S}~+~1",   // a text column's value as written
+    "{Y}~*~{M}", // a yes/no value as written
+    "'1'~+~{M}", // quoted literal
+    "{M}~*~1.1~_~{Q}",
+    "{C}~*~1.1~+~{I}",
+    "{C}~-~{I}",
+    "{C}~ - ~{I}",
+    "{C}~ ~{I}",
+    "-~{C}~*~{M}",
+    "{C}~{I}",
+    "{C}~/~{I}",
+    "SQR(~{C}~)~+~{I}",
+    "(~{C}~-~0.3~)~*~1000000000000000000", // each line formatted
     "@IF({M}>{Q},{M}*2,{Q}-1)",
     "@CASE({M}>10,{M}*2)\r\n~@CASE(1=1,{Q})",
 };
@@ -167,6 +180,14 @@ TEST(CompiledFormula, ArithmeticOverNumberColumnsNeedsNoText)
     const CompiledFormula division(S("NUMBER"), S("{M}~/~{R}"), kColumns);
     ASSERT_EQ(division.evalNumber({1, 0, 0}, value), CompiledFormula::Result::Number);
     EXPECT_EQ(value, 0) << "a zero divisor gives 0, not an error";
+
+    const CompiledFormula currency(S("NUMBER"), S("{C}~*~1.1~+~{I}"), kColumns);
+    const QVariantList written = {0, 0, 0, QVariant(), QVariant(), qlonglong(1000), 7};
+    ASSERT_EQ(currency.evalNumber(written, value), CompiledFormula::Result::Number);
+    EXPECT_EQ(value, 1107);
+    const QVariantList decimals = {0, 0, 0, QVariant(), QVariant(), 0.5, 1};
+    EXPECT_EQ(currency.evalNumber(decimals, value), CompiledFormula::Result::Text) << "0.5 is read as text";
+    EXPECT_EQ(currency.eval(decimals, QString()), S("1.55"));
 
     const CompiledFormula joined(S("NUMBER"), S("{M}~{Q}"), kColumns);
     EXPECT_EQ(joined.evalNumber({12, 34}, value), CompiledFormula::Result::Text)
