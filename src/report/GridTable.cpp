@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <thread>
 
 namespace orvalis
 {
@@ -31,10 +32,12 @@ void gatherIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32
 {
     if (v.empty())
         return;
-    std::vector<T> out;
-    out.reserve(source.size());
-    for (uint32_t s : source)
-        out.push_back(s == newRow ? fill : v[s]);
+    std::vector<T> out(source.size(), fill);
+    T *to = out.data();
+    const T *from = v.data();
+    for (size_t i = 0; i < source.size(); ++i)
+        if (source[i] != newRow)
+            to[i] = from[source[i]];
     v.swap(out);
 }
 
@@ -180,12 +183,36 @@ void GridTable::moveColumn(int from, int to)
 
 void GridTable::rebuildRows(const std::vector<uint32_t> &source)
 {
-    for (Column &c : m_cols) {
-        gatherIfUsed(c.text, source, kNewRow, 0u);
-        gatherIfUsed(c.value, source, kNewRow, kNoValue);
-        gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
-        gatherIfUsed(c.picture, source, kNewRow, 0u);
-        gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
+    // Rows only added at the end (a grand total): nothing moves.
+    size_t kept = 0;
+    while (kept < source.size() && source[kept] == kept)
+        ++kept;
+    if (kept == static_cast<size_t>(m_rows) &&
+        std::all_of(source.begin() + static_cast<std::ptrdiff_t>(kept), source.end(),
+                    [](uint32_t s) { return s == kNewRow; })) {
+        resizeRowVectors(source.size());
+        m_rows = static_cast<int>(source.size());
+        return;
+    }
+    const auto gatherColumns = [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            Column &c = m_cols[i];
+            gatherIfUsed(c.text, source, kNewRow, 0u);
+            gatherIfUsed(c.value, source, kNewRow, kNoValue);
+            gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
+            gatherIfUsed(c.picture, source, kNewRow, 0u);
+            gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
+        }
+    };
+    // Columns are independent: a big table moves half of them on a second
+    // thread (sorting and each total level move every row).
+    if (source.size() >= 200000 && m_cols.size() >= 2) {
+        const size_t half = m_cols.size() / 2;
+        std::thread helper(gatherColumns, half, m_cols.size());
+        gatherColumns(0, half);
+        helper.join();
+    } else {
+        gatherColumns(0, m_cols.size());
     }
     gatherIfUsed(m_rowFlags, source, kNewRow, uint8_t(0));
     gatherIfUsed(m_rowLevel, source, kNewRow, uint8_t(0));
