@@ -526,6 +526,47 @@ double magnitudeAsRead(const Currency &c)
     return integer + fraction;
 }
 
+// Whether evaluate fails for too few (or too many) operands before any value
+// could end it otherwise (a zero divisor gives 0 rather than an error): a
+// row shape such as "*1.1+1", where a value is absent, is then an error
+// without calculating (or throwing) per row.
+bool fewOperandsWhateverTheValues(const Postfix &postfix)
+{
+    int depth = 0;
+    for (const Entry &entry : postfix) {
+        switch (entry.op) {
+        case OpOpen:
+            continue;
+        case OpNumber:
+            if (depth >= kMaxValues)
+                return true;
+            ++depth;
+            continue;
+        case OpAbs:
+        case OpSqr:
+        case OpSin:
+        case OpCos:
+        case OpTan:
+        case OpAtn:
+        case OpInt:
+        case OpNot:
+            if (depth == 0)
+                return true;
+            continue;
+        case OpDiv:
+        case OpIntDiv:
+        case OpMod:
+            return depth < 2; // past here a zero divisor may end it first
+        default:
+            if (depth < 2)
+                return true;
+            --depth;
+            continue;
+        }
+    }
+    return false;
+}
+
 // What numberText(value) reads back as: 15 significant digits.
 double readBack(double value)
 {
@@ -822,7 +863,7 @@ CompiledFormula::Shape CompiledFormula::compileShape(quint32 key) const
             shape.kind = Shape::Zero;
             return shape;
         }
-        shape.kind = Shape::Calc;
+        shape.kind = fewOperandsWhateverTheValues(postfix) ? Shape::Error : Shape::Calc;
         shape.postfix.assign(postfix.cbegin(), postfix.cend());
     } catch (const EvalError &) {
         shape.kind = Shape::Error;

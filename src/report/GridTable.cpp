@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <thread>
 
 namespace orvalis
 {
@@ -183,36 +182,12 @@ void GridTable::moveColumn(int from, int to)
 
 void GridTable::rebuildRows(const std::vector<uint32_t> &source)
 {
-    // Rows only added at the end (a grand total): nothing moves.
-    size_t kept = 0;
-    while (kept < source.size() && source[kept] == kept)
-        ++kept;
-    if (kept == static_cast<size_t>(m_rows) &&
-        std::all_of(source.begin() + static_cast<std::ptrdiff_t>(kept), source.end(),
-                    [](uint32_t s) { return s == kNewRow; })) {
-        resizeRowVectors(source.size());
-        m_rows = static_cast<int>(source.size());
-        return;
-    }
-    const auto gatherColumns = [&](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-            Column &c = m_cols[i];
-            gatherIfUsed(c.text, source, kNewRow, 0u);
-            gatherIfUsed(c.value, source, kNewRow, kNoValue);
-            gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
-            gatherIfUsed(c.picture, source, kNewRow, 0u);
-            gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
-        }
-    };
-    // Columns are independent: a big table moves half of them on a second
-    // thread (sorting and each total level move every row).
-    if (source.size() >= 200000 && m_cols.size() >= 2) {
-        const size_t half = m_cols.size() / 2;
-        std::thread helper(gatherColumns, half, m_cols.size());
-        gatherColumns(0, half);
-        helper.join();
-    } else {
-        gatherColumns(0, m_cols.size());
+    for (Column &c : m_cols) {
+        gatherIfUsed(c.text, source, kNewRow, 0u);
+        gatherIfUsed(c.value, source, kNewRow, kNoValue);
+        gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
+        gatherIfUsed(c.picture, source, kNewRow, 0u);
+        gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
     }
     gatherIfUsed(m_rowFlags, source, kNewRow, uint8_t(0));
     gatherIfUsed(m_rowLevel, source, kNewRow, uint8_t(0));

@@ -234,6 +234,9 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
             if (col.compiledFormula->readsColumn(qsizetype(k)))
                 m_cols[k].formulaInput = true;
     }
+    for (size_t k = 0; k < m_cols.size(); ++k)
+        if (m_cols[k].formulaInput)
+            m_formulaInputs.push_back(k);
     m_defRow.resize(n);
     m_formulaTexts.resize(size_t(n));
     m_formulaRaw.resize(size_t(n));
@@ -343,13 +346,13 @@ bool ReportFiller::evalFormulas(const DbRow &fetched)
 
 bool ReportFiller::evalFormulas(const DbRowBlock &block, int r)
 {
-    // Only the values the formulas read become QVariants.
+    // Only the values the formulas read become QVariants; the others are
+    // never read.
     const int width = block.columns();
-    for (size_t k = 0; k < m_cols.size(); ++k) {
+    for (const size_t k : m_formulaInputs) {
         const Col &col = m_cols[k];
-        m_defRow[qsizetype(k)] = col.formulaInput && col.fetched >= 0 && col.fetched < width
-                                     ? block.value(r, col.fetched)
-                                     : QVariant();
+        m_defRow[qsizetype(k)] =
+            col.fetched >= 0 && col.fetched < width ? block.value(r, col.fetched) : QVariant();
     }
     return computeFormulas();
 }
