@@ -80,6 +80,7 @@ const char *const kFormulas[] = {
     "ABS(~{M}~)~*~SQR(~{Q}~)", // square root of a negative number
     "INT(~{M}~/~3~)~+~ABS(~-~{Q}~)",
     "(~(~{M}~+~{Q}~)~*~(~{R}~-~1~)~)",
+    "ABS(~INT(~SQR(~ABS(~{C}~)~)~*~-~{R}~)~-~{I}~)~\\~(~{Q}~|~{R}~)",
     "SIN(~{M}~)~+~COS(~{Q}~)~+~TAN(~{R}~)~+~ATN(~{M}~)",
     "{M}~>~{Q}~ AND ~{Q}~<>~0",
     "{M}~ OR ~{R}",

@@ -150,9 +150,10 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
     // either direction, with empty cells first and texts equal but for case
     // sharing a rank in the generic order.
     for (const int distinct : {7, 400}) {
-        for (const auto &[first, second] : {std::pair(Order::StringAscending, Order::StringDescending),
-                                            std::pair(Order::GenericDescending, Order::GenericAscending),
-                                            std::pair(Order::StringDescending, Order::GenericDescending)}) {
+        for (const auto &keys : {std::pair(Order::StringAscending, Order::StringDescending),
+                                 std::pair(Order::GenericDescending, Order::GenericAscending),
+                                 std::pair(Order::StringDescending, Order::GenericDescending)}) {
+            const Order first = keys.first, second = keys.second;
             const int rows = 3000;
             GridTable g;
             g.setCols(4);
