@@ -71,12 +71,11 @@ const char *const kFormulas[] = {
     "{M}~{Q}",   // digits of two values joined
     "{M}~.5",    // a value's digits joined with the formula's
     "5~{M}",
-    "{M}~/~{R}",  // division by zero
-    "{M}~\\~{R}", // integer division
-    "{M}~|~{R}",  // remainder
-    "{M}~^~{R}",  // powers: overflow with big values
-    "{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{M}~*~{"
-    "M}~*~{M}~*~{M}",
+    "{M}~/~{R}",               // division by zero
+    "{M}~\\~{R}",              // integer division
+    "{M}~|~{R}",               // remainder
+    "{M}~^~{R}",               // powers: overflow with big values
+    "{M}~^~{M}~*~{M}~*~{M}",   // overflow for the largest values
     "ABS(~{M}~)~*~SQR(~{Q}~)", // square root of a negative number
     "INT(~{M}~/~3~)~+~ABS(~-~{Q}~)",
     "(~(~{M}~+~{Q}~)~*~(~{R}~-~1~)~)",
