@@ -6,7 +6,10 @@
 
 #include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace orvalis
@@ -136,12 +139,18 @@ const int kMaxOperators = 255;
 const int kMaxValues = 256;
 const double kPi = 3.14159; // the constant of every angle conversion
 
+// One postfix item. A number read from a formula's column value (slot >= 0)
+// takes that value per row; negated records a "-" read before it.
 struct Entry {
     int op;
     double value;
+    int slot = -1;
+    bool negated = false;
 };
 
 enum class CalcStatus { Ok, Fail, RuntimeError };
+
+using Postfix = QVarLengthArray<Entry, 64>;
 
 double checked(double v)
 {
@@ -166,13 +175,10 @@ qint32 toLong(double v)
     return qint32(r);
 }
 
-CalcStatus calculate(const QString &input, double &result)
+// The named operators as the reader knows them (a blank in front, so that
+// "ABS(" after a digit still starts a word).
+QString rewritten(const QString &input)
 {
-    result = 0;
-    if (input.isEmpty())
-        return CalcStatus::Fail;
-    QString text = input;
-    CompareQuoted(text);
     static const struct {
         const char16_t *from;
         const char16_t *to;
@@ -181,11 +187,19 @@ CalcStatus calculate(const QString &input, double &result)
         {u"SQR(", u" Ｑ("},  {u"ABS(", u" Ｂ("}, {u"INT(", u" Ｉ("},  {u"NOT(", u" Ｎ("},
         {u" AND ", u" Ｄ "}, {u" OR ", u" Ｏ "}, {u" XOR ", u" Ｘ "}, {u"LEFT(", u" Ｌ("},
     };
+    QString text = input;
     for (const auto &r : rewrites)
         text = ReplaceAll(text, QString::fromUtf16(r.from), QString::fromUtf16(r.to));
+    return text;
+}
 
-    // On the stack up to a typical expression's size: this runs per row.
-    QVarLengthArray<Entry, 64> output;
+// Reads rewritten text into postfix order. origin, when given, holds for
+// each character the slot it stands for (-1: the formula's own text); a
+// number made of one slot's character becomes that slot's entry. *mixed is
+// set when a number joins a slot's digits with other digits (the text then
+// depends on the value, and the caller reads it per row instead).
+CalcStatus parse(const QString &text, const qint8 *origin, Postfix &output, bool *mixed = nullptr)
+{
     QVarLengthArray<Entry, 64> stack;
     const auto pop = [&stack] {
         const Entry top = stack.last();
@@ -210,6 +224,7 @@ CalcStatus calculate(const QString &input, double &result)
             continue;
         }
         if (isDigitOrPoint(c)) {
+            const qsizetype first = pos;
             double integer = 0;
             double fraction = 0;
             double scale = 1;
@@ -227,9 +242,25 @@ CalcStatus calculate(const QString &input, double &result)
                 }
                 ++pos;
             }
-            entry.value = checked(integer + fraction);
-            if (negate)
-                entry.value = -entry.value;
+            if (origin && origin[first] >= 0) {
+                if (pos - first != 1) {
+                    *mixed = true;
+                    return CalcStatus::Fail;
+                }
+                entry.slot = origin[first];
+                entry.negated = negate;
+            } else {
+                if (origin) {
+                    for (qsizetype i = first; i < pos; ++i)
+                        if (origin[i] >= 0) {
+                            *mixed = true;
+                            return CalcStatus::Fail;
+                        }
+                }
+                entry.value = checked(integer + fraction);
+                if (negate)
+                    entry.value = -entry.value;
+            }
             negate = false;
             lastWasNumber = true;
         } else {
@@ -278,16 +309,25 @@ CalcStatus calculate(const QString &input, double &result)
             throw EvalError();
         output.append(pop());
     }
+    return CalcStatus::Ok;
+}
 
+// Calculates postfix items; slotValues holds the values of slot entries.
+CalcStatus evaluate(const Entry *begin, const Entry *end, const double *slotValues, double &result)
+{
     QVarLengthArray<double, 64> values;
-    for (const Entry &entry : output) {
+    for (const Entry *it = begin; it != end; ++it) {
+        const Entry &entry = *it;
         switch (entry.op) {
         case OpOpen:
             continue; // left over from an unclosed parenthesis
         case OpNumber:
             if (values.size() >= kMaxValues)
                 throw EvalError();
-            values.append(entry.value);
+            if (entry.slot >= 0)
+                values.append(entry.negated ? -slotValues[entry.slot] : slotValues[entry.slot]);
+            else
+                values.append(entry.value);
             continue;
         case OpAbs:
         case OpSqr:
@@ -404,6 +444,154 @@ CalcStatus calculate(const QString &input, double &result)
     }
     result = values.isEmpty() ? 0 : values.first();
     return CalcStatus::Ok;
+}
+
+// The most values one compiled formula calculates with (two bits each in a
+// row's shape key).
+const int kMaxSlots = 16;
+
+// ValCur(ValueText(value)), read directly for whole numbers. Beyond the
+// fixed-point range: an error, as the text route gives.
+Currency currencyOf(const QVariant &value)
+{
+    const qint64 largest = 922337203685477; // whole part of the fixed-point range
+    qint64 whole = 0;
+    bool isWhole = false;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        whole = value.toLongLong();
+        isWhole = true;
+        break;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
+            whole = qint64(d);
+            isWhole = true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (isWhole) {
+        if (whole > largest || whole < -largest)
+            throw EvalError();
+        return Currency{whole * 10000};
+    }
+    bool overflow = false;
+    const Currency c = ValCur(ValueText(value), &overflow);
+    if (overflow)
+        throw EvalError();
+    return c;
+}
+
+// Whether ValueText(value) is a whole number's digits (with "-" when
+// negative) that the reader takes exactly: below 2^53.
+bool wholeNumberText(const QVariant &value, qint64 &whole)
+{
+    const qint64 exact = qint64(1) << 53;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        whole = value.toLongLong();
+        return whole < exact && whole > -exact;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (!(std::fabs(d) < 1e15 && d == std::trunc(d)))
+            return false;
+        whole = qint64(d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The number the reader makes of Currency::toString() without its sign:
+// whole digits, then each decimal digit times a tenth of the one before.
+double magnitudeAsRead(const Currency &c)
+{
+    const quint64 magnitude = c.scaled < 0 ? quint64(0) - quint64(c.scaled) : quint64(c.scaled);
+    const double integer = double(magnitude / 10000); // exact: below 2^53
+    const unsigned decimals = unsigned(magnitude % 10000);
+    double fraction = 0;
+    double scale = 1;
+    for (unsigned unit = 1000; unit >= 1; unit /= 10) {
+        scale /= 10;
+        fraction += int(decimals / unit % 10) * scale; // a zero adds nothing
+    }
+    return integer + fraction;
+}
+
+// Whether evaluate fails for too few (or too many) operands before any value
+// could end it otherwise (a zero divisor gives 0 rather than an error): a
+// row shape such as "*1.1+1", where a value is absent, is then an error
+// without calculating (or throwing) per row.
+bool fewOperandsWhateverTheValues(const Postfix &postfix)
+{
+    int depth = 0;
+    for (const Entry &entry : postfix) {
+        switch (entry.op) {
+        case OpOpen:
+            continue;
+        case OpNumber:
+            if (depth >= kMaxValues)
+                return true;
+            ++depth;
+            continue;
+        case OpAbs:
+        case OpSqr:
+        case OpSin:
+        case OpCos:
+        case OpTan:
+        case OpAtn:
+        case OpInt:
+        case OpNot:
+            if (depth == 0)
+                return true;
+            continue;
+        case OpDiv:
+        case OpIntDiv:
+        case OpMod:
+            return depth < 2; // past here a zero divisor may end it first
+        default:
+            if (depth < 2)
+                return true;
+            --depth;
+            continue;
+        }
+    }
+    return false;
+}
+
+// What numberText(value) reads back as: 15 significant digits.
+double readBack(double value)
+{
+    if (value == 0)
+        return 0;
+    char buffer[40];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    double result = 0;
+    std::from_chars(buffer, written.ptr, result);
+    return result;
+}
+
+CalcStatus calculate(const QString &input, double &result)
+{
+    result = 0;
+    if (input.isEmpty())
+        return CalcStatus::Fail;
+    QString text = input;
+    CompareQuoted(text);
+    text = rewritten(text);
+    // On the stack up to a typical expression's size.
+    Postfix output;
+    if (parse(text, nullptr, output) == CalcStatus::Fail)
+        return CalcStatus::Fail;
+    return evaluate(output.cbegin(), output.cend(), nullptr, result);
 }
 
 } // namespace
@@ -551,6 +739,17 @@ CompiledFormula::CompiledFormula(const QString &resultType, const QString &store
             text(token);
         }
     }
+    if (m_textResult || m_lines)
+        return;
+    int slotCount = 0;
+    for (const Token &token : m_tokens) {
+        if (token.kind == Token::Text && token.text.contains(QLatin1Char('\'')))
+            return; // quoted texts are compared as text
+        if (token.kind != Token::Text && (token.kind == Token::Quoted || ++slotCount > kMaxSlots))
+            return;
+    }
+    m_slots = true;
+    m_shapes = std::make_shared<Shapes>();
 }
 
 bool CompiledFormula::readsColumn(qsizetype column) const
@@ -568,17 +767,170 @@ QString CompiledFormula::eval(const QVariantList &row, const QString &format) co
     try {
         if (m_branching)
             return CompiledFormula(m_resultType, chosenFormula(m_stored, m_columns, row), m_columns, false)
-                .evalTokens(row, format);
-        return evalTokens(row, format);
+                .evalTokens(row, format, false);
+        return evalTokens(row, format, false);
     } catch (const EvalError &) {
         return QString();
     }
 }
 
-QString CompiledFormula::evalTokens(const QVariantList &row, const QString &format) const
+QString CompiledFormula::evalThroughText(const QVariantList &row, const QString &format) const
+{
+    try {
+        if (m_branching)
+            return CompiledFormula(m_resultType, chosenFormula(m_stored, m_columns, row), m_columns, false)
+                .evalTokens(row, format, true);
+        return evalTokens(row, format, true);
+    } catch (const EvalError &) {
+        return QString();
+    }
+}
+
+CompiledFormula::Result CompiledFormula::evalNumber(const QVariantList &row, double &value) const
+{
+    value = 0;
+    if (!m_slots || m_fails)
+        return Result::Text;
+    try {
+        double v = 0;
+        if (!calcBySlots(row, v))
+            return Result::Text;
+        value = readBack(v);
+        return Result::Number;
+    } catch (const EvalError &) {
+        return Result::Empty;
+    }
+}
+
+struct CompiledFormula::Shape {
+    enum Kind : uint8_t { Calc, Zero, Error, ByText } kind = ByText;
+    std::vector<Entry> postfix;
+};
+
+// The shapes met so far; rows of one report take few.
+struct CompiledFormula::Shapes {
+    std::mutex mutex;
+    std::unordered_map<quint32, Shape> byKey;
+};
+
+CompiledFormula::Shape CompiledFormula::compileShape(quint32 key) const
+{
+    // The expression as the text route would write it, with "1" for each
+    // value's digits: how it reads does not depend on which digits they are
+    // unless they join other digits (then "mixed": read per row).
+    QString text;
+    std::vector<qint8> origin;
+    QString piece;
+    const auto flush = [&] {
+        // Named operators never hold a value's characters, so rewriting the
+        // text between values gives what rewriting the whole text gives.
+        const QString r = rewritten(piece);
+        text += r;
+        origin.insert(origin.end(), size_t(r.size()), qint8(-1));
+        piece.clear();
+    };
+    int slot = 0;
+    for (const Token &token : m_tokens) {
+        if (token.kind == Token::Text) {
+            piece += token.text;
+            continue;
+        }
+        const quint32 state = (key >> (2 * slot)) & 3;
+        if (state != 0) {
+            flush();
+            if (state == 2) {
+                text += QLatin1Char('-');
+                origin.push_back(qint8(slot));
+            }
+            text += QLatin1Char('1');
+            origin.push_back(qint8(slot));
+        }
+        ++slot;
+    }
+    flush();
+    Shape shape;
+    if (text.isEmpty()) {
+        shape.kind = Shape::Zero;
+        return shape;
+    }
+    try {
+        Postfix postfix;
+        bool mixed = false;
+        const CalcStatus status = parse(text, origin.data(), postfix, &mixed);
+        if (mixed)
+            return shape; // ByText
+        if (status == CalcStatus::Fail) {
+            shape.kind = Shape::Zero;
+            return shape;
+        }
+        shape.kind = fewOperandsWhateverTheValues(postfix) ? Shape::Error : Shape::Calc;
+        shape.postfix.assign(postfix.cbegin(), postfix.cend());
+    } catch (const EvalError &) {
+        shape.kind = Shape::Error;
+    }
+    return shape;
+}
+
+bool CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
+{
+    double slotValues[kMaxSlots];
+    quint32 key = 0;
+    int slot = 0;
+    for (const Token &token : m_tokens) {
+        if (token.kind == Token::Text)
+            continue;
+        if (token.column >= row.size())
+            throw EvalError();
+        const QVariant &v = row.at(token.column);
+        if (token.kind == Token::Number && !v.isNull()) {
+            const Currency c = currencyOf(v);
+            key |= (c.scaled < 0 ? 2u : 1u) << (2 * slot);
+            slotValues[slot] = magnitudeAsRead(c);
+        } else if (!v.isNull()) {
+            // Written as it is: only whole numbers are digits alone.
+            qint64 whole = 0;
+            if (!wholeNumberText(v, whole))
+                return false;
+            key |= (whole < 0 ? 2u : 1u) << (2 * slot);
+            slotValues[slot] = double(whole < 0 ? -whole : whole);
+        }
+        ++slot;
+    }
+    const Shape *shape = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_shapes->mutex);
+        auto it = m_shapes->byKey.find(key);
+        if (it == m_shapes->byKey.end())
+            it = m_shapes->byKey.emplace(key, compileShape(key)).first;
+        shape = &it->second; // nodes stay put while others are added
+    }
+    switch (shape->kind) {
+    case Shape::ByText:
+        return false;
+    case Shape::Zero:
+        value = 0;
+        return true;
+    case Shape::Error:
+        throw EvalError();
+    case Shape::Calc:
+        break;
+    }
+    value = 0;
+    if (evaluate(shape->postfix.data(), shape->postfix.data() + shape->postfix.size(), slotValues, value) ==
+        CalcStatus::Fail)
+        value = 0;
+    return true;
+}
+
+QString CompiledFormula::evalTokens(const QVariantList &row, const QString &format, bool throughText) const
 {
     if (m_fails)
         throw EvalError();
+    if (m_slots && !throughText) {
+        double value = 0;
+        if (calcBySlots(row, value))
+            return numberText(value);
+    }
     QString e;
     for (const Token &token : m_tokens) {
         if (token.kind == Token::Text) {

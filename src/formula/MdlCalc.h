@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace orvalis
@@ -42,6 +43,18 @@ class CompiledFormula
 public:
     CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns);
     QString eval(const QVariantList &row, const QString &format) const;
+
+    // A numeric result as the number its text reads back as (15 significant
+    // digits). Empty: eval gives empty text (an error). Text: the formula
+    // gives text, or its row has to be read through eval.
+    enum class Result { Number, Empty, Text };
+    Result evalNumber(const QVariantList &row, double &value) const;
+
+    // eval the way it once worked for every row: the values written into
+    // the expression's text and the text read. The compiled calculation
+    // must give the same; kept for the row shapes it does not take.
+    QString evalThroughText(const QVariantList &row, const QString &format) const;
+
     // Whether eval reads the row's value at column (every column for "@IF"
     // and "@CASE", whose branches are known per row only).
     bool readsColumn(qsizetype column) const;
@@ -49,7 +62,11 @@ public:
 private:
     CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
                     bool branching);
-    QString evalTokens(const QVariantList &row, const QString &format) const;
+    QString evalTokens(const QVariantList &row, const QString &format, bool throughText) const;
+    bool calcBySlots(const QVariantList &row, double &value) const;
+    struct Shape;
+    struct Shapes;
+    Shape compileShape(quint32 key) const;
 
     struct Token {
         enum Kind : uint8_t { Text, Number, Quoted, Value } kind;
@@ -63,6 +80,11 @@ private:
     bool m_textResult = false;
     bool m_lines = false; // "_": each line formatted
     bool m_fails = false; // a token no row can mend
+    // Arithmetic over number columns: calculated without text, per shape
+    // of the row (each column value absent, positive or negative: the text
+    // of a negative value can read differently).
+    bool m_slots = false;
+    std::shared_ptr<Shapes> m_shapes;
 };
 
 // Evaluates an arithmetic, comparison and logical expression. Returns false

@@ -25,6 +25,47 @@ bool numberFromText(QStringView text, double *out)
     return ok;
 }
 
+// The stable order of rows by keys that are all empty cells or text ranks,
+// found by counting: rows equal in every key keep their order, as in the
+// comparison sort. Empty when a key is a number or the combinations of
+// ranks are too many to count.
+template <typename SortKey>
+std::vector<uint32_t> orderByCounting(const std::vector<std::vector<SortKey>> &columns,
+                                      const std::vector<uint8_t> &descending, size_t rows)
+{
+    const uint64_t limit = std::max<uint64_t>(rows, 1u << 16);
+    std::vector<uint32_t> combined(rows, 0);
+    uint64_t combinations = 1;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        uint32_t top = 0;
+        for (const SortKey &key : columns[k]) {
+            if (key.category == kNumber || key.key < 0 || key.key >= double(limit))
+                return {};
+            top = std::max(top, key.category == kEmpty ? 0u : 1u + uint32_t(key.key));
+        }
+        const uint64_t ranks = uint64_t(top) + 1;
+        combinations *= ranks;
+        if (combinations > limit)
+            return {};
+        for (size_t r = 0; r < rows; ++r) {
+            const SortKey &key = columns[k][r];
+            uint32_t rank = key.category == kEmpty ? 0u : 1u + uint32_t(key.key);
+            if (descending[k])
+                rank = uint32_t(ranks - 1) - rank;
+            combined[r] = uint32_t(combined[r] * ranks + rank);
+        }
+    }
+    std::vector<uint32_t> start(size_t(combinations) + 1, 0);
+    for (const uint32_t c : combined)
+        ++start[c + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<uint32_t> order(rows);
+    for (size_t r = 0; r < rows; ++r)
+        order[start[combined[r]]++] = static_cast<uint32_t>(r);
+    return order;
+}
+
 } // namespace
 
 // Each row's (category, key) for one column, rows 1.. in order: numbers by
@@ -123,21 +164,24 @@ void GridTable::sortRows(const std::vector<std::pair<int, SortOrder>> &keys)
 
     // One stable sort by every key in turn: the order that stable sorts by
     // each key from the last to the first would give.
-    std::vector<uint32_t> order(static_cast<size_t>(m_rows) - 1);
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const SortKey &x = columns[k][a];
-            const SortKey &y = columns[k][b];
-            if (x.category == y.category && x.key == y.key)
-                continue;
-            const bool less = x.category != y.category ? x.category < y.category : x.key < y.key;
-            const bool greater = x.category != y.category ? x.category > y.category : x.key > y.key;
-            return descending[k] ? greater : less;
-        }
-        return false;
-    });
+    std::vector<uint32_t> order = orderByCounting(columns, descending, static_cast<size_t>(m_rows) - 1);
+    if (order.empty()) {
+        order.resize(static_cast<size_t>(m_rows) - 1);
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const SortKey &x = columns[k][a];
+                const SortKey &y = columns[k][b];
+                if (x.category == y.category && x.key == y.key)
+                    continue;
+                const bool less = x.category != y.category ? x.category < y.category : x.key < y.key;
+                const bool greater = x.category != y.category ? x.category > y.category : x.key > y.key;
+                return descending[k] ? greater : less;
+            }
+            return false;
+        });
+    }
 
     std::vector<uint32_t> source;
     source.reserve(static_cast<size_t>(m_rows));

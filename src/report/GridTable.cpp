@@ -31,10 +31,12 @@ void gatherIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32
 {
     if (v.empty())
         return;
-    std::vector<T> out;
-    out.reserve(source.size());
-    for (uint32_t s : source)
-        out.push_back(s == newRow ? fill : v[s]);
+    std::vector<T> out(source.size(), fill);
+    T *to = out.data();
+    const T *from = v.data();
+    for (size_t i = 0; i < source.size(); ++i)
+        if (source[i] != newRow)
+            to[i] = from[source[i]];
     v.swap(out);
 }
 

@@ -234,6 +234,9 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
             if (col.compiledFormula->readsColumn(qsizetype(k)))
                 m_cols[k].formulaInput = true;
     }
+    for (size_t k = 0; k < m_cols.size(); ++k)
+        if (m_cols[k].formulaInput)
+            m_formulaInputs.push_back(k);
     m_defRow.resize(n);
     m_formulaTexts.resize(size_t(n));
     m_formulaRaw.resize(size_t(n));
@@ -343,13 +346,13 @@ bool ReportFiller::evalFormulas(const DbRow &fetched)
 
 bool ReportFiller::evalFormulas(const DbRowBlock &block, int r)
 {
-    // Only the values the formulas read become QVariants.
+    // Only the values the formulas read become QVariants; the others are
+    // never read.
     const int width = block.columns();
-    for (size_t k = 0; k < m_cols.size(); ++k) {
+    for (const size_t k : m_formulaInputs) {
         const Col &col = m_cols[k];
-        m_defRow[qsizetype(k)] = col.formulaInput && col.fetched >= 0 && col.fetched < width
-                                     ? block.value(r, col.fetched)
-                                     : QVariant();
+        m_defRow[qsizetype(k)] =
+            col.fetched >= 0 && col.fetched < width ? block.value(r, col.fetched) : QVariant();
     }
     return computeFormulas();
 }
@@ -363,6 +366,21 @@ bool ReportFiller::computeFormulas()
         if (col.underscore) {
             m_formulaTexts[k] = blankIfEmpty(col.compiledFormula->eval(m_defRow, col.format));
             continue;
+        }
+        if (col.lazyNumber && !col.tested) {
+            // Calculated without text: the number its text reads back as.
+            double value = 0;
+            const CompiledFormula::Result result = col.compiledFormula->evalNumber(m_defRow, value);
+            if (result == CompiledFormula::Result::Number) {
+                m_formulaValue[k] = value;
+                m_formulaHasValue[k] = true;
+                continue;
+            }
+            if (result == CompiledFormula::Result::Empty) {
+                m_formulaHasValue[k] = false;
+                m_formulaTexts[k] = col.nullText;
+                continue;
+            }
         }
         const QString raw = col.compiledFormula->eval(m_defRow, QString());
         m_formulaRaw[k] = raw;

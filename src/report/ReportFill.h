@@ -168,6 +168,7 @@ private:
     QList<FormulaColumn> m_formulaColumns;
     QVariantList m_defRow;                             // the fetched row in definition column order
     std::vector<QString> m_formulaTexts, m_formulaRaw; // per column, this row
+    std::vector<size_t> m_formulaInputs;               // columns a formula reads
     std::vector<double> m_formulaValue;                // per column, this row: the number of raw
     std::vector<uint8_t> m_formulaHasValue;
     bool m_hasFormulas = false;

@@ -9,10 +9,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace orvalis
@@ -413,17 +417,14 @@ private:
 
 } // namespace
 
-bool writeGridTsv(const GridTable &grid, const ByteWriter &write)
+namespace
 {
-    TextSink out(write, TextEncoding::Utf8, true);
-    std::vector<int> cols;
-    for (int c = 1; c < grid.Cols(); ++c)
-        if (!grid.colHidden(c))
-            cols.push_back(c);
-    // The formatter is a function of the number and the column's format, so
-    // equal numbers of a column give equal texts.
-    std::vector<NumberTexts> numbers(cols.size());
-    for (int r = 0; r < grid.Rows(); ++r) {
+
+// Rows [first, end) of the grid as tab-separated lines.
+void writeTsvRows(const GridTable &grid, const std::vector<int> &cols, std::vector<NumberTexts> &numbers,
+                  TextSink &out, int first, int end)
+{
+    for (int r = first; r < end; ++r) {
         if (r > 0 && !grid.rowVisible(r))
             continue;
         for (size_t i = 0; i < cols.size(); ++i) {
@@ -443,10 +444,113 @@ bool writeGridTsv(const GridTable &grid, const ByteWriter &write)
             numbers[i].store(value, out.text(grid.TextMatrix(r, c), false));
         }
         out.byte('\n');
-        if (!out.ok())
-            return false;
     }
-    return out.flush();
+}
+
+// One of the two formatters of writeGridTsv: its own number texts and a
+// buffer that each block of rows is taken out of.
+struct TsvLane {
+    explicit TsvLane(size_t columns)
+        : numbers(columns), out(
+                                [this](const char *data, qint64 size) {
+                                    bytes.append(data, size_t(size));
+                                    return true;
+                                },
+                                TextEncoding::Utf8, true)
+    {
+    }
+    std::string block(const GridTable &grid, const std::vector<int> &cols, int first, int end)
+    {
+        writeTsvRows(grid, cols, numbers, out, first, end);
+        out.flush();
+        return std::exchange(bytes, std::string());
+    }
+    std::vector<NumberTexts> numbers;
+    std::string bytes;
+    TextSink out;
+};
+
+} // namespace
+
+bool writeGridTsv(const GridTable &grid, const ByteWriter &write)
+{
+    std::vector<int> cols;
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (!grid.colHidden(c))
+            cols.push_back(c);
+    const int rows = grid.Rows();
+    constexpr int kBlockRows = 8192;
+    const int blocks = (rows + kBlockRows - 1) / kBlockRows;
+    if (blocks < 4) {
+        // The formatter is a function of the number and the column's format,
+        // so equal numbers of a column give equal texts.
+        std::vector<NumberTexts> numbers(cols.size());
+        TextSink out(write, TextEncoding::Utf8, true);
+        for (int first = 0; first < rows && out.ok(); first += 1024)
+            writeTsvRows(grid, cols, numbers, out, first, std::min(rows, first + 1024));
+        return out.flush();
+    }
+
+    // Formatting takes most of the time and reads the grid only: a second
+    // thread formats the odd blocks of rows while this one formats the even
+    // ones and writes every block in order. The helper stays at most two
+    // blocks ahead, so memory does not grow with the table.
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<int, std::string> ready;
+        int written = 0;
+        bool stop = false;
+    } h;
+    const auto rowsOf = [rows](int block) {
+        return std::pair(block * kBlockRows, std::min(rows, (block + 1) * kBlockRows));
+    };
+    std::thread helper([&] {
+        TsvLane lane(cols.size());
+        for (int k = 1; k < blocks; k += 2) {
+            {
+                std::unique_lock lock(h.mutex);
+                h.changed.wait(lock, [&] { return h.stop || k - h.written <= 2; });
+                if (h.stop)
+                    return;
+            }
+            const auto [first, end] = rowsOf(k);
+            std::string bytes = lane.block(grid, cols, first, end);
+            {
+                const std::lock_guard lock(h.mutex);
+                h.ready.emplace(k, std::move(bytes));
+            }
+            h.changed.notify_all();
+        }
+    });
+    TsvLane lane(cols.size());
+    bool ok = true;
+    for (int k = 0; k < blocks && ok; ++k) {
+        std::string bytes;
+        if (k % 2 == 0) {
+            const auto [first, end] = rowsOf(k);
+            bytes = lane.block(grid, cols, first, end);
+        } else {
+            std::unique_lock lock(h.mutex);
+            h.changed.wait(lock, [&] { return h.ready.count(k) > 0; });
+            bytes = std::move(h.ready[k]);
+            h.ready.erase(k);
+        }
+        ok = bytes.empty() || write(bytes.data(), qint64(bytes.size()));
+        {
+            const std::lock_guard lock(h.mutex);
+            h.written = k + 1;
+            h.stop = !ok;
+        }
+        h.changed.notify_all();
+    }
+    {
+        const std::lock_guard lock(h.mutex);
+        h.stop = true;
+    }
+    h.changed.notify_all();
+    helper.join();
+    return ok;
 }
 
 } // namespace orvalis

@@ -85,7 +85,9 @@ private:
 // the shown columns from 1 separated by tabs, each cell as shown with a
 // line break ("\r\n", "\r" or "\n") written "_" and a tab a blank, "\n"
 // after each line. Streamed through the text writers' buffer into write;
-// false when write failed.
+// false when write failed. A big grid is formatted by two threads, so its
+// formatter must be safe to call from both (the report's is); write is
+// called from the calling thread only.
 bool writeGridTsv(const GridTable &grid, const ByteWriter &write);
 
 // The number in plain decimal form with the digits of DecimalFromDouble

@@ -246,7 +246,8 @@ TEST(TextExport, GridLinesForScriptsStreamed)
     big.setRows(1);
     big.setColFormat(3, QStringLiteral("#,##0.00"));
     big.setColFormat(4, QStringLiteral("0.0"));
-    for (int i = 0; i < 30000; ++i) {
+    // Enough rows for blocks formatted side by side by two threads.
+    for (int i = 0; i < 50000; ++i) {
         const int r = big.addRow();
         big.setTextMatrix(r, 1, QStringLiteral("支店%1").arg(i % 12));
         big.setTextMatrix(r, 2, QStringLiteral("株式会社%1商事").arg(i));
@@ -259,4 +260,8 @@ TEST(TextExport, GridLinesForScriptsStreamed)
     EXPECT_EQ(bytes, reference(big));
 
     EXPECT_FALSE(writeGridTsv(big, [](const char *, qint64) { return false; })) << "a failed write is told";
+    qint64 calls = 0;
+    EXPECT_FALSE(writeGridTsv(big, [&calls](const char *, qint64) { return ++calls < 3; }))
+        << "a write failing midway";
+    EXPECT_EQ(calls, 3) << "nothing is written after a failure";
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using orvalis::GridTable;
 using Order = GridTable::SortOrder;
 
@@ -137,4 +141,55 @@ TEST(GridSort, RowStateTravelsWithTheRow)
     EXPECT_EQ(g.rowData(3).toString(), QStringLiteral("row c"));
     EXPECT_TRUE(g.rowHidden(1));
     EXPECT_FALSE(g.rowHidden(3));
+}
+
+TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
+{
+    // Few distinct texts are ordered by counting ranks, many by comparing;
+    // both must give the stable order a plain comparison sort gives, in
+    // either direction, with empty cells first and texts equal but for case
+    // sharing a rank in the generic order.
+    for (const int distinct : {7, 400}) {
+        for (const auto &keys : {std::pair(Order::StringAscending, Order::StringDescending),
+                                 std::pair(Order::GenericDescending, Order::GenericAscending),
+                                 std::pair(Order::StringDescending, Order::GenericDescending)}) {
+            const Order first = keys.first, second = keys.second;
+            const int rows = 3000;
+            GridTable g;
+            g.setCols(4);
+            g.setRows(rows + 1);
+            uint32_t seed = 12345;
+            const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+            const auto textOf = [&](uint32_t n) {
+                const int k = int(n % uint32_t(distinct));
+                if (k == 0)
+                    return QString();
+                return (k % 2 ? QStringLiteral("k") : QStringLiteral("K")) + QString::number(k / 2);
+            };
+            for (int r = 1; r <= rows; ++r) {
+                g.setTextMatrix(r, 1, textOf(next()));
+                g.setTextMatrix(r, 2, textOf(next()));
+                g.setTextMatrix(r, 3, QString::number(r));
+            }
+            std::vector<int> expected(rows);
+            for (int i = 0; i < rows; ++i)
+                expected[size_t(i)] = i + 1;
+            const auto compare = [&](int a, int b, int col, Order order) {
+                const bool generic = order == Order::GenericAscending || order == Order::GenericDescending;
+                const QString x = g.TextMatrix(a, col), y = g.TextMatrix(b, col);
+                const int c = x.isEmpty() != y.isEmpty()
+                                  ? (x.isEmpty() ? -1 : 1)
+                                  : x.compare(y, generic ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                return order == Order::StringDescending || order == Order::GenericDescending ? -c : c;
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const int c = compare(a, b, 1, first);
+                return c != 0 ? c < 0 : compare(a, b, 2, second) < 0;
+            });
+            g.sortRows({{1, first}, {2, second}});
+            for (int r = 1; r <= rows; ++r)
+                ASSERT_EQ(g.TextMatrix(r, 3), QString::number(expected[size_t(r - 1)]))
+                    << "row " << r << ", " << distinct << " distinct texts";
+        }
+    }
 }
