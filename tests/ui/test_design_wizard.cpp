@@ -163,8 +163,8 @@ private slots:
     void cleanup()
     {
         m_main->mdiArea()->closeAllSubWindows();
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
-        m_app->settings.PmsRptSav = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = true;
+        m_app->settings.PmsRptSav = true;
     }
 
     void sourcesAreFilteredByOption()
@@ -465,8 +465,8 @@ private slots:
             bool connected;
         } cases[] = {{"1", "1", true}, {"0", "1", true}, {"1", "0", true}, {"1", "1", false}};
         for (const Case &c : cases) {
-            m_app->settings.PmsRptCrt = QString::fromUtf8(c.crt);
-            m_app->settings.PmsRptSav = QString::fromUtf8(c.sav);
+            m_app->settings.PmsRptCrt = *c.crt == '1';
+            m_app->settings.PmsRptSav = *c.sav == '1';
             if (!c.connected)
                 m_session->DBLogOff();
             emit file->aboutToShow();
@@ -477,7 +477,7 @@ private slots:
         }
 
         // The report menu's button follows the permission.
-        m_app->settings.PmsRptCrt = QStringLiteral("0");
+        m_app->settings.PmsRptCrt = false;
         {
             frmMnu menu(*m_app, *m_session);
             menu.piFolder = defFolder();
@@ -487,7 +487,7 @@ private slots:
             QTest::qWait(10);
             QVERIFY(!menu.action(QStringLiteral("TbarNew"))->isEnabled());
         }
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = true;
         frmMnu menu(*m_app, *m_session);
         menu.piFolder = defFolder();
         menu.setFolderPicker([](const QString &, const QString &, bool) { return QString(); });

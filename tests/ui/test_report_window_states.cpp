@@ -137,9 +137,9 @@ private slots:
     void cleanup()
     {
         m_main->mdiArea()->closeAllSubWindows();
-        m_app->settings.PmsDbsChg = QStringLiteral("1");
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
-        m_app->settings.PmsRptSav = QStringLiteral("1");
+        m_app->settings.PmsDbsChg = true;
+        m_app->settings.PmsRptCrt = true;
+        m_app->settings.PmsRptSav = true;
     }
 
     void disabledEntriesSayWhy()
@@ -161,9 +161,9 @@ private slots:
         QCOMPARE(print->toolTip(), RptToolBar::noRowsReason());
 
         // No permission to change the connection, create or save; not connected.
-        m_app->settings.PmsDbsChg = QStringLiteral("0");
-        m_app->settings.PmsRptCrt = QStringLiteral("0");
-        m_app->settings.PmsRptSav = QStringLiteral("0");
+        m_app->settings.PmsDbsChg = false;
+        m_app->settings.PmsRptCrt = false;
+        m_app->settings.PmsRptSav = false;
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
         for (const char *name : {"MnuFileConnect", "MnuFileDisconnect", "MnuFileNew", "MnuFileSave"}) {
             QVERIFY2(!fileEntry(w, name)->isEnabled(), name);
@@ -172,9 +172,9 @@ private slots:
         QToolButton *saveButton = w->Tbar->button(QStringLiteral("SAVE"));
         QVERIFY(!saveButton->isEnabled());
         QCOMPARE(saveButton->toolTip(), frmRpt::noSavePermission());
-        m_app->settings.PmsDbsChg = QStringLiteral("1");
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
-        m_app->settings.PmsRptSav = QStringLiteral("1");
+        m_app->settings.PmsDbsChg = true;
+        m_app->settings.PmsRptCrt = true;
+        m_app->settings.PmsRptSav = true;
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
         QVERIFY(saveButton->isEnabled());
         QVERIFY(fileEntry(w, "MnuFileConnect")->isEnabled());
@@ -279,7 +279,7 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(bool, switched);
         const bool asked = buttons != 0;
-        m_app->settings.PmsRptSav = maySave ? QStringLiteral("1") : QStringLiteral("0");
+        m_app->settings.PmsRptSav = maySave;
         frmRpt *w = open(QStringLiteral("一番目"), QStringLiteral("first"));
         const QString second = save(QStringLiteral("二番目"), QStringLiteral("second"));
         if (change) {

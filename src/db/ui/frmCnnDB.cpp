@@ -426,7 +426,7 @@ bool frmCnnDB::storeDefault(const QString &text)
         noticePasswordInFile();
     m_app.settings.DefCnnStrings = text;
     m_app.dbAcc.DefCnnStrings = text;
-    m_app.settings.DbCnAuto = flagText(true);
+    m_app.settings.DbCnAuto = true;
     return true;
 }
 
