@@ -1,7 +1,9 @@
 #include "design/NewReport.h"
+#include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
 #include "db/DbKind.h"
+#include "definition/DefBuilder.h"
 #include "query/MdlSql.h"
 
 #include <QDir>
@@ -137,15 +139,22 @@ namespace
 {
 QString layoutTypeText(const QString &fldType)
 {
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("INTEGER"), QStringLiteral("整数")},
-        {QStringLiteral("DOUBLE"), QStringLiteral("数値")},
-        {QStringLiteral("CURRENCY"), QStringLiteral("通貨")},
-        {QStringLiteral("STRING"), QStringLiteral("文字")},
-        {QStringLiteral("DATE"), QStringLiteral("日付,時刻")},
-        {QStringLiteral("BIN"), QStringLiteral("BIN")},
-    };
-    return texts.value(fldType);
+    switch (fieldTypeOf(fldType)) {
+    case FieldType::Integer:
+        return QStringLiteral("整数");
+    case FieldType::Double:
+        return QStringLiteral("数値");
+    case FieldType::Currency:
+        return QStringLiteral("通貨");
+    case FieldType::String:
+        return QStringLiteral("文字");
+    case FieldType::Date:
+        return QStringLiteral("日付,時刻");
+    case FieldType::Bin:
+        return QStringLiteral("BIN");
+    default:
+        return {};
+    }
 }
 
 int widthFromLength(int length, double charWidth)
@@ -181,31 +190,28 @@ QList<WizardField> FieldsFromLayout(const ClsDatAnz &layout, double charWidth)
 void ApplyTypeText(ClsDatAnzCol &column, const QString &typeText)
 {
     // "日付,時刻" comes from a public layout's date columns.
-    if (typeText == QStringLiteral("整数")) {
-        column.FldType = QStringLiteral("INTEGER");
-        column.FormatString = QStringLiteral("####");
-        column.Align = 2;
-    } else if (typeText == QStringLiteral("数値")) {
-        column.FldType = QStringLiteral("DOUBLE");
-        column.FormatString = QStringLiteral("#,###.##");
-        column.Align = 2;
-    } else if (typeText == QStringLiteral("通貨")) {
-        column.FldType = QStringLiteral("CURRENCY");
-        column.FormatString = QStringLiteral("#,###");
-        column.Align = 2;
-    } else if (typeText == QStringLiteral("文字") || typeText == QStringLiteral("真偽")) {
-        column.FldType = QStringLiteral("STRING");
-        column.Align = 0;
-    } else if (typeText == QStringLiteral("日付") || typeText == QStringLiteral("時刻") ||
-               typeText == QStringLiteral("日付,時刻")) {
-        column.FldType = QStringLiteral("DATE");
-        column.FormatString = QStringLiteral("yyyy/mm/dd");
-        column.Align = 0;
-    } else if (typeText == QLatin1String("BIN")) {
-        column.FldType = QStringLiteral("BIN");
-        column.FormatString.clear();
-        column.Align = 0;
-    }
+    FieldType type = FieldType::Other;
+    if (typeText == QStringLiteral("整数"))
+        type = FieldType::Integer;
+    else if (typeText == QStringLiteral("数値"))
+        type = FieldType::Double;
+    else if (typeText == QStringLiteral("通貨"))
+        type = FieldType::Currency;
+    else if (typeText == QStringLiteral("文字") || typeText == QStringLiteral("真偽"))
+        type = FieldType::String;
+    else if (typeText == QStringLiteral("日付") || typeText == QStringLiteral("時刻") ||
+             typeText == QStringLiteral("日付,時刻"))
+        type = FieldType::Date;
+    else if (typeText == QLatin1String("BIN"))
+        type = FieldType::Bin;
+    if (type == FieldType::Other)
+        return;
+    column.FldType = fieldTypeText(type);
+    const FieldTypeLayout layout = fieldTypeLayout(column.FldType);
+    // A text column keeps its format; a binary one has none.
+    if (type != FieldType::String)
+        column.FormatString = layout.format;
+    column.Align = layout.align;
 }
 
 QString CheckDisplayName(const QList<WizardField> &fields, int row, const QString &text)

@@ -158,8 +158,8 @@ bool SheetLayout::build(const SheetSource &source, QString *error, std::vector<M
         // analysis windows have their own, known by a number format.
         const auto info = source.mode == QLatin1String("LIST") ? def.ColInfo(int(grid.colData(c))) : nullptr;
         if (info) {
-            const QString &type = info->FldType;
-            if (type == QLatin1String("DATE"))
+            const FieldType type = fieldTypeOf(info->FldType);
+            if (type == FieldType::Date)
                 col.kind = Kind::Date;
             else if (isNumericType(type))
                 col.kind = Kind::Number;

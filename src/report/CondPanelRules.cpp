@@ -1,4 +1,5 @@
 #include "CondPanelRules.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
@@ -20,10 +21,10 @@ QString CondSearchText(const QString &fldType, const ClsDatAnzSel &sel, const QS
     if (text.isEmpty())
         return {};
     const QString field = sel.RtvWinRtnTbl + QLatin1Char('.') + sel.RtvWinRtnFld;
-    if (IsTotalableType(fldType))
+    if (isNumericType(fldType))
         return field + QLatin1Char('=') + ValCur(text).toString();
     // The value is quoted; a quote inside it is doubled so that it stays a literal.
-    QString quoted = fldType == QStringLiteral("DATE") ? NormDate(text) : text;
+    QString quoted = fieldTypeOf(fldType) == FieldType::Date ? NormDate(text) : text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     return field + QStringLiteral("='") + quoted + QLatin1Char('\'');
 }
