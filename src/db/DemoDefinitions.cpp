@@ -1,4 +1,5 @@
 #include "DemoDefinitions.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsCross.h"
 #include "definition/ClsDatAnz.h"
@@ -47,7 +48,7 @@ ClsDatAnzSrt sortKey(const QString &table, const QString &field, qint16 sortTyp,
 // window `lookup` (a table of the same name) that shows `nameField` beside it.
 ClsDatAnzSel lookupCondition(const QString &codeField, const QString &lookup, const QString &nameField)
 {
-    ClsDatAnzSel sel = condition(kList, codeField, fieldTypeText(FieldType::String), 3);
+    ClsDatAnzSel sel = condition(kList, codeField, fieldTypeText(FieldType::String), SelEqual);
     sel.Width = 1200;
     sel.RtvWinFileNm = lookup;
     sel.RtvWinRtnTbl = lookup;
@@ -102,7 +103,7 @@ ClsDatAnz productLookup()
 void sumOf(ClsDatAnz &def, const QString &key)
 {
     if (auto col = def.ColInfo(key))
-        col->ToTalFlg = 1;
+        col->ToTalFlg = TotalSum;
 }
 
 // A saved cross table (branch by month) and ranking (customers by amount).
@@ -175,17 +176,18 @@ ClsDatAnz salesSearch()
         addFieldColumn(def, kList, code, fieldTypeText(FieldType::String), {}, 960)->Visible = 0;
     // Two hundred thousand lines: the period must be given, and starts as
     // the last month of the data.
-    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date), 0);
+    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date), SelRange);
     day.RtvWinFileNm = QStringLiteral("@CALENDER");
     day.HisInpFlg = true;
     day.DftValue1 = kLastMonthFrom;
     day.DftValue2 = kLastDay;
     def.AddSelInfo(0, day);
-    ClsDatAnzSel category = condition(kList, QStringLiteral("分類名"), fieldTypeText(FieldType::String), 3,
-                                      QStringLiteral("商品分類"));
+    ClsDatAnzSel category = condition(kList, QStringLiteral("分類名"), fieldTypeText(FieldType::String),
+                                      SelEqual, QStringLiteral("商品分類"));
     category.ListValue = QStringLiteral("文具\t事務機器\t家具\tパソコン周辺\t用紙\t飲料\t清掃用品");
     def.AddSelInfo(0, category);
-    def.AddSelInfo(0, condition(kList, QStringLiteral("得意先名"), fieldTypeText(FieldType::String), 7));
+    def.AddSelInfo(
+        0, condition(kList, QStringLiteral("得意先名"), fieldTypeText(FieldType::String), SelContains));
     def.AddSelInfo(0, lookupCondition(QStringLiteral("得意先コード"), QStringLiteral("得意先"),
                                       QStringLiteral("得意先名")));
     def.AddSelInfo(
@@ -210,7 +212,7 @@ ClsDatAnz branchCustomerAnalysis()
     addFieldColumn(def, kList, QStringLiteral("金額"), fieldTypeText(FieldType::Currency));
     sumOf(def, kList + QStringLiteral(".数量"));
     sumOf(def, kList + QStringLiteral(".金額"));
-    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date), 0);
+    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date), SelRange);
     day.RtvWinFileNm = QStringLiteral("@CALENDER");
     day.DftValue1 = kLastQuarterFrom;
     day.DftValue2 = kLastDay;
@@ -273,7 +275,7 @@ ClsDatAnz monthlySummary()
         addFieldColumn(def, view, QString::fromUtf8(field), fieldTypeText(FieldType::Currency), {}, 1600);
     for (const char *field : {"伝票数", "明細数", "数量", "売上金額", "原価", "粗利"})
         sumOf(def, view + QLatin1Char('.') + QString::fromUtf8(field));
-    def.AddSelInfo(0, condition(view, QStringLiteral("売上年月"), fieldTypeText(FieldType::String), 0,
+    def.AddSelInfo(0, condition(view, QStringLiteral("売上年月"), fieldTypeText(FieldType::String), SelRange,
                                 QStringLiteral("年月")));
     def.AddSrtInfo(0, sortKey(view, QStringLiteral("売上年"), 1, true, true));
     def.AddSrtInfo(0, sortKey(view, QStringLiteral("売上年月"), 1, false, false));

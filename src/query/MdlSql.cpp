@@ -1,5 +1,6 @@
 #include "query/MdlSql.h"
 #include "definition/FieldVocabulary.h"
+#include "query/SelKind.h"
 
 #include "db/SqlDialect.h"
 
@@ -417,13 +418,13 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
     };
 
     const QString a = operand(value1);
-    if (selKind >= 1 && selKind <= 6) {
+    if (selKind >= SelGreater && selKind <= SelNotEqual) {
         static const char *const ops[] = {"", ">", ">=", "=", "<=", "<", "<>"};
         if (a.isEmpty())
             return QString();
         return QLatin1Char('(') + field + QLatin1String(ops[selKind]) + a + QLatin1Char(')');
     }
-    if (selKind == 7) {
+    if (selKind == SelContains) {
         if (value1.isEmpty() || a.isEmpty())
             return QString();
         if (type != FieldType::String) {
@@ -442,7 +443,7 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
         return QLatin1Char('(') + field + QStringLiteral(" LIKE ") + dialect.containsPattern(value1) +
                QLatin1Char(')');
     }
-    if (selKind == 0) {
+    if (selKind == SelRange) {
         const QString b = operand(value2);
         if (!a.isEmpty() && !b.isEmpty())
             return QLatin1Char('(') + field + QStringLiteral(">=") + a + QStringLiteral(" AND ") + field +

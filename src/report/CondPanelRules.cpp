@@ -1,5 +1,6 @@
 #include "CondPanelRules.h"
 #include "definition/FieldVocabulary.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
@@ -42,7 +43,7 @@ std::shared_ptr<ClsDatAnzSel> InsertConditionFromColumn(ClsDatAnz &def, int colI
     sel.Align = col->Align;
     sel.FormatString = col->FormatString;
     sel.Width = col->Width;
-    sel.SelKind = 3;
+    sel.SelKind = SelEqual;
     if (position < 1 || position > def.SelCount())
         position = 0;
     return def.AddSelInfo(position, sel);

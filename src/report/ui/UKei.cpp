@@ -1,4 +1,5 @@
 #include "UKei.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/ClsDatAnz.h"
 #include "report/PanelLists.h"
@@ -74,7 +75,7 @@ void UKei::SetGrid()
         for (int r = 0; r < cols.size(); ++r) {
             const ClsDatAnzCol &col = *cols.at(r);
             const bool numeric = IsTotalableType(col.FldType);
-            const int code = numeric ? col.ToTalFlg : 0;
+            const int code = numeric ? int(col.ToTalFlg) : int(TotalNone);
             const QStringList texts{QString::number(col.Position),
                                     col.DspName,
                                     TotalMethodLabel(code),
