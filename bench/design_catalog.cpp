@@ -2,6 +2,7 @@
 // 5,000 tables (ListTables), and the field rows of a table of 1,000
 // columns (ListColumns, then the grid rows FieldsFromColumns makes). The
 // wizard does exactly this before it shows step 1 and step 2.
+#include "BenchTables.h"
 #include "db/DbConnection.h"
 #include "db/DbSchema.h"
 #include "design/NewReport.h"
@@ -17,41 +18,12 @@ using namespace orvalis;
 
 namespace
 {
-constexpr int kTables = 5000;
-constexpr int kColumns = 1000;
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+constexpr int kTables = bench::kCatalogTables;
+constexpr int kColumns = bench::kCatalogColumns;
 
 DbConnection &connection()
 {
-    static DbConnection *c = [] {
-        const QString file = folder().filePath(QStringLiteral("catalog.db"));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery q(db);
-            db.transaction();
-            for (int i = 1; i <= kTables; ++i)
-                q.exec(QStringLiteral("CREATE TABLE 表%1 (番号 INTEGER, 名前 VARCHAR(20))")
-                           .arg(i, 5, 10, QLatin1Char('0')));
-            QStringList cols;
-            for (int i = 1; i <= kColumns; ++i)
-                cols << QStringLiteral("項目%1 VARCHAR(%2)").arg(i, 4, 10, QLatin1Char('0')).arg(i % 40 + 1);
-            q.exec(QStringLiteral("CREATE TABLE 広い表 (") + cols.join(QLatin1Char(',')) + QLatin1Char(')'));
-            db.commit();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
-        auto *conn = new DbConnection(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        conn->open();
-        return conn;
-    }();
-    return *c;
+    return bench::catalogConnection();
 }
 
 void ListFiveThousandTables(benchmark::State &state)
@@ -83,9 +55,5 @@ BENCHMARK(FieldRowsOfAThousandColumns)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }
