@@ -1,5 +1,8 @@
 #include "analysis/ui/AnalysisSettingsDialog.h"
 
+#include "analysis/ui/AnzChooser.h"
+#include "definition/ClsDatAnz.h"
+#include "definition/FieldVocabulary.h"
 #include "shell/ui/MessageSink.h"
 
 #include <QComboBox>
@@ -85,6 +88,32 @@ void AnalysisSettingsDialog::updateButtons()
     if (CmdRun)
         CmdRun->setEnabled(runnable());
     CmdDel->setEnabled(CmbName->currentIndex() > 0);
+}
+
+std::function<bool(int)> AnalysisSettingsDialog::shownColumn() const
+{
+    const ClsDatAnz *def = piDatAnz;
+    return [def](int i) { return def->ColInfo(i)->Visible != 2; };
+}
+
+std::function<bool(int)> AnalysisSettingsDialog::numericColumn() const
+{
+    const ClsDatAnz *def = piDatAnz;
+    return [def](int i) { return isNumericType(def->ColInfo(i)->FldType); };
+}
+
+std::shared_ptr<ClsDatAnzCol> AnalysisSettingsDialog::takeColumn(const AnzChooser *chooser, QString &nam,
+                                                                 QString &tbl) const
+{
+    nam.clear();
+    tbl.clear();
+    const int index = chooser->columnIndex();
+    if (index < 1)
+        return nullptr;
+    auto col = piDatAnz->ColInfo(index);
+    nam = col->SrcName;
+    tbl = col->TblName;
+    return col;
 }
 
 void AnalysisSettingsDialog::save()

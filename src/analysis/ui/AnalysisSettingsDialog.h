@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <memory>
+
 class QComboBox;
 class QPushButton;
 class QVBoxLayout;
@@ -11,7 +14,9 @@ class QVBoxLayout;
 namespace orvalis
 {
 
+class AnzChooser;
 class ClsDatAnz;
+struct ClsDatAnzCol;
 class GridTable;
 
 // What the cross-tabulation and ranking settings windows share: the
@@ -67,6 +72,13 @@ protected:
     virtual bool runnable() const = 0;
 
     void updateButtons();
+    // What the choosers list: the columns the report has not removed, and for
+    // values the numeric ones (definition column index).
+    std::function<bool(int)> shownColumn() const;
+    std::function<bool(int)> numericColumn() const;
+    // The definition column a chooser names into nam and tbl (both cleared
+    // when it names none).
+    std::shared_ptr<ClsDatAnzCol> takeColumn(const AnzChooser *chooser, QString &nam, QString &tbl) const;
     bool loading() const { return m_loading; }
     void setLoading(bool on) { m_loading = on; }
 

@@ -84,13 +84,12 @@ void FrmAnzC::removeSetting(int index)
 void FrmAnzC::fillChoosers()
 {
     const ClsDatAnz &def = *piDatAnz;
-    const auto shown = [&def](int i) { return def.ColInfo(i)->Visible != 2; };
-    const auto numeric = [&def](int i) { return isNumericType(def.ColInfo(i)->FldType); };
+    const auto shown = shownColumn();
     for (int i = 0; i < 2; ++i) {
         CmbGrp[size_t(i)]->fill(def, false, shown);
         CmbDsp[size_t(i)]->fill(def, true, shown);
     }
-    CmbVal->fill(def, false, numeric);
+    CmbVal->fill(def, false, numericColumn());
     m_cross.Inz();
 }
 
@@ -140,15 +139,7 @@ void FrmAnzC::fromChoosers()
     const QString name = m_cross.CrsLstNam;
     m_cross.Inz();
     m_cross.CrsLstNam = name;
-    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) {
-        const int index = c->columnIndex();
-        if (index < 1)
-            return std::shared_ptr<ClsDatAnzCol>();
-        auto col = piDatAnz->ColInfo(index);
-        nam = col->SrcName;
-        tbl = col->TblName;
-        return col;
-    };
+    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) { return takeColumn(c, nam, tbl); };
     for (int i = 0; i < 2; ++i) {
         take(CmbGrp[size_t(i)], m_cross.GrpNam(i), m_cross.GrpTbl(i));
         take(CmbDsp[size_t(i)], m_cross.DspNam(i), m_cross.DspTbl(i));

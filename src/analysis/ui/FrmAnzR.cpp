@@ -148,8 +148,8 @@ void FrmAnzR::removeSetting(int index)
 void FrmAnzR::fillChoosers()
 {
     const ClsDatAnz &def = *piDatAnz;
-    const auto shown = [&def](int i) { return def.ColInfo(i)->Visible != 2; };
-    const auto numeric = [&def](int i) { return isNumericType(def.ColInfo(i)->FldType); };
+    const auto shown = shownColumn();
+    const auto numeric = numericColumn();
     CmbGrp->fill(def, false, shown);
     for (AnzChooser *c : CmbDsp)
         c->fill(def, true, shown);
@@ -215,17 +215,7 @@ void FrmAnzR::fromChoosers()
 {
     if (!piDatAnz)
         return;
-    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) {
-        nam.clear();
-        tbl.clear();
-        const int index = c->columnIndex();
-        if (index < 1)
-            return std::shared_ptr<ClsDatAnzCol>();
-        auto col = piDatAnz->ColInfo(index);
-        nam = col->SrcName;
-        tbl = col->TblName;
-        return col;
-    };
+    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) { return takeColumn(c, nam, tbl); };
     take(CmbGrp, m_rank.GrpNam(1), m_rank.GrpNamTbl(1));
     for (int i = 0; i < 2; ++i)
         take(CmbDsp[size_t(i)], m_rank.DspNam(i + 1), m_rank.DspNamTbl(i + 1));
