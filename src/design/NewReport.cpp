@@ -137,24 +137,25 @@ bool FieldsFromExternalView(DbConnection &connection, const QString &selectList,
 
 namespace
 {
+// The wizard's type texts and the field type each stands for; the first
+// text of a type is the one a public layout's column shows ("日付,時刻" for
+// its date columns), the others are what the catalog gives.
+const struct {
+    const char16_t *text;
+    FieldType type;
+} kTypeTexts[] = {
+    {u"整数", FieldType::Integer}, {u"数値", FieldType::Double},    {u"通貨", FieldType::Currency},
+    {u"文字", FieldType::String},  {u"日付,時刻", FieldType::Date}, {u"BIN", FieldType::Bin},
+    {u"真偽", FieldType::String},  {u"日付", FieldType::Date},      {u"時刻", FieldType::Date},
+};
+
 QString layoutTypeText(const QString &fldType)
 {
-    switch (fieldTypeOf(fldType)) {
-    case FieldType::Integer:
-        return QStringLiteral("整数");
-    case FieldType::Double:
-        return QStringLiteral("数値");
-    case FieldType::Currency:
-        return QStringLiteral("通貨");
-    case FieldType::String:
-        return QStringLiteral("文字");
-    case FieldType::Date:
-        return QStringLiteral("日付,時刻");
-    case FieldType::Bin:
-        return QStringLiteral("BIN");
-    default:
-        return {};
-    }
+    const FieldType type = fieldTypeOf(fldType);
+    for (const auto &t : kTypeTexts)
+        if (t.type == type)
+            return QString::fromUtf16(t.text);
+    return {};
 }
 
 int widthFromLength(int length, double charWidth)
@@ -189,21 +190,10 @@ QList<WizardField> FieldsFromLayout(const ClsDatAnz &layout, double charWidth)
 
 void ApplyTypeText(ClsDatAnzCol &column, const QString &typeText)
 {
-    // "日付,時刻" comes from a public layout's date columns.
     FieldType type = FieldType::Other;
-    if (typeText == QStringLiteral("整数"))
-        type = FieldType::Integer;
-    else if (typeText == QStringLiteral("数値"))
-        type = FieldType::Double;
-    else if (typeText == QStringLiteral("通貨"))
-        type = FieldType::Currency;
-    else if (typeText == QStringLiteral("文字") || typeText == QStringLiteral("真偽"))
-        type = FieldType::String;
-    else if (typeText == QStringLiteral("日付") || typeText == QStringLiteral("時刻") ||
-             typeText == QStringLiteral("日付,時刻"))
-        type = FieldType::Date;
-    else if (typeText == QLatin1String("BIN"))
-        type = FieldType::Bin;
+    for (const auto &t : kTypeTexts)
+        if (typeText == QStringView(t.text))
+            type = t.type;
     if (type == FieldType::Other)
         return;
     column.FldType = fieldTypeText(type);
