@@ -3,14 +3,8 @@
 // columns (ListColumns, then the grid rows FieldsFromColumns makes). The
 // wizard does exactly this before it shows step 1 and step 2.
 #include "BenchTables.h"
-#include "db/DbConnection.h"
 #include "db/DbSchema.h"
 #include "design/NewReport.h"
-
-#include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,20 +12,12 @@ using namespace orvalis;
 
 namespace
 {
-constexpr int kTables = bench::kCatalogTables;
-constexpr int kColumns = bench::kCatalogColumns;
-
-DbConnection &connection()
-{
-    return bench::catalogConnection();
-}
-
 void ListFiveThousandTables(benchmark::State &state)
 {
-    DbConnection &c = connection();
+    DbConnection &c = bench::catalogConnection();
     for (auto _ : state) {
         const QList<ClsTblListItem> list = ListTables(c);
-        if (list.size() != kTables + 1)
+        if (list.size() != bench::kCatalogTables + 1)
             state.SkipWithError("wrong table count");
         benchmark::DoNotOptimize(list.size());
     }
@@ -40,12 +26,12 @@ BENCHMARK(ListFiveThousandTables)->Unit(benchmark::kMillisecond);
 
 void FieldRowsOfAThousandColumns(benchmark::State &state)
 {
-    DbConnection &c = connection();
+    DbConnection &c = bench::catalogConnection();
     for (auto _ : state) {
         QList<DbColumnListItem> columns;
         ListColumns(c, QStringLiteral("広い表"), ColumnListPurpose::NewReport, columns);
         const QList<WizardField> rows = FieldsFromColumns(QStringLiteral("広い表"), columns);
-        if (rows.size() != kColumns)
+        if (rows.size() != bench::kCatalogColumns)
             state.SkipWithError("wrong column count");
         benchmark::DoNotOptimize(rows.size());
     }

@@ -2,14 +2,10 @@
 // opening it (the source list filled and filtered to tables) and entering
 // step 2 on a table of 1,000 columns (the field grid filled), offscreen.
 #include "BenchTables.h"
-#include "db/DbConnection.h"
 #include "design/ui/FrmTables.h"
 
 #include <QApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,22 +13,14 @@ using namespace orvalis;
 
 namespace
 {
-constexpr int kTables = bench::kCatalogTables;
-constexpr int kColumns = bench::kCatalogColumns;
-
-DbConnection &connection()
-{
-    return bench::catalogConnection();
-}
-
 void OpenWizardOnFiveThousandTables(benchmark::State &state)
 {
-    DbConnection &c = connection();
+    DbConnection &c = bench::catalogConnection();
     for (auto _ : state) {
         FrmTables wizard(c, bench::folder().path(), bench::folder().path(), 137.0, 0);
         wizard.show();
         QApplication::processEvents();
-        if (wizard.LstTables->rowCount() != kTables + 1)
+        if (wizard.LstTables->rowCount() != bench::kCatalogTables + 1)
             state.SkipWithError("wrong table count");
         state.PauseTiming();
         wizard.hide();
@@ -43,7 +31,7 @@ BENCHMARK(OpenWizardOnFiveThousandTables)->Unit(benchmark::kMillisecond);
 
 void FieldGridOfAThousandColumns(benchmark::State &state)
 {
-    DbConnection &c = connection();
+    DbConnection &c = bench::catalogConnection();
     FrmTables wizard(c, bench::folder().path(), bench::folder().path(), 137.0, 0);
     wizard.show();
     QApplication::processEvents();
@@ -57,7 +45,7 @@ void FieldGridOfAThousandColumns(benchmark::State &state)
         state.ResumeTiming();
         wizard.CmdNextClick();
         QApplication::processEvents();
-        if (wizard.FGrid->rowCount() != kColumns)
+        if (wizard.FGrid->rowCount() != bench::kCatalogColumns)
             state.SkipWithError("wrong column count");
     }
 }
