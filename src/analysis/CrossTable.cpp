@@ -86,14 +86,7 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
     };
     std::vector<Hit> hits;
     hits.reserve(size_t(std::max(0, report.Rows() - 1)));
-    for (int row = 1; row < report.Rows(); ++row) {
-        if (control && !control->step(row, report.Rows())) {
-            error = analysisCancelledText();
-            return false;
-        }
-        if (report.isTotalRow(row))
-            continue;
-        ++dataRows;
+    const bool walked = forEachDataRow(report, control, error, dataRows, [&](int row) {
         const int ri = rowIndex.indexOf(row);
         if (ri == int(rowDsp.size()))
             rowDsp.push_back(b >= 0 ? report.TextMatrix(row, b) : QString());
@@ -103,7 +96,9 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
         const qint64 before = numbers.outOfRange;
         const qint64 v = numbers.read(row);
         hits.push_back({ri, ci, numbers.outOfRange == before ? v : kLostValue});
-    }
+    });
+    if (!walked)
+        return false;
     outOfRange = numbers.outOfRange;
 
     std::vector<QString> rowTexts(size_t(rowIndex.count())), colTexts(size_t(colIndex.count()));

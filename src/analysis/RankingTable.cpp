@@ -153,14 +153,7 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
     std::vector<CellNumberReader> readers;
     for (int i = 0; i < 3; ++i)
         readers.emplace_back(report, std::max(val[size_t(i)], 0));
-    for (int row = 1; row < report.Rows(); ++row) {
-        if (control && !control->step(row, report.Rows())) {
-            error = analysisCancelledText();
-            return false;
-        }
-        if (report.isTotalRow(row))
-            continue;
-        ++dataRows;
+    const bool walked = forEachDataRow(report, control, error, dataRows, [&](int row) {
         const int k = groupIndex.indexOf(row);
         if (k == int(sums.size())) {
             sums.emplace_back();
@@ -185,7 +178,9 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
                 grand[i].add(10000);
             }
         }
-    }
+    });
+    if (!walked)
+        return false;
     for (const CellNumberReader &r : readers)
         outOfRange += r.outOfRange;
     groups = int(sums.size());
