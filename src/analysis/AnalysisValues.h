@@ -66,6 +66,9 @@ bool forEachDataRow(const Grid &report, const BuildControl *control, QString &er
 // lay beyond the fixed-point range and was left out: "範囲外". The cell's
 // row and column totals and the grand total show it too.
 QString analysisOutOfRangeText();
+// What the user is told after a build that left count values out for their
+// range; empty when none was.
+QString analysisOutOfRangeNotice(qint64 count);
 
 // An exact sum of fixed-point numbers with four decimal places, held as a
 // 128-bit count of ten-thousandths. Each cell must lie within the fixed-point

@@ -26,12 +26,7 @@ GridTable::Align alignOf(qint16 code)
 
 QString CrossTable::notice() const
 {
-    if (outOfRange == 0)
-        return {};
-    return QObject::tr("集計できる範囲を超えた値が %1 "
-                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
-        .arg(outOfRange)
-        .arg(analysisOutOfRangeText());
+    return analysisOutOfRangeNotice(outOfRange);
 }
 
 bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s, double charUnit,

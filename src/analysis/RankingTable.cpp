@@ -76,12 +76,7 @@ QString rankingTitle(const ClsDatAnz &def, const ClsRanking &s)
 
 QString RankingTable::notice() const
 {
-    if (outOfRange == 0)
-        return {};
-    return QObject::tr("集計できる範囲を超えた値が %1 "
-                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
-        .arg(outOfRange)
-        .arg(analysisOutOfRangeText());
+    return analysisOutOfRangeNotice(outOfRange);
 }
 
 std::vector<int> RankingTable::drawnRows() const
