@@ -105,7 +105,9 @@ int UTbl::rowAnchorY(int row) const
 
 bool UTbl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TitleBar) {
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                            event->type() == QEvent::MouseButtonRelease;
+    if (watched == TitleBar && mouseEvent) {
         auto *e = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:

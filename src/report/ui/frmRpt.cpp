@@ -64,6 +64,10 @@ frmRpt::~frmRpt()
     // The rows and the definition go before the child windows do: those
     // that read them (an analysis still being built) close first.
     emit dataReplacing();
+    // Its event filter on the grid's viewports reads this window: it goes
+    // while the window is still whole, not among the children deleted later.
+    delete DataCommands;
+    DataCommands = nullptr;
     // A new report that was never saved leaves no work file behind.
     if (!m_ownWorkFile.isEmpty())
         QFile::remove(m_ownWorkFile);
