@@ -1,6 +1,7 @@
 // Loading a 1,000,000-row CSV file into an in-memory SQLite database, with
 // type detection, against sqlite3's own ".import" of the same file (which
 // stores every column as text).
+#include "BenchTables.h"
 #include "db/CsvFolderLoader.h"
 
 #include <QCoreApplication>
@@ -77,9 +78,5 @@ BENCHMARK(BM_Sqlite3Import)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // last page, each read by a statement the database limits to that page.
 // Counters show the rows each read fetched. For contrast, reading every row.
 // PostgreSQL runs too when ORVALIS_TEST_PG_* name a server.
+#include "BenchTables.h"
 #include "db/DbConnection.h"
 #include "db/DbRecordSet.h"
 
@@ -20,61 +21,29 @@ constexpr int kRows = 1000000;
 constexpr int kPage = 100;
 const QString kSql = QStringLiteral("SELECT 番号, 名前, 金額, 日付 FROM 大表 ORDER BY 番号");
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 DbConnection &sqliteConnection()
 {
-    static DbConnection *c = [] {
-        const QString file = folder().filePath(QStringLiteral("big.db"));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral(
-                "CREATE TABLE 大表 (番号 INTEGER PRIMARY KEY, 名前 VARCHAR(20), 金額 INTEGER, 日付 DATE)"));
-            q.exec(QStringLiteral(
-                       "INSERT INTO 大表 WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                       "WHERE x < %1) SELECT x, '品目' || x, x % 1000, date('2020-01-01', '+' || (x % "
-                       "2000) || ' days') FROM c")
-                       .arg(kRows));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
-        auto *conn = new DbConnection(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        conn->open();
-        return conn;
-    }();
+    static DbConnection *c = bench::makeSqlite(QStringLiteral("big.db"), [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral(
+            "CREATE TABLE 大表 (番号 INTEGER PRIMARY KEY, 名前 VARCHAR(20), 金額 INTEGER, 日付 DATE)"));
+        q.exec(
+            QStringLiteral("INSERT INTO 大表 WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                           "WHERE x < %1) SELECT x, '品目' || x, x % 1000, date('2020-01-01', '+' || (x % "
+                           "2000) || ' days') FROM c")
+                .arg(kRows));
+    });
     return *c;
 }
 
 DbConnection *postgresConnection()
 {
-    static DbConnection *c = []() -> DbConnection * {
-        const QString port = qEnvironmentVariable("ORVALIS_TEST_PG_PORT");
-        if (port.isEmpty())
-            return nullptr;
-        auto *conn = new DbConnection(
-            QStringLiteral(
-                "Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=postgres;User ID=%3;Password=%4")
-                .arg(qEnvironmentVariable("ORVALIS_TEST_PG_HOST"), port,
-                     qEnvironmentVariable("ORVALIS_TEST_PG_USER"),
-                     qEnvironmentVariable("ORVALIS_TEST_PG_PASSWORD")));
-        if (!conn->open())
-            return nullptr;
-        QSqlQuery q(conn->database());
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS 大表"));
-        q.exec(QStringLiteral("CREATE TABLE 大表 AS SELECT g AS 番号, '品目' || g AS 名前, g % 1000 AS 金額, "
-                              "DATE '2020-01-01' + g % 2000 AS 日付 FROM generate_series(1, %1) g")
-                   .arg(kRows));
-        q.exec(QStringLiteral("ALTER TABLE 大表 ADD PRIMARY KEY (番号)"));
-        q.exec(QStringLiteral("ANALYZE 大表"));
-        return conn;
-    }();
+    static DbConnection *c = bench::makePostgres(
+        {QStringLiteral("DROP TABLE IF EXISTS 大表"),
+         QStringLiteral("CREATE TABLE 大表 AS SELECT g AS 番号, '品目' || g AS 名前, g % 1000 AS 金額, "
+                        "DATE '2020-01-01' + g % 2000 AS 日付 FROM generate_series(1, %1) g")
+             .arg(kRows),
+         QStringLiteral("ALTER TABLE 大表 ADD PRIMARY KEY (番号)"), QStringLiteral("ANALYZE 大表")});
     return c;
 }
 
@@ -146,9 +115,5 @@ BENCHMARK(BM_PostgresLastPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // contrast by the name, which has no index. Beside each, the floor: the
 // same page statement run once through the driver alone. PostgreSQL runs
 // too when ORVALIS_TEST_PG_* name a server.
+#include "BenchTables.h"
 #include "db/DbConnection.h"
 #include "definition/DefBuilder.h"
 #include "lookup/LookupPager.h"
@@ -19,12 +20,6 @@ using namespace orvalis;
 namespace
 {
 constexpr int kRows = 1000000;
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // The lookup definition over 顧客, sorted by `sortField`.
 ClsDatAnz lookupDef(const QString &sortField)
@@ -47,54 +42,28 @@ ClsDatAnz lookupDef(const QString &sortField)
 
 DbConnection *sqliteConnection()
 {
-    static DbConnection *c = [] {
-        const QString file = folder().filePath(QStringLiteral("big.db"));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral(
-                "CREATE TABLE 顧客 (コード VARCHAR(10) PRIMARY KEY, 名前 VARCHAR(40), 金額 INTEGER)"));
-            q.exec(QStringLiteral(
-                       "INSERT INTO 顧客 WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                       "WHERE x < %1) SELECT printf('K%07d', x), '顧客' || ((x * 7919) % %1), x % 1000 "
-                       "FROM c")
-                       .arg(kRows));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
-        auto *conn = new DbConnection(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        conn->open();
-        return conn;
-    }();
+    static DbConnection *c = bench::makeSqlite(QStringLiteral("big.db"), [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral(
+            "CREATE TABLE 顧客 (コード VARCHAR(10) PRIMARY KEY, 名前 VARCHAR(40), 金額 INTEGER)"));
+        q.exec(
+            QStringLiteral("INSERT INTO 顧客 WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                           "WHERE x < %1) SELECT printf('K%07d', x), '顧客' || ((x * 7919) % %1), x % 1000 "
+                           "FROM c")
+                .arg(kRows));
+    });
     return c;
 }
 
 DbConnection *postgresConnection()
 {
-    static DbConnection *c = []() -> DbConnection * {
-        const QString port = qEnvironmentVariable("ORVALIS_TEST_PG_PORT");
-        if (port.isEmpty())
-            return nullptr;
-        auto *conn = new DbConnection(
-            QStringLiteral(
-                "Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=postgres;User ID=%3;Password=%4")
-                .arg(qEnvironmentVariable("ORVALIS_TEST_PG_HOST"), port,
-                     qEnvironmentVariable("ORVALIS_TEST_PG_USER"),
-                     qEnvironmentVariable("ORVALIS_TEST_PG_PASSWORD")));
-        if (!conn->open())
-            return nullptr;
-        QSqlQuery q(conn->database());
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS 顧客"));
-        q.exec(QStringLiteral("CREATE TABLE 顧客 AS SELECT 'K' || lpad(g::text, 7, '0') AS コード, "
-                              "'顧客' || ((g::bigint * 7919) % %1) AS 名前, g % 1000 AS 金額 "
-                              "FROM generate_series(1, %1) g")
-                   .arg(kRows));
-        q.exec(QStringLiteral("ALTER TABLE 顧客 ADD PRIMARY KEY (コード)"));
-        q.exec(QStringLiteral("ANALYZE 顧客"));
-        return conn;
-    }();
+    static DbConnection *c = bench::makePostgres(
+        {QStringLiteral("DROP TABLE IF EXISTS 顧客"),
+         QStringLiteral("CREATE TABLE 顧客 AS SELECT 'K' || lpad(g::text, 7, '0') AS コード, "
+                        "'顧客' || ((g::bigint * 7919) % %1) AS 名前, g % 1000 AS 金額 "
+                        "FROM generate_series(1, %1) g")
+             .arg(kRows),
+         QStringLiteral("ALTER TABLE 顧客 ADD PRIMARY KEY (コード)"), QStringLiteral("ANALYZE 顧客")});
     return c;
 }
 
@@ -221,9 +190,5 @@ BENCHMARK(BM_DriverContains)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

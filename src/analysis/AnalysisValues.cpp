@@ -26,6 +26,16 @@ QString analysisOutOfRangeText()
     return QObject::tr("範囲外");
 }
 
+QString analysisOutOfRangeNotice(qint64 count)
+{
+    if (count == 0)
+        return {};
+    return QObject::tr("集計できる範囲を超えた値が %1 "
+                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
+        .arg(count)
+        .arg(analysisOutOfRangeText());
+}
+
 QString ExactSum::toPlainText() const
 {
     const bool negative = scaled < 0;

@@ -41,10 +41,34 @@ struct BuildControl {
 // The error text of a build given up through BuildControl.
 QString analysisCancelledText();
 
+// The walk of a table build over the report's data rows (total rows left
+// out), stepping control: each data row (its grid row) goes to each and is
+// counted in dataRows; false, with the cancel text in error, when control
+// stopped the walk.
+template <typename Grid, typename Each>
+bool forEachDataRow(const Grid &report, const BuildControl *control, QString &error, qint64 &dataRows,
+                    Each each)
+{
+    for (int row = 1; row < report.Rows(); ++row) {
+        if (control && !control->step(row, report.Rows())) {
+            error = analysisCancelledText();
+            return false;
+        }
+        if (report.isTotalRow(row))
+            continue;
+        ++dataRows;
+        each(row);
+    }
+    return true;
+}
+
 // What a table cell shows instead of a number when a value it should hold
 // lay beyond the fixed-point range and was left out: "範囲外". The cell's
 // row and column totals and the grand total show it too.
 QString analysisOutOfRangeText();
+// What the user is told after a build that left count values out for their
+// range; empty when none was.
+QString analysisOutOfRangeNotice(qint64 count);
 
 // An exact sum of fixed-point numbers with four decimal places, held as a
 // 128-bit count of ten-thousandths. Each cell must lie within the fixed-point

@@ -26,12 +26,7 @@ GridTable::Align alignOf(qint16 code)
 
 QString CrossTable::notice() const
 {
-    if (outOfRange == 0)
-        return {};
-    return QObject::tr("集計できる範囲を超えた値が %1 "
-                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
-        .arg(outOfRange)
-        .arg(analysisOutOfRangeText());
+    return analysisOutOfRangeNotice(outOfRange);
 }
 
 bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsCross &s, double charUnit,
@@ -86,14 +81,7 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
     };
     std::vector<Hit> hits;
     hits.reserve(size_t(std::max(0, report.Rows() - 1)));
-    for (int row = 1; row < report.Rows(); ++row) {
-        if (control && !control->step(row, report.Rows())) {
-            error = analysisCancelledText();
-            return false;
-        }
-        if (report.isTotalRow(row))
-            continue;
-        ++dataRows;
+    const bool walked = forEachDataRow(report, control, error, dataRows, [&](int row) {
         const int ri = rowIndex.indexOf(row);
         if (ri == int(rowDsp.size()))
             rowDsp.push_back(b >= 0 ? report.TextMatrix(row, b) : QString());
@@ -103,7 +91,9 @@ bool CrossTable::build(const GridTable &report, const ClsDatAnz &def, const ClsC
         const qint64 before = numbers.outOfRange;
         const qint64 v = numbers.read(row);
         hits.push_back({ri, ci, numbers.outOfRange == before ? v : kLostValue});
-    }
+    });
+    if (!walked)
+        return false;
     outOfRange = numbers.outOfRange;
 
     std::vector<QString> rowTexts(size_t(rowIndex.count())), colTexts(size_t(colIndex.count()));

@@ -1,4 +1,5 @@
 #include "analysis/InDatabase.h"
+#include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
 #include "db/DbRecordSet.h"
@@ -31,10 +32,11 @@ QString fieldRef(const Key &k)
     return k.tbl + QStringLiteral(".[") + k.nam + QLatin1Char(']');
 }
 
+// "NUMBER" is the type of formula results, not of a database field.
 bool numericInDatabase(const QString &fldType)
 {
-    return fldType == QLatin1String("INTEGER") || fldType == QLatin1String("DOUBLE") ||
-           fldType == QLatin1String("CURRENCY");
+    const FieldType type = fieldTypeOf(fldType);
+    return isNumericType(type) && type != FieldType::Number;
 }
 
 // Why the groups and sums of these columns cannot come from the database;

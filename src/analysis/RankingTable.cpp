@@ -76,12 +76,7 @@ QString rankingTitle(const ClsDatAnz &def, const ClsRanking &s)
 
 QString RankingTable::notice() const
 {
-    if (outOfRange == 0)
-        return {};
-    return QObject::tr("集計できる範囲を超えた値が %1 "
-                       "件あり、集計から除きました。その値を含む欄は「%2」と表示しています。")
-        .arg(outOfRange)
-        .arg(analysisOutOfRangeText());
+    return analysisOutOfRangeNotice(outOfRange);
 }
 
 std::vector<int> RankingTable::drawnRows() const
@@ -153,14 +148,7 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
     std::vector<CellNumberReader> readers;
     for (int i = 0; i < 3; ++i)
         readers.emplace_back(report, std::max(val[size_t(i)], 0));
-    for (int row = 1; row < report.Rows(); ++row) {
-        if (control && !control->step(row, report.Rows())) {
-            error = analysisCancelledText();
-            return false;
-        }
-        if (report.isTotalRow(row))
-            continue;
-        ++dataRows;
+    const bool walked = forEachDataRow(report, control, error, dataRows, [&](int row) {
         const int k = groupIndex.indexOf(row);
         if (k == int(sums.size())) {
             sums.emplace_back();
@@ -185,7 +173,9 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
                 grand[i].add(10000);
             }
         }
-    }
+    });
+    if (!walked)
+        return false;
     for (const CellNumberReader &r : readers)
         outOfRange += r.outOfRange;
     groups = int(sums.size());

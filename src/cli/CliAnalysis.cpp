@@ -17,14 +17,7 @@ bool parseAnalysisArgs(const QStringList &args, AnalysisArgs &a, bool chart, QSt
         if (shared > 0)
             continue;
         const QString &arg = args.at(i);
-        const auto next = [&](QString &value) {
-            if (i + 1 >= args.size()) {
-                *error = arg + QStringLiteral(" needs a value");
-                return false;
-            }
-            value = args.at(++i);
-            return true;
-        };
+        const auto next = [&](QString &value) { return takeOptionValue(args, i, value, *error); };
         if (arg == QLatin1String("--name")) {
             if (!next(a.name))
                 return false;

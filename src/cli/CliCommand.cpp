@@ -33,4 +33,14 @@ QList<CliCommand> CliCommandRegistry::all() const
     return sorted;
 }
 
+bool takeOptionValue(const QStringList &args, int &i, QString &value, QString &error)
+{
+    if (i + 1 >= args.size()) {
+        error = args.at(i) + QStringLiteral(" needs a value");
+        return false;
+    }
+    value = args.at(++i);
+    return true;
+}
+
 } // namespace orvalis::cli

@@ -41,6 +41,10 @@ struct CliCommandRegistrar {
     }
 };
 
+// Reads the value of the option at args[i] ("--out FILE"): i moves onto
+// the value; at the end of args, false with "<option> needs a value".
+bool takeOptionValue(const QStringList &args, int &i, QString &value, QString &error);
+
 // Exit codes shared by every command.
 enum CliExit { ExitOk = 0, ExitFailed = 1, ExitBadArguments = 2, ExitDbError = 3 };
 

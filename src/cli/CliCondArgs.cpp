@@ -1,4 +1,5 @@
 #include "CliCondArgs.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
@@ -69,7 +70,7 @@ bool ApplyCondArgs(ClsDatAnz &def, const QList<CondArg> &args, QString *error)
         if (range >= 0) {
             // A range sets both ends and the operator, so that neither end is
             // left out of the statement.
-            sel->SelKind = 0;
+            sel->SelKind = SelRange;
             sel->CurValue1 = NormalizeCondValue(type, sel->FormatString, a.value.left(range));
             sel->CurValue2 = NormalizeCondValue(type, sel->FormatString, a.value.mid(range + 2));
         } else {

@@ -27,14 +27,7 @@ int parseReportRunOption(const QStringList &args, int &i, ReportRunArgs &a, QStr
     if (connection)
         return error->isEmpty() ? 1 : -1;
     const QString &arg = args.at(i);
-    const auto next = [&](QString &value) {
-        if (i + 1 >= args.size()) {
-            *error = arg + QStringLiteral(" needs a value");
-            return false;
-        }
-        value = args.at(++i);
-        return true;
-    };
+    const auto next = [&](QString &value) { return takeOptionValue(args, i, value, *error); };
     QString v;
     if (arg == QLatin1String("--cond") || arg == QLatin1String("--cond-value") ||
         arg == QLatin1String("--op")) {

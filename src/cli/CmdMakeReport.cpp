@@ -34,14 +34,7 @@ bool parse(const QStringList &args, MakeArgs &a, QString &error)
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        auto value = [&](QString &target) {
-            if (i + 1 >= args.size()) {
-                error = arg + QStringLiteral(" needs a value");
-                return false;
-            }
-            target = args.at(++i);
-            return true;
-        };
+        auto value = [&](QString &target) { return takeOptionValue(args, i, target, error); };
         if (arg == QLatin1String("--demo")) {
             a.demo = true;
         } else if (arg == QLatin1String("--force")) {

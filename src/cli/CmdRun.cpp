@@ -43,14 +43,7 @@ bool parseArgs(const QStringList &args, RunArgs &a, QString &error)
         if (shared > 0)
             continue;
         const QString &arg = args.at(i);
-        auto next = [&](QString &value) {
-            if (i + 1 >= args.size()) {
-                error = arg + QStringLiteral(" needs a value");
-                return false;
-            }
-            value = args.at(++i);
-            return true;
-        };
+        auto next = [&](QString &value) { return takeOptionValue(args, i, value, error); };
         QString v;
         if (arg == QLatin1String("--page")) {
             if (!next(v))

@@ -5,9 +5,8 @@
 namespace orvalis
 {
 
-bool MustAskForConnection(const QString &connectionString, const QString &dbCnAuto)
+bool MustAskForConnection(const QString &connectionString, bool autoOn)
 {
-    const bool autoOn = flagOn(dbCnAuto);
     if (connectionString.toUpper().contains(QLatin1String("JET"))) {
         const ConnectionString cs(connectionString);
         return connectionProperty(cs, QStringLiteral("Data Source")).isEmpty() || !autoOn;

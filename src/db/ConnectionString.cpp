@@ -7,13 +7,6 @@ namespace orvalis
 
 namespace
 {
-QString rtrim(const QString &text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
 
 bool needsQuotes(const QString &value)
 {
@@ -224,53 +217,61 @@ QString restoreMaskedPasswords(const QString &edited, const QString &original)
     return text;
 }
 
+QString trimRight(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
 QString BuildConnectionString(const QString &kind, const ConnectionFields &f)
 {
-    const QString user = rtrim(f.user);
-    const QString password = rtrim(f.password);
+    const QString user = trimRight(f.user);
+    const QString password = trimRight(f.password);
     const QString passwordPart = password.isEmpty() ? QStringLiteral("Persist Security Info=False;")
                                                     : QStringLiteral("Persist Security Info=True;Password=") +
                                                           password + QLatin1Char(';');
     const QString hdr = f.header ? QStringLiteral("Hdr=Yes;") : QStringLiteral("Hdr=No;");
     if (kind == ConnectionKind::SqlServer)
         return QStringLiteral("Provider=SQLOLEDB.1;User ID=") + user + QLatin1Char(';') + passwordPart +
-               QStringLiteral("Initial Catalog=") + rtrim(f.database) + QStringLiteral(";Data Source=") +
-               rtrim(f.server);
+               QStringLiteral("Initial Catalog=") + trimRight(f.database) + QStringLiteral(";Data Source=") +
+               trimRight(f.server);
     if (kind == ConnectionKind::Access)
         return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=") + user +
-               QStringLiteral(";Data Source=") + rtrim(f.file) + QStringLiteral(";Password=") + password;
+               QStringLiteral(";Data Source=") + trimRight(f.file) + QStringLiteral(";Password=") + password;
     if (kind == ConnectionKind::Oracle)
         return QStringLiteral("Provider=MSDAORA;User ID=") + user + QLatin1Char(';') + passwordPart +
-               QStringLiteral("Data Source=") + rtrim(f.server);
+               QStringLiteral("Data Source=") + trimRight(f.server);
     if (kind == ConnectionKind::MySql) {
-        QString driver = rtrim(f.driver);
+        QString driver = trimRight(f.driver);
         if (driver.isEmpty())
             driver = QStringLiteral("MySQL ODBC 3.51 Driver");
         QString s = QStringLiteral("Provider=MSDASQL.1;User ID=") + user + QLatin1Char(';') + passwordPart +
-                    QStringLiteral("Driver={") + driver + QStringLiteral("};Server=") + rtrim(f.server) +
+                    QStringLiteral("Driver={") + driver + QStringLiteral("};Server=") + trimRight(f.server) +
                     QLatin1Char(';');
-        if (!rtrim(f.port).isEmpty())
-            s += QStringLiteral("Port=") + rtrim(f.port) + QLatin1Char(';');
-        s += QStringLiteral("Database=") + rtrim(f.database) + QStringLiteral(";Uid=") + user +
+        if (!trimRight(f.port).isEmpty())
+            s += QStringLiteral("Port=") + trimRight(f.port) + QLatin1Char(';');
+        s += QStringLiteral("Database=") + trimRight(f.database) + QStringLiteral(";Uid=") + user +
              QLatin1Char(';');
         if (!password.isEmpty())
             s += QStringLiteral("Pwd=") + password;
         return s;
     }
     if (kind == ConnectionKind::Excel)
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + rtrim(f.file) +
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + trimRight(f.file) +
                QStringLiteral(";Extended Properties=\"Excel 8.0;") + hdr + QLatin1Char('"');
     if (kind == ConnectionKind::Csv)
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + rtrim(f.folder) +
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + trimRight(f.folder) +
                QStringLiteral(";Extended Properties=\"text;") +
                (f.header ? QStringLiteral("Hdr=Yes;FMT=Delimited") : QStringLiteral("Hdr=No;FMT=Delimited")) +
                QLatin1Char('"');
     if (kind == ConnectionKind::Sqlite)
-        return QStringLiteral("Provider=SQLite;Data Source=") + rtrim(f.file);
+        return QStringLiteral("Provider=SQLite;Data Source=") + trimRight(f.file);
     if (kind == ConnectionKind::Postgres) {
-        QString s = QStringLiteral("Provider=PostgreSQL;Data Source=") + rtrim(f.server) +
-                    QStringLiteral(";Initial Catalog=") + rtrim(f.database) + QStringLiteral(";User ID=") +
-                    user;
+        QString s = QStringLiteral("Provider=PostgreSQL;Data Source=") + trimRight(f.server) +
+                    QStringLiteral(";Initial Catalog=") + trimRight(f.database) +
+                    QStringLiteral(";User ID=") + user;
         if (!password.isEmpty())
             s += QStringLiteral(";Password=") + password;
         return s;

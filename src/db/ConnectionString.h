@@ -109,6 +109,10 @@ inline const QString Sqlite = QStringLiteral("SQLITE");
 inline const QString Postgres = QStringLiteral("POSTGRES");
 } // namespace ConnectionKind
 
+// A typed field without the blanks after it, as the wizard reads its boxes
+// and the builder below takes the fields.
+QString trimRight(const QString &text);
+
 // The connection string of a connection kind built from the wizard's fields.
 // Unknown kinds give an empty string.
 QString BuildConnectionString(const QString &connectionKind, const ConnectionFields &fields);

@@ -1,9 +1,11 @@
 #include "DemoDefinitions.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsCross.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/ClsRanking.h"
 #include "definition/DefBuilder.h"
+#include "definition/FieldVocabulary.h"
 #include "shell/SafeFileWriter.h"
 
 #include <QDir>
@@ -26,7 +28,7 @@ ClsDatAnzSel condition(const QString &table, const QString &field, const QString
     const FieldTypeLayout layout = fieldTypeLayout(fldType);
     sel.FormatString = layout.format;
     sel.Align = layout.align;
-    sel.Width = fldType == QLatin1String("STRING") ? 2400 : 1440;
+    sel.Width = fieldTypeOf(fldType) == FieldType::String ? 2400 : 1440;
     sel.SelKind = selKind;
     return sel;
 }
@@ -46,7 +48,7 @@ ClsDatAnzSrt sortKey(const QString &table, const QString &field, qint16 sortTyp,
 // window `lookup` (a table of the same name) that shows `nameField` beside it.
 ClsDatAnzSel lookupCondition(const QString &codeField, const QString &lookup, const QString &nameField)
 {
-    ClsDatAnzSel sel = condition(kList, codeField, QStringLiteral("STRING"), 3);
+    ClsDatAnzSel sel = condition(kList, codeField, fieldTypeText(FieldType::String), SelEqual);
     sel.Width = 1200;
     sel.RtvWinFileNm = lookup;
     sel.RtvWinRtnTbl = lookup;
@@ -65,15 +67,15 @@ ClsDatAnz customerLookup()
     def.TableName = t;
     def.Mode = 1;
     def.RecsPerPage = 15;
-    addFieldColumn(def, t, QStringLiteral("得意先コード"), QStringLiteral("STRING"), QStringLiteral("コード"),
-                   1000);
-    addFieldColumn(def, t, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, t, QStringLiteral("得意先カナ"), QStringLiteral("STRING"), QStringLiteral("カナ"),
-                   2400);
-    addFieldColumn(def, t, QStringLiteral("都道府県"), QStringLiteral("STRING"), {}, 1000);
-    addFieldColumn(def, t, QStringLiteral("取引開始日"), QStringLiteral("DATE"), {}, 1900)->FormatString =
-        QStringLiteral("yyyy年mm月dd日");
-    addFieldColumn(def, t, QStringLiteral("与信限度額"), QStringLiteral("CURRENCY"), {}, 1300);
+    addFieldColumn(def, t, QStringLiteral("得意先コード"), fieldTypeText(FieldType::String),
+                   QStringLiteral("コード"), 1000);
+    addFieldColumn(def, t, QStringLiteral("得意先名"), fieldTypeText(FieldType::String), {}, 2880);
+    addFieldColumn(def, t, QStringLiteral("得意先カナ"), fieldTypeText(FieldType::String),
+                   QStringLiteral("カナ"), 2400);
+    addFieldColumn(def, t, QStringLiteral("都道府県"), fieldTypeText(FieldType::String), {}, 1000);
+    addFieldColumn(def, t, QStringLiteral("取引開始日"), fieldTypeText(FieldType::Date), {}, 1900)
+        ->FormatString = QStringLiteral("yyyy年mm月dd日");
+    addFieldColumn(def, t, QStringLiteral("与信限度額"), fieldTypeText(FieldType::Currency), {}, 1300);
     def.AddSrtInfo(0, sortKey(t, QStringLiteral("得意先コード"), 1, false, false));
     return def;
 }
@@ -87,12 +89,13 @@ ClsDatAnz productLookup()
     def.TableName = QStringLiteral("商品 INNER JOIN 商品分類 ON 商品.[分類コード] = 商品分類.[分類コード]");
     def.Mode = 1;
     def.RecsPerPage = 15;
-    addFieldColumn(def, t, QStringLiteral("商品コード"), QStringLiteral("STRING"), QStringLiteral("コード"),
-                   1000);
-    addFieldColumn(def, t, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, k, QStringLiteral("分類名"), QStringLiteral("STRING"), QStringLiteral("分類"), 1400);
-    addFieldColumn(def, t, QStringLiteral("単位"), QStringLiteral("STRING"), {}, 700);
-    addFieldColumn(def, t, QStringLiteral("標準単価"), QStringLiteral("CURRENCY"), {}, 1200);
+    addFieldColumn(def, t, QStringLiteral("商品コード"), fieldTypeText(FieldType::String),
+                   QStringLiteral("コード"), 1000);
+    addFieldColumn(def, t, QStringLiteral("商品名"), fieldTypeText(FieldType::String), {}, 2880);
+    addFieldColumn(def, k, QStringLiteral("分類名"), fieldTypeText(FieldType::String), QStringLiteral("分類"),
+                   1400);
+    addFieldColumn(def, t, QStringLiteral("単位"), fieldTypeText(FieldType::String), {}, 700);
+    addFieldColumn(def, t, QStringLiteral("標準単価"), fieldTypeText(FieldType::Currency), {}, 1200);
     def.AddSrtInfo(0, sortKey(t, QStringLiteral("商品コード"), 1, false, false));
     return def;
 }
@@ -100,7 +103,7 @@ ClsDatAnz productLookup()
 void sumOf(ClsDatAnz &def, const QString &key)
 {
     if (auto col = def.ColInfo(key))
-        col->ToTalFlg = 1;
+        col->ToTalFlg = TotalSum;
 }
 
 // A saved cross table (branch by month) and ranking (customers by amount).
@@ -157,33 +160,34 @@ ClsDatAnz salesSearch()
     def.Mode = 1;
     def.RecsPerPage = 50;
     def.MaxRecs = 0; // no read limit: the count covers every row
-    addFieldColumn(def, kList, QStringLiteral("売上日"), QStringLiteral("DATE"));
-    addFieldColumn(def, kList, QStringLiteral("伝票番号"), QStringLiteral("INTEGER"));
-    addFieldColumn(def, kList, QStringLiteral("支店名"), QStringLiteral("STRING"), {}, 1300);
-    addFieldColumn(def, kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, kList, QStringLiteral("分類名"), QStringLiteral("STRING"), QStringLiteral("商品分類"),
-                   1300);
-    addFieldColumn(def, kList, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, kList, QStringLiteral("数量"), QStringLiteral("INTEGER"), {}, 800);
-    addFieldColumn(def, kList, QStringLiteral("単価"), QStringLiteral("CURRENCY"));
-    addFieldColumn(def, kList, QStringLiteral("金額"), QStringLiteral("CURRENCY"));
-    addFieldColumn(def, kList, QStringLiteral("備考"), QStringLiteral("STRING"));
+    addFieldColumn(def, kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date));
+    addFieldColumn(def, kList, QStringLiteral("伝票番号"), fieldTypeText(FieldType::Integer));
+    addFieldColumn(def, kList, QStringLiteral("支店名"), fieldTypeText(FieldType::String), {}, 1300);
+    addFieldColumn(def, kList, QStringLiteral("得意先名"), fieldTypeText(FieldType::String), {}, 2880);
+    addFieldColumn(def, kList, QStringLiteral("分類名"), fieldTypeText(FieldType::String),
+                   QStringLiteral("商品分類"), 1300);
+    addFieldColumn(def, kList, QStringLiteral("商品名"), fieldTypeText(FieldType::String), {}, 2880);
+    addFieldColumn(def, kList, QStringLiteral("数量"), fieldTypeText(FieldType::Integer), {}, 800);
+    addFieldColumn(def, kList, QStringLiteral("単価"), fieldTypeText(FieldType::Currency));
+    addFieldColumn(def, kList, QStringLiteral("金額"), fieldTypeText(FieldType::Currency));
+    addFieldColumn(def, kList, QStringLiteral("備考"), fieldTypeText(FieldType::String));
     // The codes are hidden columns: the lookups fill them and show the names.
     for (const QString &code : {QStringLiteral("得意先コード"), QStringLiteral("商品コード")})
-        addFieldColumn(def, kList, code, QStringLiteral("STRING"), {}, 960)->Visible = 0;
+        addFieldColumn(def, kList, code, fieldTypeText(FieldType::String), {}, 960)->Visible = 0;
     // Two hundred thousand lines: the period must be given, and starts as
     // the last month of the data.
-    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0);
+    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date), SelRange);
     day.RtvWinFileNm = QStringLiteral("@CALENDER");
     day.HisInpFlg = true;
     day.DftValue1 = kLastMonthFrom;
     day.DftValue2 = kLastDay;
     def.AddSelInfo(0, day);
-    ClsDatAnzSel category =
-        condition(kList, QStringLiteral("分類名"), QStringLiteral("STRING"), 3, QStringLiteral("商品分類"));
+    ClsDatAnzSel category = condition(kList, QStringLiteral("分類名"), fieldTypeText(FieldType::String),
+                                      SelEqual, QStringLiteral("商品分類"));
     category.ListValue = QStringLiteral("文具\t事務機器\t家具\tパソコン周辺\t用紙\t飲料\t清掃用品");
     def.AddSelInfo(0, category);
-    def.AddSelInfo(0, condition(kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), 7));
+    def.AddSelInfo(
+        0, condition(kList, QStringLiteral("得意先名"), fieldTypeText(FieldType::String), SelContains));
     def.AddSelInfo(0, lookupCondition(QStringLiteral("得意先コード"), QStringLiteral("得意先"),
                                       QStringLiteral("得意先名")));
     def.AddSelInfo(
@@ -201,14 +205,14 @@ ClsDatAnz branchCustomerAnalysis()
     def.TableName = kList;
     def.Mode = 2;
     def.MaxRecs = 0; // no read limit: totals cover every row
-    addFieldColumn(def, kList, QStringLiteral("支店名"), QStringLiteral("STRING"));
-    addFieldColumn(def, kList, QStringLiteral("得意先名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, kList, QStringLiteral("売上年月"), QStringLiteral("STRING"));
-    addFieldColumn(def, kList, QStringLiteral("数量"), QStringLiteral("INTEGER"));
-    addFieldColumn(def, kList, QStringLiteral("金額"), QStringLiteral("CURRENCY"));
+    addFieldColumn(def, kList, QStringLiteral("支店名"), fieldTypeText(FieldType::String));
+    addFieldColumn(def, kList, QStringLiteral("得意先名"), fieldTypeText(FieldType::String), {}, 2880);
+    addFieldColumn(def, kList, QStringLiteral("売上年月"), fieldTypeText(FieldType::String));
+    addFieldColumn(def, kList, QStringLiteral("数量"), fieldTypeText(FieldType::Integer));
+    addFieldColumn(def, kList, QStringLiteral("金額"), fieldTypeText(FieldType::Currency));
     sumOf(def, kList + QStringLiteral(".数量"));
     sumOf(def, kList + QStringLiteral(".金額"));
-    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), QStringLiteral("DATE"), 0);
+    ClsDatAnzSel day = condition(kList, QStringLiteral("売上日"), fieldTypeText(FieldType::Date), SelRange);
     day.RtvWinFileNm = QStringLiteral("@CALENDER");
     day.DftValue1 = kLastQuarterFrom;
     day.DftValue2 = kLastDay;
@@ -232,13 +236,13 @@ ClsDatAnz grossProfit()
     def.MaxRecs = 0; // no read limit: totals cover every row
     // The product totals first; the lines open from the outline buttons.
     def.OutLineLvl = 1;
-    addFieldColumn(def, products, QStringLiteral("商品名"), QStringLiteral("STRING"), {}, 2880);
-    addFieldColumn(def, lines, QStringLiteral("数量"), QStringLiteral("INTEGER"));
-    addFieldColumn(def, lines, QStringLiteral("金額"), QStringLiteral("CURRENCY"),
+    addFieldColumn(def, products, QStringLiteral("商品名"), fieldTypeText(FieldType::String), {}, 2880);
+    addFieldColumn(def, lines, QStringLiteral("数量"), fieldTypeText(FieldType::Integer));
+    addFieldColumn(def, lines, QStringLiteral("金額"), fieldTypeText(FieldType::Currency),
                    QStringLiteral("売上金額"));
-    addFieldColumn(def, lines, QStringLiteral("原価"), QStringLiteral("CURRENCY"));
+    addFieldColumn(def, lines, QStringLiteral("原価"), fieldTypeText(FieldType::Currency));
     addFormulaColumn(def, QStringLiteral("粗利"), QStringLiteral("{売上金額}~-~{原価}"),
-                     QStringLiteral("NUMBER"));
+                     fieldTypeText(FieldType::Number));
     if (auto col = def.ColInfo(QStringLiteral(".粗利"))) {
         col->FormatString = QStringLiteral("#,###");
         col->Align = 2;
@@ -260,18 +264,19 @@ ClsDatAnz monthlySummary()
     def.TableName = view;
     def.Mode = 2;
     def.MaxRecs = 0;
-    addFieldColumn(def, view, QStringLiteral("売上年"), QStringLiteral("INTEGER"), QStringLiteral("年"), 800);
-    addFieldColumn(def, view, QStringLiteral("売上年月"), QStringLiteral("STRING"), QStringLiteral("年月"),
-                   1100);
+    addFieldColumn(def, view, QStringLiteral("売上年"), fieldTypeText(FieldType::Integer),
+                   QStringLiteral("年"), 800);
+    addFieldColumn(def, view, QStringLiteral("売上年月"), fieldTypeText(FieldType::String),
+                   QStringLiteral("年月"), 1100);
     for (const char *field : {"伝票数", "明細数", "数量"})
-        addFieldColumn(def, view, QString::fromUtf8(field), QStringLiteral("INTEGER"), {}, 1100)
+        addFieldColumn(def, view, QString::fromUtf8(field), fieldTypeText(FieldType::Integer), {}, 1100)
             ->FormatString = QStringLiteral("#,###");
     for (const char *field : {"売上金額", "原価", "粗利"})
-        addFieldColumn(def, view, QString::fromUtf8(field), QStringLiteral("CURRENCY"), {}, 1600);
+        addFieldColumn(def, view, QString::fromUtf8(field), fieldTypeText(FieldType::Currency), {}, 1600);
     for (const char *field : {"伝票数", "明細数", "数量", "売上金額", "原価", "粗利"})
         sumOf(def, view + QLatin1Char('.') + QString::fromUtf8(field));
-    def.AddSelInfo(
-        0, condition(view, QStringLiteral("売上年月"), QStringLiteral("STRING"), 0, QStringLiteral("年月")));
+    def.AddSelInfo(0, condition(view, QStringLiteral("売上年月"), fieldTypeText(FieldType::String), SelRange,
+                                QStringLiteral("年月")));
     def.AddSrtInfo(0, sortKey(view, QStringLiteral("売上年"), 1, true, true));
     def.AddSrtInfo(0, sortKey(view, QStringLiteral("売上年月"), 1, false, false));
     return def;

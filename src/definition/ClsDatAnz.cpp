@@ -1,4 +1,5 @@
 #include "ClsDatAnz.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/DefFolder.h"
 #include "shell/AppHome.h"
@@ -62,7 +63,7 @@ QString ClsDatAnz::FileSNam() const
 bool ClsDatAnz::IsTotalExist() const
 {
     for (const auto &col : m_cols) {
-        if (col->ToTalFlg != 0)
+        if (col->ToTalFlg != TotalNone)
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definition/FieldVocabulary.h"
+
 #include <QString>
 
 namespace orvalis
@@ -11,7 +13,7 @@ struct ClsDatAnzCol {
     QString SrcName; // field name; for a formula column the formula's name
     QString TblName; // source table; empty for a formula column
     QString DspName; // display name ("_" becomes a line break in the caption)
-    QString FldType = QStringLiteral("STRING");
+    QString FldType = fieldTypeText(FieldType::String);
     QString FormatString;  // display format of the cells
     QString FormulaString; // stored formula of a formula column
     qint32 Width = 0;      // 1/1440 inch

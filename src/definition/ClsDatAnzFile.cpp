@@ -1,5 +1,6 @@
 // Reading and writing a definition through its key/value table.
 #include "ClsDatAnz.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/DefFile.h"
 #include "definition/DefNumber.h"
@@ -81,7 +82,7 @@ void readSel(const SectionReader &r, ClsDatAnzSel &sel)
 {
     sel.TblName = r.text(QStringLiteral("TBLNAME"));
     sel.DspName = r.text(QStringLiteral("DSPNAME"));
-    sel.FldType = r.text(QStringLiteral("FLDTYPE"), QStringLiteral("STRING"));
+    sel.FldType = r.text(QStringLiteral("FLDTYPE"), fieldTypeText(FieldType::String));
     sel.FormatString = r.text(QStringLiteral("FORMAT"));
     sel.Width = r.int32(QStringLiteral("WIDTH"), QStringLiteral("0"));
     sel.Align = r.int16(QStringLiteral("ALIGN"), QStringLiteral("0"));
@@ -255,7 +256,7 @@ bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
             col->SrcName = first;
             col->TblName = r.text(QStringLiteral("TBLNAME"));
             col->DspName = r.text(QStringLiteral("DSPNAME"));
-            col->FldType = r.text(QStringLiteral("FLDTYPE"), QStringLiteral("STRING"));
+            col->FldType = r.text(QStringLiteral("FLDTYPE"), fieldTypeText(FieldType::String));
             col->FormatString = r.text(QStringLiteral("FORMAT"));
             col->FormulaString = r.text(QStringLiteral("FORMULA"));
             col->Width = r.int32(QStringLiteral("WIDTH"), QStringLiteral("0"));

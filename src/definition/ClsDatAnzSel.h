@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definition/FieldVocabulary.h"
+
 #include <QString>
 
 namespace orvalis
@@ -12,7 +14,7 @@ struct ClsDatAnzSel {
     QString SrcName;
     QString TblName;
     QString DspName; // caption of the condition
-    QString FldType = QStringLiteral("STRING");
+    QString FldType = fieldTypeText(FieldType::String);
     QString FormatString;
     qint32 Width = 0;   // width of the value boxes, 1/1440 inch
     qint16 Align = 0;   // as for columns

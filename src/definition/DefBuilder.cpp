@@ -1,19 +1,23 @@
 #include "DefBuilder.h"
+#include "definition/FieldVocabulary.h"
 
 namespace orvalis
 {
 
 FieldTypeLayout fieldTypeLayout(const QString &fldType)
 {
-    if (fldType == QLatin1String("INTEGER"))
+    switch (fieldTypeOf(fldType)) {
+    case FieldType::Integer:
         return {QStringLiteral("####"), 2};
-    if (fldType == QLatin1String("DOUBLE"))
+    case FieldType::Double:
         return {QStringLiteral("#,###.##"), 2};
-    if (fldType == QLatin1String("CURRENCY"))
+    case FieldType::Currency:
         return {QStringLiteral("#,###"), 2};
-    if (fldType == QLatin1String("DATE"))
+    case FieldType::Date:
         return {QStringLiteral("yyyy/mm/dd"), 0};
-    return {};
+    default:
+        return {};
+    }
 }
 
 std::shared_ptr<ClsDatAnzCol> addFieldColumn(ClsDatAnz &def, const QString &table, const QString &field,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definition/ClsDatAnz.h"
+#include "definition/FieldVocabulary.h"
 
 #include <QString>
 
@@ -31,7 +32,7 @@ std::shared_ptr<ClsDatAnzCol> addFieldColumn(ClsDatAnz &def, const QString &tabl
 
 // Appends a shown formula column (key "." name) at the next grid position.
 std::shared_ptr<ClsDatAnzCol> addFormulaColumn(ClsDatAnz &def, const QString &name, const QString &formula,
-                                               const QString &fldType = QStringLiteral("NUMBER"),
+                                               const QString &fldType = fieldTypeText(FieldType::Number),
                                                const QString &dspName = {}, qint32 width = 1440);
 
 } // namespace orvalis

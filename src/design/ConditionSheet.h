@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definition/FieldVocabulary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,7 +27,7 @@ struct ConditionRow {
     bool hidden = false;   // "非表示"
     // Kept from the condition record for a condition whose column the
     // report no longer shows (deleted, or not in the column list at all).
-    QString fldType = QStringLiteral("STRING");
+    QString fldType = fieldTypeText(FieldType::String);
     qint16 align = 0;
     qint32 width = 0;
     bool columnGone = false;

@@ -1,4 +1,7 @@
 #include "design/DesignLists.h"
+#include "definition/FieldVocabulary.h"
+
+#include <iterator>
 
 namespace orvalis
 {
@@ -41,28 +44,24 @@ QStringList DateKeywordList()
         .split(QLatin1Char('|'));
 }
 
+namespace
+{
+// The editor's type list, in the order of FormulaTypeLabels.
+const FieldType kFormulaTypes[] = {FieldType::String, FieldType::Number, FieldType::Date, FieldType::YesNo};
+} // namespace
+
 QString FormulaTypeOfIndex(int index)
 {
-    switch (index) {
-    case 1:
-        return QStringLiteral("NUMBER");
-    case 2:
-        return QStringLiteral("DATE");
-    case 3:
-        return QStringLiteral("YESNO");
-    default:
-        return QStringLiteral("STRING");
-    }
+    const bool listed = index >= 0 && index < int(std::size(kFormulaTypes));
+    return fieldTypeText(listed ? kFormulaTypes[index] : FieldType::String);
 }
 
 int FormulaTypeIndex(const QString &type)
 {
-    if (type == QLatin1String("NUMBER"))
-        return 1;
-    if (type == QLatin1String("DATE"))
-        return 2;
-    if (type == QLatin1String("YESNO"))
-        return 3;
+    const FieldType t = fieldTypeOf(type);
+    for (int i = 0; i < int(std::size(kFormulaTypes)); ++i)
+        if (kFormulaTypes[i] == t)
+            return i;
     return 0;
 }
 

@@ -91,7 +91,7 @@ FormulaProblems CheckFormula(const QString &typed, const QString &resultType,
     }
 
     if (!stored.isEmpty() &&
-        (resultType == QLatin1String("NUMBER") || resultType == QLatin1String("YESNO"))) {
+        (fieldTypeOf(resultType) == FieldType::Number || fieldTypeOf(resultType) == FieldType::YesNo)) {
         // Empty values of each column's kind: 0 for numbers, empty text
         // otherwise (a null would drop the reference and leave a lone operator).
         QVariantList emptyRow;

@@ -1,7 +1,9 @@
 #include "design/NewReport.h"
+#include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
 #include "db/DbKind.h"
+#include "definition/DefBuilder.h"
 #include "query/MdlSql.h"
 
 #include <QDir>
@@ -135,17 +137,25 @@ bool FieldsFromExternalView(DbConnection &connection, const QString &selectList,
 
 namespace
 {
+// The wizard's type texts and the field type each stands for; the first
+// text of a type is the one a public layout's column shows ("日付,時刻" for
+// its date columns), the others are what the catalog gives.
+const struct {
+    const char16_t *text;
+    FieldType type;
+} kTypeTexts[] = {
+    {u"整数", FieldType::Integer}, {u"数値", FieldType::Double},    {u"通貨", FieldType::Currency},
+    {u"文字", FieldType::String},  {u"日付,時刻", FieldType::Date}, {u"BIN", FieldType::Bin},
+    {u"真偽", FieldType::String},  {u"日付", FieldType::Date},      {u"時刻", FieldType::Date},
+};
+
 QString layoutTypeText(const QString &fldType)
 {
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("INTEGER"), QStringLiteral("整数")},
-        {QStringLiteral("DOUBLE"), QStringLiteral("数値")},
-        {QStringLiteral("CURRENCY"), QStringLiteral("通貨")},
-        {QStringLiteral("STRING"), QStringLiteral("文字")},
-        {QStringLiteral("DATE"), QStringLiteral("日付,時刻")},
-        {QStringLiteral("BIN"), QStringLiteral("BIN")},
-    };
-    return texts.value(fldType);
+    const FieldType type = fieldTypeOf(fldType);
+    for (const auto &t : kTypeTexts)
+        if (t.type == type)
+            return QString::fromUtf16(t.text);
+    return {};
 }
 
 int widthFromLength(int length, double charWidth)
@@ -180,32 +190,18 @@ QList<WizardField> FieldsFromLayout(const ClsDatAnz &layout, double charWidth)
 
 void ApplyTypeText(ClsDatAnzCol &column, const QString &typeText)
 {
-    // "日付,時刻" comes from a public layout's date columns.
-    if (typeText == QStringLiteral("整数")) {
-        column.FldType = QStringLiteral("INTEGER");
-        column.FormatString = QStringLiteral("####");
-        column.Align = 2;
-    } else if (typeText == QStringLiteral("数値")) {
-        column.FldType = QStringLiteral("DOUBLE");
-        column.FormatString = QStringLiteral("#,###.##");
-        column.Align = 2;
-    } else if (typeText == QStringLiteral("通貨")) {
-        column.FldType = QStringLiteral("CURRENCY");
-        column.FormatString = QStringLiteral("#,###");
-        column.Align = 2;
-    } else if (typeText == QStringLiteral("文字") || typeText == QStringLiteral("真偽")) {
-        column.FldType = QStringLiteral("STRING");
-        column.Align = 0;
-    } else if (typeText == QStringLiteral("日付") || typeText == QStringLiteral("時刻") ||
-               typeText == QStringLiteral("日付,時刻")) {
-        column.FldType = QStringLiteral("DATE");
-        column.FormatString = QStringLiteral("yyyy/mm/dd");
-        column.Align = 0;
-    } else if (typeText == QLatin1String("BIN")) {
-        column.FldType = QStringLiteral("BIN");
-        column.FormatString.clear();
-        column.Align = 0;
-    }
+    FieldType type = FieldType::Other;
+    for (const auto &t : kTypeTexts)
+        if (typeText == QStringView(t.text))
+            type = t.type;
+    if (type == FieldType::Other)
+        return;
+    column.FldType = fieldTypeText(type);
+    const FieldTypeLayout layout = fieldTypeLayout(column.FldType);
+    // A text column keeps its format; a binary one has none.
+    if (type != FieldType::String)
+        column.FormatString = layout.format;
+    column.Align = layout.align;
 }
 
 QString CheckDisplayName(const QList<WizardField> &fields, int row, const QString &text)

@@ -1,4 +1,5 @@
 #include "formula/MdlCalc.h"
+#include "definition/FieldVocabulary.h"
 
 #include "query/CompiledFormat.h"
 #include "query/MdlFormat.h"
@@ -687,7 +688,7 @@ CompiledFormula::CompiledFormula(const QString &resultType, const QString &store
     : m_resultType(resultType), m_stored(stored), m_branching(branching)
 {
     const bool testMode = resultType == QStringLiteral("JKN");
-    m_textResult = resultType == QStringLiteral("STRING") || resultType == QStringLiteral("DATE");
+    m_textResult = isTextType(resultType);
     if (m_branching) {
         m_columns = columns; // the branch is known per row only
         return;
@@ -716,11 +717,9 @@ CompiledFormula::CompiledFormula(const QString &resultType, const QString &store
                 continue;
             }
             const QString &type = columns.at(column).fldType;
-            const Token::Kind kind =
-                type == QStringLiteral("NUMBER") ? Token::Number
-                : testMode && (type == QStringLiteral("STRING") || type == QStringLiteral("DATE"))
-                    ? Token::Quoted
-                    : Token::Value;
+            const Token::Kind kind = fieldTypeOf(type) == FieldType::Number ? Token::Number
+                                     : testMode && isTextType(type)         ? Token::Quoted
+                                                                            : Token::Value;
             m_tokens.push_back({kind, QString(), column});
         } else if (token.startsWith(QLatin1Char('\''))) {
             if (testMode) {

@@ -6,6 +6,7 @@
 #include "query/MdlDate.h"
 #include "query/MdlFormat.h"
 #include "query/MdlSql.h"
+#include "query/SelKind.h"
 #include "report/TextExport.h"
 
 #include <QDateTime>
@@ -104,15 +105,15 @@ QList<LookupSearchField> LookupSearchFields(const ClsDatAnz &def)
 QList<int> LookupOperators(const QString &fldType)
 {
     QList<int> codes;
-    if (fldType == QLatin1String("STRING"))
-        codes << 7;
-    codes << 1 << 2 << 3 << 4 << 5 << 6;
+    if (fieldTypeOf(fldType) == FieldType::String)
+        codes << SelContains;
+    codes << SelGreater << SelGreaterEqual << SelEqual << SelLessEqual << SelLess << SelNotEqual;
     return codes;
 }
 
 int LookupDefaultOperator(const QString &fldType)
 {
-    return fldType == QLatin1String("STRING") ? 7 : 2;
+    return fieldTypeOf(fldType) == FieldType::String ? SelContains : SelGreaterEqual;
 }
 
 QString LookupOperatorText(int code)
@@ -188,7 +189,7 @@ QString LookupRawText(const QVariant &value, const QString &fldType)
 {
     if (value.isNull() || !value.isValid())
         return {};
-    if (fldType == QLatin1String("DATE")) {
+    if (fieldTypeOf(fldType) == FieldType::Date) {
         QDateTime dt;
         if (value.metaType().id() == QMetaType::QDate)
             return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));

@@ -60,7 +60,7 @@ int runDesktop(QApplication &app)
     MDIMain window(objects);
     DbSession session;
     MainWindowDbStatus status(&window, &session);
-    session.setChangePermission([&objects] { return flagOn(objects.settings.PmsDbsChg); });
+    session.setChangePermission([&objects] { return objects.settings.PmsDbsChg; });
     session.setDefaultConnectionString(objects.dbAcc.DefCnnStrings);
     window.setCloseConnectionHandler([&session] {
         if (session.DbConnected())

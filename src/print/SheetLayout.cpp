@@ -1,4 +1,5 @@
 #include "print/SheetLayout.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsDatAnz.h"
 #include "definition/FieldVocabulary.h"
@@ -70,10 +71,10 @@ QStringList SheetConditionLines(const ClsDatAnz &def, const QString &loadedFiles
         const auto sel = def.SelInfo(i);
         if (!sel)
             continue;
-        const bool range = sel->SelKind == 0;
+        const bool range = sel->SelKind == SelRange;
         if (range ? sel->CurValue1.isEmpty() && sel->CurValue2.isEmpty() : sel->CurValue1.isEmpty())
             continue;
-        const int kind = std::clamp(int(sel->SelKind), 0, 7);
+        const int kind = std::clamp(int(sel->SelKind), int(SelRange), int(SelContains));
         QString line = sel->DspName + QString::fromUtf16(signs[kind]) + sel->CurValue1;
         if (range)
             line += QStringLiteral(" ～ ") + sel->CurValue2;
@@ -158,8 +159,8 @@ bool SheetLayout::build(const SheetSource &source, QString *error, std::vector<M
         // analysis windows have their own, known by a number format.
         const auto info = source.mode == QLatin1String("LIST") ? def.ColInfo(int(grid.colData(c))) : nullptr;
         if (info) {
-            const QString &type = info->FldType;
-            if (type == QLatin1String("DATE"))
+            const FieldType type = fieldTypeOf(info->FldType);
+            if (type == FieldType::Date)
                 col.kind = Kind::Date;
             else if (isNumericType(type))
                 col.kind = Kind::Number;

@@ -222,32 +222,11 @@ Digits digitsOf(double value)
         r.whole.append(text + (r.negative ? 1 : 0), res.ptr - text - (r.negative ? 1 : 0));
         return r;
     }
-    // 15 significant digits when they stand for the number
-    // (FifteenDigitsSuffice), else the shortest that read back as it.
-    char sci[48];
-    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    double back = 0;
-    std::from_chars(sci, res.ptr, back);
-    const double ulp = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
-    if (!(std::fabs(back - value) <= 2 * ulp))
-        res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-    const char *p = sci;
-    if (*p == '-') {
-        r.negative = true;
-        ++p;
-    }
-    char digits[32];
-    int count = 0;
-    digits[count++] = *p++;
-    if (*p == '.')
-        ++p;
-    while (p < res.ptr && *p != 'e' && count < int(sizeof digits))
-        digits[count++] = *p++;
-    while (p < res.ptr && *p != 'e')
-        ++p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
-    const int point = exponent + 1; // digits before the decimal point
+    const ShownDigits shown = shownDigits(value);
+    r.negative = shown.negative;
+    const char *digits = shown.digits;
+    const int count = shown.count;
+    const int point = shown.point; // digits before the decimal point
     if (point <= 0) {
         for (int i = 0; i < -point; ++i)
             r.frac.append('0');

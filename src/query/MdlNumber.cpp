@@ -207,6 +207,39 @@ bool FifteenDigitsSuffice(double value)
     return std::fabs(back - value) <= 2 * ulp;
 }
 
+ShownDigits shownDigits(double value)
+{
+    // One conversion in the common case: 15 digits, kept when they read back
+    // within two units of the last bit (FifteenDigitsSuffice), else the
+    // shortest digits that read back as the number.
+    char sci[48];
+    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    double back = 0;
+    std::from_chars(sci, res.ptr, back);
+    const double ulp = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
+    if (!(std::fabs(back - value) <= 2 * ulp))
+        res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    ShownDigits r;
+    const char *p = sci;
+    if (*p == '-') {
+        r.negative = true;
+        ++p;
+    }
+    r.digits[r.count++] = *p++;
+    if (*p == '.')
+        ++p;
+    while (p < res.ptr && *p != 'e' && r.count < int(sizeof r.digits))
+        r.digits[r.count++] = *p++;
+    while (p < res.ptr && *p != 'e')
+        ++p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    while (r.count > 1 && r.digits[r.count - 1] == '0')
+        --r.count;
+    r.point = exponent + 1;
+    return r;
+}
+
 Decimal DecimalFromDouble(double value)
 {
     if (!std::isfinite(value))

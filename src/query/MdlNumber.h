@@ -32,6 +32,18 @@ std::optional<Decimal> ParseNumberText(const QString &text);
 Decimal DecimalFromDouble(double value);
 // True when 15 significant digits stand for the value as above.
 bool FifteenDigitsSuffice(double value);
+
+// The significant digits DecimalFromDouble chooses for a finite non-zero
+// number, as ASCII digits without trailing zeros, and where the decimal
+// point stands: |value| = 0.digits x 10^point (point may be below 0 or
+// beyond count). For the writers that place digits by hand, without text.
+struct ShownDigits {
+    bool negative = false;
+    int count = 0;
+    int point = 0;
+    char digits[24];
+};
+ShownDigits shownDigits(double value);
 double DecimalToDouble(const Decimal &value);
 
 // Rounded to the given number of decimal places, halves away from zero

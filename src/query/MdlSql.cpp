@@ -1,5 +1,6 @@
 #include "query/MdlSql.h"
 #include "definition/FieldVocabulary.h"
+#include "query/SelKind.h"
 
 #include "db/SqlDialect.h"
 
@@ -405,33 +406,34 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
     }
 
     // Each value becomes a complete SQL operand (quotes included) or empty.
+    const FieldType type = fieldTypeOf(fldType);
     auto operand = [&](const QString &value) -> QString {
-        if (fldType == QStringLiteral("DATE"))
+        if (type == FieldType::Date)
             return dateValue(value, format, dialect);
-        if (fldType == QStringLiteral("STRING"))
+        if (type == FieldType::String)
             return value.isEmpty() ? QString() : dialect.textLiteral(value);
-        if (isNumericType(fldType))
+        if (isNumericType(type))
             return value.isEmpty() ? QString() : ValCur(value).toString();
         return otherValue(value, dialect);
     };
 
     const QString a = operand(value1);
-    if (selKind >= 1 && selKind <= 6) {
+    if (selKind >= SelGreater && selKind <= SelNotEqual) {
         static const char *const ops[] = {"", ">", ">=", "=", "<=", "<", "<>"};
         if (a.isEmpty())
             return QString();
         return QLatin1Char('(') + field + QLatin1String(ops[selKind]) + a + QLatin1Char(')');
     }
-    if (selKind == 7) {
+    if (selKind == SelContains) {
         if (value1.isEmpty() || a.isEmpty())
             return QString();
-        if (fldType != QStringLiteral("STRING")) {
+        if (type != FieldType::String) {
             // "Contains" keeps its wildcards on any type: the prepared value
             // (a number as plain decimal, a date as the statement writes it)
             // inside '%...%'. PostgreSQL compares only text with LIKE.
             QString body = a;
             if (body.size() >= 2 && (body.front() == QLatin1Char('\'') || body.front() == QLatin1Char('#')))
-                body = fldType == QStringLiteral("DATE") ? body.mid(1, body.size() - 2) : value1;
+                body = type == FieldType::Date ? body.mid(1, body.size() - 2) : value1;
             const QString operandRef = dialect.flavor() == SqlFlavor::Postgres
                                            ? QStringLiteral("CAST(") + field + QStringLiteral(" AS TEXT)")
                                            : field;
@@ -441,7 +443,7 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
         return QLatin1Char('(') + field + QStringLiteral(" LIKE ") + dialect.containsPattern(value1) +
                QLatin1Char(')');
     }
-    if (selKind == 0) {
+    if (selKind == SelRange) {
         const QString b = operand(value2);
         if (!a.isEmpty() && !b.isEmpty())
             return QLatin1Char('(') + field + QStringLiteral(">=") + a + QStringLiteral(" AND ") + field +

@@ -105,13 +105,13 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
 QString NormalizeCondValue(const QString &fldType, const QString &formatString, const QString &typed)
 {
     if (typed.trimmed().isEmpty())
-        return isNumericType(fldType) || fldType == QStringLiteral("DATE") ? QString() : typed;
+        return isNumericType(fldType) || fieldTypeOf(fldType) == FieldType::Date ? QString() : typed;
     if (isNumericType(fldType)) {
         if (!ParseNumberText(typed))
             return typed;
         return FormatValue(QVariant(typed), QStringLiteral("###0.####"));
     }
-    if (fldType == QStringLiteral("DATE")) {
+    if (fieldTypeOf(fldType) == FieldType::Date) {
         QVariant value(typed);
         QString shown;
         if (isDayFormat(formatString)) {
@@ -136,7 +136,7 @@ bool CondValueUsable(const QString &fldType, const QString &value)
 {
     if (value.isEmpty())
         return true;
-    if (fldType == QStringLiteral("DATE"))
+    if (fieldTypeOf(fldType) == FieldType::Date)
         return ExpandDateKeyword(value).has_value() || ParseDateText(value).has_value();
     if (isNumericType(fldType))
         return ParseNumberText(value).has_value();
@@ -153,7 +153,7 @@ CondValueProblem UnusableCondValue(const ClsDatAnz &def)
             if (CondValueUsable(sel.FldType, value))
                 continue;
             const QString kind =
-                sel.FldType == QStringLiteral("DATE") ? QStringLiteral("日付") : QStringLiteral("数値");
+                fieldTypeOf(sel.FldType) == FieldType::Date ? QStringLiteral("日付") : QStringLiteral("数値");
             return sel.DspName + QStringLiteral("の値「") + value + QStringLiteral("」は") + kind +
                    QStringLiteral("として使えません。");
         }

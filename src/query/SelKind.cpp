@@ -1,4 +1,5 @@
 #include "query/SelKind.h"
+#include "definition/FieldVocabulary.h"
 
 namespace orvalis
 {
@@ -37,7 +38,7 @@ QList<SelKindItem> PanelSelKinds(const QString &fldType)
 {
     QList<SelKindItem> items;
     for (const int code : kListOrder) {
-        if (code == SelContains && fldType != QStringLiteral("STRING"))
+        if (code == SelContains && fieldTypeOf(fldType) != FieldType::String)
             continue;
         items.append({code, SelKindPanelLabel(code)});
     }

@@ -1,4 +1,6 @@
 #include "CondPanelRules.h"
+#include "definition/FieldVocabulary.h"
+#include "query/SelKind.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
@@ -20,10 +22,10 @@ QString CondSearchText(const QString &fldType, const ClsDatAnzSel &sel, const QS
     if (text.isEmpty())
         return {};
     const QString field = sel.RtvWinRtnTbl + QLatin1Char('.') + sel.RtvWinRtnFld;
-    if (IsTotalableType(fldType))
+    if (isNumericType(fldType))
         return field + QLatin1Char('=') + ValCur(text).toString();
     // The value is quoted; a quote inside it is doubled so that it stays a literal.
-    QString quoted = fldType == QStringLiteral("DATE") ? NormDate(text) : text;
+    QString quoted = fieldTypeOf(fldType) == FieldType::Date ? NormDate(text) : text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     return field + QStringLiteral("='") + quoted + QLatin1Char('\'');
 }
@@ -41,7 +43,7 @@ std::shared_ptr<ClsDatAnzSel> InsertConditionFromColumn(ClsDatAnz &def, int colI
     sel.Align = col->Align;
     sel.FormatString = col->FormatString;
     sel.Width = col->Width;
-    sel.SelKind = 3;
+    sel.SelKind = SelEqual;
     if (position < 1 || position > def.SelCount())
         position = 0;
     return def.AddSelInfo(position, sel);

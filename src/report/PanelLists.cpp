@@ -32,15 +32,8 @@ QList<CodeItem> ParseCodeList(const QString &list)
 QList<CodeItem> CondOperatorItems(const QString &fldType)
 {
     QList<CodeItem> items;
-    if (fldType == QStringLiteral("STRING"))
-        items.append({7, QStringLiteral("含む")});
-    items.append({{0, QStringLiteral("範囲")},
-                  {1, QStringLiteral("大きい(＞)")},
-                  {2, QStringLiteral("以上  (≧)")},
-                  {3, QStringLiteral("同じ  (＝)")},
-                  {4, QStringLiteral("以下  (≦)")},
-                  {5, QStringLiteral("小さい(＜)")},
-                  {6, QStringLiteral("以外  (≠)")}});
+    for (const SelKindItem &kind : PanelSelKinds(fldType))
+        items.append({kind.code, kind.label});
     return items;
 }
 
@@ -57,7 +50,16 @@ QList<CodeItem> CondOperatorItems(const QString &fldType, int selKind)
 
 QString TotalMethodList()
 {
-    return QStringLiteral("#0; |#1;合計|#2;比率|#4;平均|#5;最大|#6;最小|#7;標準偏差");
+    static const struct {
+        TotalMethod code;
+        const char16_t *label;
+    } kMethods[] = {{TotalNone, u" "},         {TotalSum, u"合計"}, {TotalPercent, u"比率"},
+                    {TotalAverage, u"平均"},   {TotalMax, u"最大"}, {TotalMin, u"最小"},
+                    {TotalStdDev, u"標準偏差"}};
+    QStringList items;
+    for (const auto &m : kMethods)
+        items << QLatin1Char('#') + QString::number(m.code) + QLatin1Char(';') + QString::fromUtf16(m.label);
+    return items.join(QLatin1Char('|'));
 }
 
 QString TotalMethodLabel(int toTalFlg)

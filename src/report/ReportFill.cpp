@@ -22,11 +22,6 @@ namespace orvalis
 namespace
 {
 
-bool isTextType(const QString &fldType)
-{
-    return fldType == QLatin1String("STRING") || fldType == QLatin1String("DATE");
-}
-
 template <typename T> bool compareBy(int selKind, const T &c, const T &a)
 {
     switch (selKind) {
@@ -151,7 +146,7 @@ QString ReportCellFormat(double value, const QString &format)
 int DefaultColumnWidth(const QString &fldType, const QString &caption)
 {
     const int captionUnits = TextWidthUnits(caption);
-    const int typeUnits = fldType == QLatin1String("DATE") ? 10 : isNumericType(fldType) ? 12 : 10;
+    const int typeUnits = fieldTypeOf(fldType) == FieldType::Date ? 10 : isNumericType(fldType) ? 12 : 10;
     // 9-point characters: half of 9 points, 90 twips, plus a little padding.
     return (std::max(captionUnits, typeUnits) + 2) * 90;
 }
@@ -209,14 +204,14 @@ ReportFiller::ReportFiller(const ClsDatAnz &def)
         col.format = c->FormatString;
         col.compiled = CompiledFormat(col.format);
         col.numeric = isNumericType(c->FldType);
-        col.date = c->FldType == QLatin1String("DATE");
+        col.date = fieldTypeOf(c->FldType) == FieldType::Date;
         if (c->TblName.isEmpty()) {
             col.kind = Kind::Formula;
             col.formula = c->FormulaString;
             col.underscore = c->FormulaString.contains(QLatin1Char('_'));
             m_hasFormulas = true;
         } else {
-            col.kind = c->FldType == QLatin1String("BIN") ? Kind::Bin : Kind::Field;
+            col.kind = fieldTypeOf(c->FldType) == FieldType::Bin ? Kind::Bin : Kind::Field;
             col.fetched = fetched++;
         }
         QVariant null;
@@ -578,7 +573,7 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
             const auto col = positionOf(*srt);
             if (!col || (srt->SortTyp != 1 && srt->SortTyp != 2))
                 continue;
-            const bool text = col->FldType == QLatin1String("STRING");
+            const bool text = fieldTypeOf(col->FldType) == FieldType::String;
             const bool down = srt->SortTyp == 2;
             keys.emplace_back(col->Position, text ? (down ? GridTable::SortOrder::StringDescending
                                                           : GridTable::SortOrder::StringAscending)

@@ -1,4 +1,5 @@
 #include "report/TextExport.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/ClsDatAnz.h"
 #include "query/MdlNumber.h"
@@ -169,32 +170,14 @@ int plainDecimal(double value, char *out)
         out[0] = '0';
         return 1;
     }
-    // The digits the screen shows the number by (FifteenDigitsSuffice),
-    // placed by hand.
-    char sci[40];
-    const auto res = FifteenDigitsSuffice(value)
-                         ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14)
-                         : std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-    const char *p = sci;
+    // The digits the screen shows the number by, placed by hand.
+    const ShownDigits shown = shownDigits(value);
+    const char *digits = shown.digits;
+    const int count = shown.count;
     char *o = out;
-    if (*p == '-') {
+    if (shown.negative)
         *o++ = '-';
-        ++p;
-    }
-    char digits[24];
-    int count = 0;
-    digits[count++] = *p++;
-    if (*p == '.')
-        ++p;
-    while (p < res.ptr && *p != 'e' && count < int(sizeof digits))
-        digits[count++] = *p++;
-    while (p < res.ptr && *p != 'e')
-        ++p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-    const int point = exponent + 1; // digits before the decimal point
+    const int point = shown.point; // digits before the decimal point
     if (point <= 0) {
         *o++ = '0';
         *o++ = '.';
@@ -224,9 +207,9 @@ std::vector<uint8_t> numericExportColumns(const GridTable &grid, const ClsDatAnz
         const auto col = def.ColInfo(static_cast<int>(grid.colData(c)));
         if (!col)
             continue;
-        const QString &t = col->FldType;
-        numeric[static_cast<size_t>(c)] =
-            t == QLatin1String("NUMBER") || t == QLatin1String("INTEGER") || t == QLatin1String("CURRENCY");
+        // Floating-point fields keep the cell's formatted text.
+        const FieldType t = fieldTypeOf(col->FldType);
+        numeric[static_cast<size_t>(c)] = isNumericType(t) && t != FieldType::Double;
     }
     return numeric;
 }

@@ -77,6 +77,10 @@ IniEntry entry(const char *section, const char *key, const QString &value)
 {
     return {QLatin1String(section), QLatin1String(key), value};
 }
+IniEntry flagEntry(const char *section, const char *key, bool on)
+{
+    return entry(section, key, flagText(on));
+}
 } // namespace
 
 QString ClsAnzini::ensureFolder(const char *key, const QString &name, bool noCreate)
@@ -98,33 +102,34 @@ void ClsAnzini::Load(bool noCreate)
     DemFilePath = joinPath(m_home, QStringLiteral("Demo"));
     DatFilePath = ensureFolder("DATFILEPATH", QStringLiteral("Dat"), noCreate);
 
-    const QString one = QStringLiteral("1");
+    const QString one = flagText(true);
     const QString zero = QStringLiteral("0");
-    WindowSt = storedValue("ACT", "WINDOWST", one);
-    MenuAuto = storedValue("ACT", "MENUAUTO", one);
-    DbCnAuto = storedValue("ACT", "DBCNAUTO", one);
+    WindowSt = flagOn(storedValue("ACT", "WINDOWST", one));
+    MenuAuto = flagOn(storedValue("ACT", "MENUAUTO", one));
+    DbCnAuto = flagOn(storedValue("ACT", "DBCNAUTO", one));
     WindowX = float(leadingNumber(storedValue("ACT", "WINDOWX", zero)));
     WindowY = float(leadingNumber(storedValue("ACT", "WINDOWY", zero)));
     WindowH = float(leadingNumber(storedValue("ACT", "WINDOWH", zero)));
     WindowW = float(leadingNumber(storedValue("ACT", "WINDOWW", zero)));
-    ShowFirstTip = storedValue("ACT", "SHOWFIRSTTIP", one);
+    ShowFirstTip = flagOn(storedValue("ACT", "SHOWFIRSTTIP", one));
     TxtOutCode = storedValue("ACT", "TXTOUTCODE", QStringLiteral("Shift-JIS")) == QLatin1String("UTF-8")
                      ? QStringLiteral("UTF-8")
                      : QStringLiteral("Shift-JIS");
 
-    PmsRptCrt = storedValue("PMS", "RPTCRT", one);
-    PmsRptSav = storedValue("PMS", "RPTSAV", one);
-    PmsDbsChg = storedValue("PMS", "DBSCHG", one);
+    PmsRptCrt = flagOn(storedValue("PMS", "RPTCRT", one));
+    PmsRptSav = flagOn(storedValue("PMS", "RPTSAV", one));
+    PmsDbsChg = flagOn(storedValue("PMS", "DBSCHG", one));
 }
 
 bool ClsAnzini::SaveOptions(QString *error) const
 {
-    const bool ok = saveValues({entry("ACT", "WINDOWST", WindowSt), entry("ACT", "MENUAUTO", MenuAuto),
-                                entry("ACT", "DBCNAUTO", DbCnAuto), entry("ACT", "TXTOUTCODE", TxtOutCode),
-                                entry("MAIN", "DEFFILEPATH", DefFilePath),
-                                entry("MAIN", "DATFILEPATH", DatFilePath), entry("PMS", "RPTCRT", PmsRptCrt),
-                                entry("PMS", "RPTSAV", PmsRptSav), entry("PMS", "DBSCHG", PmsDbsChg)},
-                               error);
+    const bool ok =
+        saveValues({flagEntry("ACT", "WINDOWST", WindowSt), flagEntry("ACT", "MENUAUTO", MenuAuto),
+                    flagEntry("ACT", "DBCNAUTO", DbCnAuto), entry("ACT", "TXTOUTCODE", TxtOutCode),
+                    entry("MAIN", "DEFFILEPATH", DefFilePath), entry("MAIN", "DATFILEPATH", DatFilePath),
+                    flagEntry("PMS", "RPTCRT", PmsRptCrt), flagEntry("PMS", "RPTSAV", PmsRptSav),
+                    flagEntry("PMS", "DBSCHG", PmsDbsChg)},
+                   error);
     if (ok)
         emit m_notifier->optionsChanged();
     return ok;
@@ -132,7 +137,7 @@ bool ClsAnzini::SaveOptions(QString *error) const
 
 bool ClsAnzini::SaveShowFirstTip(QString *error) const
 {
-    return saveValues({entry("ACT", "SHOWFIRSTTIP", ShowFirstTip)}, error);
+    return saveValues({flagEntry("ACT", "SHOWFIRSTTIP", ShowFirstTip)}, error);
 }
 
 bool ClsAnzini::SaveFormPos(double x, double y, double w, double h) const

@@ -19,7 +19,9 @@ enum class DefaultConnectionState {
 };
 
 // The application settings, read once from "Orvalis.ini" in the application
-// home and written back one group at a time. Flags are the texts "1" / "0".
+// home and written back one group at a time. Flags are bools here and the
+// texts "1" / "0" only in the file (flagOn / flagText, used by Load and the
+// saves).
 class ClsAnzini
 {
 public:
@@ -61,20 +63,20 @@ public:
     QString DefFilePath;
     QString DatFilePath;
     QString DemFilePath;
-    QString WindowSt = QStringLiteral("1");
-    QString MenuAuto = QStringLiteral("1");
-    QString DbCnAuto = QStringLiteral("1");
+    bool WindowSt = true;
+    bool MenuAuto = true;
+    bool DbCnAuto = true;
     float WindowX = 0;
     float WindowY = 0;
     float WindowW = 0;
     float WindowH = 0;
-    QString ShowFirstTip = QStringLiteral("1");
+    bool ShowFirstTip = true;
     // The default connection string in plain form; Load leaves it alone
     // (loadDefaultConnection fills it).
     QString DefCnnStrings;
-    QString PmsRptCrt = QStringLiteral("1");
-    QString PmsRptSav = QStringLiteral("1");
-    QString PmsDbsChg = QStringLiteral("1");
+    bool PmsRptCrt = true;
+    bool PmsRptSav = true;
+    bool PmsDbsChg = true;
     // Code page of text and CSV exports: "Shift-JIS" or "UTF-8" (section
     // "ACT", key "TXTOUTCODE").
     QString TxtOutCode = QStringLiteral("Shift-JIS");

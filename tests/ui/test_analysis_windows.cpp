@@ -3,6 +3,7 @@
 // table and the ranking built from the grid (subtotal rows left out); the
 // graph's bar and pie forms; clipboard texts; and the report window
 // replacing its definition and rows while the windows are open.
+#include "ReportWindowFixture.h"
 #include "analysis/ui/AnzChooser.h"
 #include "analysis/ui/FrmAnzC.h"
 #include "analysis/ui/FrmAnzR.h"
@@ -123,27 +124,19 @@ private:
     std::function<void(QObject *)> m_onShow;
 };
 
-class AnalysisWindowsTest : public QObject
+class AnalysisWindowsTest : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
     QString m_db;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
 
     frmRpt *openAndRun(ClsDatAnz def, const QString &name)
     {
         const QString path = m_home.filePath(name + QStringLiteral(".azd"));
         if (!def.Save(path))
             qWarning() << "cannot save" << path;
-        auto *w = new frmRpt(*m_main, *m_session);
-        w->piFileName = path;
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20);
+        frmRpt *w = openReportWindow(path);
         MessageCapture messages;
         w->CmdShow->click();
         if (!messages.messages.isEmpty())
@@ -156,14 +149,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         m_db = m_home.filePath(QStringLiteral("data.db"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(m_db);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
+            test::SqliteFill fill(m_db);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
             QVERIFY(q.exec(
                 QStringLiteral("CREATE TABLE S (BR TEXT, MON TEXT, REP TEXT, AMT REAL, QTY INTEGER)")));
             const char *rows[] = {
@@ -174,22 +165,10 @@ private slots:
             for (const char *r : rows)
                 QVERIFY(q.exec(QStringLiteral("INSERT INTO S VALUES (%1)").arg(QString::fromUtf8(r))));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        m_app = std::make_unique<AppObjects>();
-        m_app->settings.Load(false);
-        m_main = std::make_unique<MDIMain>(*m_app);
-        m_main->show();
-        m_session = std::make_unique<DbSession>();
-        m_session->replaceConnection(QStringLiteral("Provider=SQLite;Data Source=") + m_db);
-        QVERIFY(m_session->DBLogIn(false));
+        QVERIFY(startApplication(QStringLiteral("Provider=SQLite;Data Source=") + m_db));
     }
 
-    void cleanupTestCase()
-    {
-        m_main->mdiArea()->closeAllSubWindows();
-        m_main.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { stopApplication(); }
 
     void cleanup() { m_main->mdiArea()->closeAllSubWindows(); }
 

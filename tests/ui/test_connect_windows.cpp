@@ -243,7 +243,7 @@ private slots:
         AppObjects app;
         app.settings.Load(false);
         loadDefaultConnection(app.settings, nullptr);
-        app.settings.DbCnAuto = QStringLiteral("0");
+        app.settings.DbCnAuto = false;
         frmCnnDB w(app, nullptr);
         w.show();
         child<QRadioButton>(w, "OptKind_EXCEL")->setChecked(true);
@@ -252,13 +252,13 @@ private slots:
         w.cmdNext();
         child<QCheckBox>(w, "ChkAuto")->setChecked(true);
         w.cmdFinish();
-        QCOMPARE(app.settings.DbCnAuto, QStringLiteral("1"));
+        QVERIFY(app.settings.DbCnAuto);
         QCOMPARE(app.dbAcc.DefCnnStrings, w.poCnnStr);
         ClsAnzini reread;
         reread.Load(true);
         loadDefaultConnection(reread, nullptr);
         QCOMPARE(reread.DefCnnStrings, w.poCnnStr);
-        QCOMPARE(reread.DbCnAuto, QStringLiteral("1"));
+        QVERIFY(reread.DbCnAuto);
     }
 
     void editingSavedConnectionsFillsTheirFields()
@@ -576,18 +576,18 @@ private slots:
 
     void automaticConnection_data()
     {
-        QTest::addColumn<QString>("autoFlag");
+        QTest::addColumn<bool>("autoConnect");
         QTest::addColumn<bool>("goodDefault");
         QTest::addColumn<bool>("wizardShown");
         QTest::addColumn<bool>("connectFailedShown");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("working default") << "1" << true << false << false << "REPORT|1";
-        QTest::newRow("automatic off shows the wizard") << "0" << true << true << false << "|0";
-        QTest::newRow("failing default: message, then the wizard") << "1" << false << true << true << "|0";
+        QTest::newRow("working default") << true << true << false << false << "REPORT|1";
+        QTest::newRow("automatic off shows the wizard") << false << true << true << false << "|0";
+        QTest::newRow("failing default: message, then the wizard") << true << false << true << true << "|0";
     }
     void automaticConnection()
     {
-        QFETCH(QString, autoFlag);
+        QFETCH(bool, autoConnect);
         QFETCH(bool, goodDefault);
         QFETCH(bool, wizardShown);
         QFETCH(bool, connectFailedShown);
@@ -597,7 +597,7 @@ private slots:
         AppObjects app;
         app.settings.Load(false);
         loadDefaultConnection(app.settings, nullptr);
-        app.settings.DbCnAuto = autoFlag;
+        app.settings.DbCnAuto = autoConnect;
         app.dbAcc.DefCnnStrings = QStringLiteral("Provider=SQLite;Data Source=") + file;
         app.appPro.RptFileName = QStringLiteral("REPORT");
         MDIMain main(app);
@@ -629,7 +629,7 @@ private slots:
         QCOMPARE(main.statusPanels()->dbInfoText(),
                  wizardShown ? QStringLiteral("接続なし") : QStringLiteral("start.db"));
         if (connectFailedShown) // in memory only
-            QCOMPARE(app.settings.DbCnAuto, QStringLiteral("0"));
+            QVERIFY(!app.settings.DbCnAuto);
     }
 
     void wizardChoiceConnectsAndOpensWithTheMenu()
@@ -712,7 +712,7 @@ private slots:
         AppObjects app;
         app.settings.Load(false);
         loadDefaultConnection(app.settings, nullptr);
-        app.settings.PmsRptCrt = QStringLiteral("0");
+        app.settings.PmsRptCrt = false;
         DbSession session;
         frmMnu menu(app, session);
         menu.piFolder = root;

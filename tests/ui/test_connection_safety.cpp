@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(m_messages.first().icon, QMessageBox::Critical);
         QVERIFY(m_messages.first().text.contains(QDir::toNativeSeparators(iniFile())));
         QVERIFY(dialog.CmdApply->isEnabled());
-        QCOMPARE(app.settings.PmsDbsChg, QStringLiteral("1"));
+        QVERIFY(app.settings.PmsDbsChg);
         dialog.CmdOK->click(); // fails the same way and stays open
         QVERIFY(dialog.isVisible());
         QCOMPARE(bytesOf(iniFile()), before);
@@ -386,7 +386,7 @@ private slots:
         loadDefaultConnection(app.settings, nullptr);
         MDIMain main(app);
         DbSession session;
-        session.setChangePermission([&app] { return app.settings.PmsDbsChg == QLatin1String("1"); });
+        session.setChangePermission([&app] { return app.settings.PmsDbsChg; });
         frmMnu menu(app, session);
         menu.piFolder = m_home.path();
         menu.piNewReportAvailable = true;

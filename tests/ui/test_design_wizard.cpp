@@ -3,6 +3,7 @@
 // checks, Back/Next keeping the grid, public layouts, lookup windows, the
 // save dialog's checks and overwrite question, the menu permissions, and
 // the whole road from the wizard to a saved report that orvalis-cli runs.
+#include "ReportWindowFixture.h"
 #include "TestEnvironment.h"
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
@@ -90,16 +91,12 @@ QStringList queryRows(DbConnection &c, const QString &sql)
 }
 } // namespace
 
-class TestDesignWizard : public QObject
+class TestDesignWizard : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
     QString m_db;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
 
     QString defFolder() const { return definitionFolder(); }
 
@@ -120,31 +117,25 @@ private:
 
     frmRpt *openWindow()
     {
-        auto *w = new frmRpt(*m_main, *m_session);
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20);
+        frmRpt *w = openReportWindow();
         return w;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         m_db = m_home.filePath(QStringLiteral("data.db"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(m_db);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
+            test::SqliteFill fill(m_db);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE 売上 (番号 INTEGER, 得意先 VARCHAR(6), 品名 "
                                           "VARCHAR(255), 売上日 DATE, 金額 REAL)")));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO 売上 VALUES (1, 'C1', 'りんご', '2024-01-02', 100)")));
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE 得意先 (得意先 VARCHAR(6), 名前 VARCHAR(20))")));
             QVERIFY(q.exec(QStringLiteral("CREATE VIEW 売上表 AS SELECT 番号, 品名 FROM 売上")));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
         m_app = std::make_unique<AppObjects>();
         m_app->settings.Load(false);
         m_main = std::make_unique<MDIMain>(*m_app);
@@ -153,18 +144,13 @@ private slots:
         connectSqlite();
     }
 
-    void cleanupTestCase()
-    {
-        m_main->mdiArea()->closeAllSubWindows();
-        m_main.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { stopApplication(); }
 
     void cleanup()
     {
         m_main->mdiArea()->closeAllSubWindows();
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
-        m_app->settings.PmsRptSav = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = true;
+        m_app->settings.PmsRptSav = true;
     }
 
     void sourcesAreFilteredByOption()
@@ -465,8 +451,8 @@ private slots:
             bool connected;
         } cases[] = {{"1", "1", true}, {"0", "1", true}, {"1", "0", true}, {"1", "1", false}};
         for (const Case &c : cases) {
-            m_app->settings.PmsRptCrt = QString::fromUtf8(c.crt);
-            m_app->settings.PmsRptSav = QString::fromUtf8(c.sav);
+            m_app->settings.PmsRptCrt = *c.crt == '1';
+            m_app->settings.PmsRptSav = *c.sav == '1';
             if (!c.connected)
                 m_session->DBLogOff();
             emit file->aboutToShow();
@@ -477,7 +463,7 @@ private slots:
         }
 
         // The report menu's button follows the permission.
-        m_app->settings.PmsRptCrt = QStringLiteral("0");
+        m_app->settings.PmsRptCrt = false;
         {
             frmMnu menu(*m_app, *m_session);
             menu.piFolder = defFolder();
@@ -487,7 +473,7 @@ private slots:
             QTest::qWait(10);
             QVERIFY(!menu.action(QStringLiteral("TbarNew"))->isEnabled());
         }
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
+        m_app->settings.PmsRptCrt = true;
         frmMnu menu(*m_app, *m_session);
         menu.piFolder = defFolder();
         menu.setFolderPicker([](const QString &, const QString &, bool) { return QString(); });

@@ -3,6 +3,7 @@
 // copy (text and picture) through the clipboard, the save dialog's kinds
 // and messages, reading report data files from the menu and by dropping
 // them, and the text-export code page in the options dialog.
+#include "ReportWindowFixture.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
@@ -82,15 +83,11 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-class ExportCommandsTest : public QObject
+class ExportCommandsTest : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
     QString m_connection;
 
     // The report run in analysis mode, rows in the grid (or in search mode,
@@ -105,11 +102,7 @@ private:
         const QString path = m_home.filePath(QStringLiteral("export.azd"));
         if (!def.Save(path))
             qWarning("definition not saved");
-        auto *w = new frmRpt(*m_main, *m_session);
-        w->piFileName = path;
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20);
+        frmRpt *w = openReportWindow(path);
         MessageCapture messages;
         w->CmdShow->click();
         if (w->grid().Rows() != (perPage > 0 ? perPage + 1 : 5) || !messages.messages.isEmpty())
@@ -133,14 +126,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         const QString db = m_home.filePath(QStringLiteral("data.db"));
         {
-            QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            sql.setDatabaseName(db);
-            QVERIFY(sql.open());
-            QSqlQuery q(sql);
+            test::SqliteFill fill(db);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (ID INTEGER, NAME TEXT, AMT REAL, PIC BLOB)")));
             QByteArray png;
             QBuffer buffer(&png);
@@ -157,24 +148,12 @@ private slots:
                 QVERIFY(q.exec());
             }
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 
-        m_app = std::make_unique<AppObjects>();
-        m_app->settings.Load(false);
-        m_main = std::make_unique<MDIMain>(*m_app);
-        m_main->show();
-        m_session = std::make_unique<DbSession>();
         m_connection = QStringLiteral("Provider=SQLite;Data Source=") + db;
-        m_session->replaceConnection(m_connection);
-        QVERIFY(m_session->DBLogIn(false));
+        QVERIFY(startApplication(m_connection));
     }
 
-    void cleanupTestCase()
-    {
-        m_main->mdiArea()->closeAllSubWindows();
-        m_main.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { stopApplication(); }
 
     void cleanup()
     {

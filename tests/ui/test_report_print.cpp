@@ -1,6 +1,7 @@
 // "印刷..." of the report window over a real SQLite file: the preview opens
 // modally on the rows the window shows (grouped, merged, with totals) in the
 // definition's print settings, and closes again; offscreen.
+#include "ReportWindowFixture.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
@@ -28,26 +29,19 @@
 
 using namespace orvalis;
 
-class ReportPrintTest : public QObject
+class ReportPrintTest : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_home;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         const QString file = m_home.filePath(QStringLiteral("sales.db"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
+            test::SqliteFill fill(file);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE S (BR TEXT, ITEM TEXT, QTY INTEGER)")));
             // 120 lines over three branches: three printed pages of rows.
             QVERIFY(q.exec(QStringLiteral(
@@ -56,22 +50,10 @@ private slots:
                 "END, "
                 "'品' || x, x * 10 FROM n")));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        m_app = std::make_unique<AppObjects>();
-        m_app->settings.Load(false);
-        m_main = std::make_unique<MDIMain>(*m_app);
-        m_main->show();
-        m_session = std::make_unique<DbSession>();
-        m_session->replaceConnection(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        QVERIFY(m_session->DBLogIn(false));
+        QVERIFY(startApplication(QStringLiteral("Provider=SQLite;Data Source=") + file));
     }
 
-    void cleanupTestCase()
-    {
-        m_main->mdiArea()->closeAllSubWindows();
-        m_main.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { stopApplication(); }
 
     void printOpensThePreviewOfTheShownRows()
     {
@@ -97,11 +79,7 @@ private slots:
         const QString path = m_home.filePath(QStringLiteral("branch.azd"));
         QVERIFY(def.Save(path).ok);
 
-        auto *w = new frmRpt(*m_main, *m_session);
-        w->piFileName = path;
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20);
+        frmRpt *w = openReportWindow(path);
         MessageCapture messages;
         w->CmdShow->click();
         QVERIFY(messages.messages.isEmpty());

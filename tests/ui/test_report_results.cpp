@@ -3,6 +3,7 @@
 // rows in the report's order under a limit, condition values that cannot be
 // used, cancelled runs, and pages filled by the definition as it is now.
 // Against a real SQLite file made here, offscreen.
+#include "ReportWindowFixture.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
@@ -95,26 +96,17 @@ QStringList downFrom(int from, int to)
 
 } // namespace
 
-class ReportResultsTest : public QObject
+class ReportResultsTest : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
-
     frmRpt *open(ClsDatAnz &def, const QString &name)
     {
         const QString path = m_home.filePath(name + QStringLiteral(".azd"));
         if (!def.Save(path))
             qWarning() << "definition not saved";
-        auto *w = new frmRpt(*m_main, *m_session);
-        w->piFileName = path;
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20);
+        frmRpt *w = openReportWindow(path);
         return w;
     }
 
@@ -127,14 +119,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         const QString db = m_home.filePath(QStringLiteral("data.db"));
         {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            c.setDatabaseName(db);
-            QVERIFY(c.open());
-            QSqlQuery q(c);
+            test::SqliteFill fill(db);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (ID INTEGER, AMT INTEGER, DAY TEXT)")));
             // Stored in an order of its own, so that an unordered read is visible.
             for (int k = 0; k < 45; ++k) {
@@ -147,22 +137,10 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
                                           "WHERE x < 20000) INSERT INTO MANY SELECT x, x, NULL FROM n")));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        m_app = std::make_unique<AppObjects>();
-        m_app->settings.Load(false);
-        m_main = std::make_unique<MDIMain>(*m_app);
-        m_main->show();
-        m_session = std::make_unique<DbSession>();
-        m_session->replaceConnection(QStringLiteral("Provider=SQLite;Data Source=") + db);
-        QVERIFY(m_session->DBLogIn(false));
+        QVERIFY(startApplication(QStringLiteral("Provider=SQLite;Data Source=") + db));
     }
 
-    void cleanupTestCase()
-    {
-        m_main->mdiArea()->closeAllSubWindows();
-        m_main.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { stopApplication(); }
 
     void cleanup() { m_main->mdiArea()->closeAllSubWindows(); }
 

@@ -1,6 +1,7 @@
 // The report window against a real SQLite file made by the test: running,
 // paging, totals, required values, cancelling, formula conditions, column
 // moves and frozen columns, offscreen.
+#include "ReportWindowFixture.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
@@ -129,16 +130,12 @@ void chooseMenuItem(const QString &caption)
 
 } // namespace
 
-class ReportWindowTest : public QObject
+class ReportWindowTest : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
     QString m_db;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
 
     QString saveDefinition(ClsDatAnz &def, const QString &name)
     {
@@ -149,30 +146,20 @@ private:
         return path;
     }
 
-    frmRpt *open(ClsDatAnz &def, const QString &name)
-    {
-        auto *w = new frmRpt(*m_main, *m_session);
-        w->piFileName = saveDefinition(def, name);
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20); // laid out, as a user would see it
-        return w;
-    }
+    frmRpt *open(ClsDatAnz &def, const QString &name) { return openReportWindow(saveDefinition(def, name)); }
 
     void closeAll() { m_main->mdiArea()->closeAllSubWindows(); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         m_db = m_home.filePath(QStringLiteral("data.db"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(m_db);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            db.transaction();
+            test::SqliteFill fill(m_db);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
+            fill.db().transaction();
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (ID INTEGER, GRP TEXT, SUB TEXT, AMT INTEGER)")));
             for (int id = 1; id <= 45; ++id) {
                 const char *grp = id <= 20 ? "A" : id <= 35 ? "B" : "C";
@@ -188,17 +175,10 @@ private slots:
             QVERIFY(q.exec(
                 QStringLiteral("CREATE VIEW SLOW AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
                                "SELECT x + 1 FROM n WHERE x < 4000000000) SELECT SUM(x) AS S FROM n")));
-            db.commit();
+            fill.db().commit();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 
-        m_app = std::make_unique<AppObjects>();
-        m_app->settings.Load(false);
-        m_main = std::make_unique<MDIMain>(*m_app);
-        m_main->show();
-        m_session = std::make_unique<DbSession>();
-        m_session->replaceConnection(QStringLiteral("Provider=SQLite;Data Source=") + m_db);
-        QVERIFY(m_session->DBLogIn(false));
+        QVERIFY(startApplication(QStringLiteral("Provider=SQLite;Data Source=") + m_db));
     }
 
     void cleanupTestCase()

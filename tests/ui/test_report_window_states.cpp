@@ -1,6 +1,7 @@
 // The report window explains its states: disabled entries say why, changed
 // sort or totals are not dropped without a question, and at 800x600 every
 // button stays inside the window. Offscreen, against a small SQLite file.
+#include "ReportWindowFixture.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
@@ -69,16 +70,11 @@ QStringList clippedButtons(QWidget *root)
 
 } // namespace
 
-class ReportWindowStatesTest : public QObject
+class ReportWindowStatesTest : public QObject, protected test::ReportWindowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<AppObjects> m_app;
-    std::unique_ptr<MDIMain> m_main;
-    std::unique_ptr<DbSession> m_session;
-
     QString save(const QString &title, const QString &name)
     {
         ClsDatAnz def = definition(title);
@@ -90,11 +86,7 @@ private:
 
     frmRpt *open(const QString &title, const QString &name)
     {
-        auto *w = new frmRpt(*m_main, *m_session);
-        w->piFileName = save(title, name);
-        m_main->mdiArea()->addSubWindow(w);
-        w->showMaximized();
-        QTest::qWait(20);
+        frmRpt *w = openReportWindow(save(title, name));
         return w;
     }
 
@@ -106,40 +98,26 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("ORVALIS_HOME", m_home.path().toUtf8());
+        QVERIFY(useHome());
         const QString db = m_home.filePath(QStringLiteral("data.db"));
         {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            c.setDatabaseName(db);
-            QVERIFY(c.open());
-            QSqlQuery q(c);
+            test::SqliteFill fill(db);
+            QVERIFY(fill.ok());
+            QSqlQuery q(fill.db());
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (GRP TEXT, AMT INTEGER)")));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO T VALUES ('A', 1), ('B', 2)")));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        m_app = std::make_unique<AppObjects>();
-        m_app->settings.Load(false);
-        m_main = std::make_unique<MDIMain>(*m_app);
-        m_main->show();
-        m_session = std::make_unique<DbSession>();
-        m_session->replaceConnection(QStringLiteral("Provider=SQLite;Data Source=") + db);
-        QVERIFY(m_session->DBLogIn(false));
+        QVERIFY(startApplication(QStringLiteral("Provider=SQLite;Data Source=") + db));
     }
 
-    void cleanupTestCase()
-    {
-        m_main->mdiArea()->closeAllSubWindows();
-        m_main.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { stopApplication(); }
 
     void cleanup()
     {
         m_main->mdiArea()->closeAllSubWindows();
-        m_app->settings.PmsDbsChg = QStringLiteral("1");
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
-        m_app->settings.PmsRptSav = QStringLiteral("1");
+        m_app->settings.PmsDbsChg = true;
+        m_app->settings.PmsRptCrt = true;
+        m_app->settings.PmsRptSav = true;
     }
 
     void disabledEntriesSayWhy()
@@ -161,9 +139,9 @@ private slots:
         QCOMPARE(print->toolTip(), RptToolBar::noRowsReason());
 
         // No permission to change the connection, create or save; not connected.
-        m_app->settings.PmsDbsChg = QStringLiteral("0");
-        m_app->settings.PmsRptCrt = QStringLiteral("0");
-        m_app->settings.PmsRptSav = QStringLiteral("0");
+        m_app->settings.PmsDbsChg = false;
+        m_app->settings.PmsRptCrt = false;
+        m_app->settings.PmsRptSav = false;
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
         for (const char *name : {"MnuFileConnect", "MnuFileDisconnect", "MnuFileNew", "MnuFileSave"}) {
             QVERIFY2(!fileEntry(w, name)->isEnabled(), name);
@@ -172,9 +150,9 @@ private slots:
         QToolButton *saveButton = w->Tbar->button(QStringLiteral("SAVE"));
         QVERIFY(!saveButton->isEnabled());
         QCOMPARE(saveButton->toolTip(), frmRpt::noSavePermission());
-        m_app->settings.PmsDbsChg = QStringLiteral("1");
-        m_app->settings.PmsRptCrt = QStringLiteral("1");
-        m_app->settings.PmsRptSav = QStringLiteral("1");
+        m_app->settings.PmsDbsChg = true;
+        m_app->settings.PmsRptCrt = true;
+        m_app->settings.PmsRptSav = true;
         emit w->Tbar->menu(QStringLiteral("FILE"))->aboutToShow();
         QVERIFY(saveButton->isEnabled());
         QVERIFY(fileEntry(w, "MnuFileConnect")->isEnabled());
@@ -279,7 +257,7 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(bool, switched);
         const bool asked = buttons != 0;
-        m_app->settings.PmsRptSav = maySave ? QStringLiteral("1") : QStringLiteral("0");
+        m_app->settings.PmsRptSav = maySave;
         frmRpt *w = open(QStringLiteral("一番目"), QStringLiteral("first"));
         const QString second = save(QStringLiteral("二番目"), QStringLiteral("second"));
         if (change) {

@@ -108,14 +108,14 @@ private slots:
         QVERIFY(dialog.CmdApply->isEnabled());
         dialog.CmdCancel->click();
         QCOMPARE(iniBytes(), before);
-        QCOMPARE(settings.PmsDbsChg, QStringLiteral("1"));
+        QVERIFY(settings.PmsDbsChg);
     }
 
     void optionsApplyWritesStaysOpenAndDisablesItself()
     {
         ClsAnzini settings;
         settings.Load(false);
-        settings.MenuAuto = QStringLiteral("0"); // a flag no box offers
+        settings.MenuAuto = false; // a flag no box offers
         frmOptions dialog(settings);
         dialog.setFolderPicker([](const QString &title, const QString &) {
             return title.contains(QStringLiteral("出力フォルダ")) ? QStringLiteral("/srv/out") : QString();
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(ini("PMS", "DBSCHG"), QStringLiteral("0"));
         QCOMPARE(ini("MAIN", "DATFILEPATH"), QStringLiteral("/srv/out"));
         QCOMPARE(ini("ACT", "MENUAUTO"), QStringLiteral("0")); // written back as it was
-        QCOMPARE(settings.PmsDbsChg, QStringLiteral("0"));
+        QVERIFY(!settings.PmsDbsChg);
         dialog.CmdDefPath->click(); // the picker cancels: nothing changes
         QVERIFY(!dialog.CmdApply->isEnabled());
         dialog.ChkPmsDbsChg->click();

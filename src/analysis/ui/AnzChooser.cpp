@@ -69,10 +69,4 @@ void AnzChooser::dropEvent(QDropEvent *event)
     }
 }
 
-bool isAnalysisValueType(const QString &fldType)
-{
-    return fldType == QLatin1String("INTEGER") || fldType == QLatin1String("DOUBLE") ||
-           fldType == QLatin1String("CURRENCY") || fldType == QLatin1String("NUMBER");
-}
-
 } // namespace orvalis

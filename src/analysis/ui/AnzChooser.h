@@ -37,7 +37,4 @@ protected:
     void dropEvent(QDropEvent *event) override;
 };
 
-// Numeric field types that the value choosers list.
-bool isAnalysisValueType(const QString &fldType);
-
 } // namespace orvalis

@@ -1,4 +1,5 @@
 #include "analysis/ui/FrmAnzC.h"
+#include "definition/FieldVocabulary.h"
 
 #include "analysis/ui/AnzChooser.h"
 #include "analysis/ui/FrmCross.h"
@@ -13,24 +14,11 @@
 namespace orvalis
 {
 
-FrmAnzC::FrmAnzC(QWidget *parent) : QDialog(parent)
+FrmAnzC::FrmAnzC(QWidget *parent) : AnalysisSettingsDialog(parent)
 {
     setObjectName(QStringLiteral("FrmAnzC"));
     setWindowTitle(tr("クロス集計"));
-    setModal(false);
-    auto *layout = new QVBoxLayout(this);
-
-    auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(tr("集計名"), this));
-    CmbName = new QComboBox(this);
-    CmbName->setObjectName(QStringLiteral("CmbName"));
-    CmbName->setMinimumWidth(240);
-    nameRow->addWidget(CmbName, 1);
-    CmdDel = new QPushButton(tr("削除"), this);
-    CmdDel->setObjectName(QStringLiteral("CmdDel"));
-    CmdDel->setAutoDefault(false);
-    nameRow->addWidget(CmdDel);
-    layout->addLayout(nameRow);
+    QVBoxLayout *layout = mainLayout();
 
     const auto chooser = [this](const char *name) {
         auto *c = new AnzChooser(this);
@@ -60,66 +48,54 @@ FrmAnzC::FrmAnzC(QWidget *parent) : QDialog(parent)
     valueRow->addWidget(CmbVal, 1);
     layout->addWidget(valueFrame);
 
-    auto *buttons = new QHBoxLayout;
-    CmdSave = new QPushButton(tr("保存"), this);
-    CmdSave->setObjectName(QStringLiteral("CmdSave"));
-    CmdRun = new QPushButton(tr("集計開始"), this);
-    CmdRun->setObjectName(QStringLiteral("CmdRun"));
-    CmdClose = new QPushButton(tr("閉じる"), this);
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
-    for (QPushButton *b : {CmdSave, CmdRun, CmdClose}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    buttons->insertStretch(0);
-    layout->addLayout(buttons);
-
-    connect(CmbName, &QComboBox::activated, this, [this](int item) { loadSetting(item); });
-    connect(CmdDel, &QPushButton::clicked, this, &FrmAnzC::remove);
-    connect(CmdSave, &QPushButton::clicked, this, &FrmAnzC::save);
-    connect(CmdRun, &QPushButton::clicked, this, &FrmAnzC::runTable);
-    connect(CmdClose, &QPushButton::clicked, this, &QDialog::close);
+    addButtons();
     showResult = [](FrmCross &result) { result.exec(); };
     PressKeyInFields(this);
 }
 
 FrmAnzC::~FrmAnzC() = default;
 
-void FrmAnzC::showEvent(QShowEvent *event)
+int FrmAnzC::savedCount() const
 {
-    QDialog::showEvent(event);
-    if (!m_filled) {
-        m_filled = true;
-        fill(true);
-    }
+    return piDatAnz->CrsCount();
 }
 
-void FrmAnzC::fill(bool first)
+QString FrmAnzC::savedName(int index) const
 {
-    if (!piDatAnz)
-        return;
+    return piDatAnz->CrsInfo(index)->CrsLstNam;
+}
+
+void FrmAnzC::storeSetting(int index, const QString &name)
+{
+    fromChoosers();
+    ClsCross record = m_cross;
+    record.CrsLstNam = name;
+    if (index > 0)
+        *piDatAnz->CrsInfo(index) = record;
+    else
+        piDatAnz->AddCrsInfo(0, record);
+}
+
+void FrmAnzC::removeSetting(int index)
+{
+    piDatAnz->RmvCrsInfo(index);
+}
+
+void FrmAnzC::fillChoosers()
+{
     const ClsDatAnz &def = *piDatAnz;
-    m_loading = true;
-    const auto shown = [&def](int i) { return def.ColInfo(i)->Visible != 2; };
-    const auto numeric = [&def](int i) { return isAnalysisValueType(def.ColInfo(i)->FldType); };
+    const auto shown = shownColumn();
     for (int i = 0; i < 2; ++i) {
         CmbGrp[size_t(i)]->fill(def, false, shown);
         CmbDsp[size_t(i)]->fill(def, true, shown);
     }
-    CmbVal->fill(def, false, numeric);
-    CmbName->clear();
-    CmbName->addItem(tr("(新規)"));
-    for (int i = 1; i <= def.CrsCount(); ++i)
-        CmbName->addItem(def.CrsInfo(i)->CrsLstNam);
+    CmbVal->fill(def, false, numericColumn());
     m_cross.Inz();
-    m_loading = false;
-    updateButtons();
-    if (first) {
-        CmbName->setCurrentIndex(def.CrsCount() > 0 ? 1 : 0);
-        if (def.CrsCount() > 0)
-            loadSetting(1);
-    }
-    updateButtons();
+}
+
+bool FrmAnzC::runnable() const
+{
+    return CmbGrp[0]->columnIndex() > 0 && CmbGrp[1]->columnIndex() > 0 && CmbVal->columnIndex() > 0;
 }
 
 void FrmAnzC::loadSetting(int index)
@@ -129,7 +105,7 @@ void FrmAnzC::loadSetting(int index)
     CmbName->setCurrentIndex(index);
     if (index >= 1 && index <= piDatAnz->CrsCount()) {
         const ClsCross saved = *piDatAnz->CrsInfo(index);
-        m_loading = true;
+        setLoading(true);
         for (int i = 0; i < 2; ++i) {
             CmbGrp[size_t(i)]->setCurrentIndex(0);
             CmbDsp[size_t(i)]->setCurrentIndex(0);
@@ -140,7 +116,7 @@ void FrmAnzC::loadSetting(int index)
             CmbDsp[size_t(i)]->selectKey(*piDatAnz, saved.DspTbl(i), saved.DspNam(i));
         }
         CmbVal->selectKey(*piDatAnz, saved.ValTbl, saved.ValNam);
-        m_loading = false;
+        setLoading(false);
         fromChoosers();
         m_cross.CrsLstNam = saved.CrsLstNam;
         m_cross.ValFmtStr = saved.ValFmtStr;
@@ -150,7 +126,7 @@ void FrmAnzC::loadSetting(int index)
 
 void FrmAnzC::choiceChanged()
 {
-    if (m_loading)
+    if (loading())
         return;
     fromChoosers();
     updateButtons();
@@ -163,65 +139,13 @@ void FrmAnzC::fromChoosers()
     const QString name = m_cross.CrsLstNam;
     m_cross.Inz();
     m_cross.CrsLstNam = name;
-    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) {
-        const int index = c->columnIndex();
-        if (index < 1)
-            return std::shared_ptr<ClsDatAnzCol>();
-        auto col = piDatAnz->ColInfo(index);
-        nam = col->SrcName;
-        tbl = col->TblName;
-        return col;
-    };
+    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) { return takeColumn(c, nam, tbl); };
     for (int i = 0; i < 2; ++i) {
         take(CmbGrp[size_t(i)], m_cross.GrpNam(i), m_cross.GrpTbl(i));
         take(CmbDsp[size_t(i)], m_cross.DspNam(i), m_cross.DspTbl(i));
     }
     if (const auto value = take(CmbVal, m_cross.ValNam, m_cross.ValTbl))
         m_cross.ValFmtStr = value->FormatString;
-}
-
-void FrmAnzC::updateButtons()
-{
-    CmdRun->setEnabled(CmbGrp[0]->columnIndex() > 0 && CmbGrp[1]->columnIndex() > 0 &&
-                       CmbVal->columnIndex() > 0);
-    CmdDel->setEnabled(CmbName->currentIndex() > 0);
-}
-
-void FrmAnzC::save()
-{
-    if (!piDatAnz)
-        return;
-    const int selected = CmbName->currentIndex();
-    const std::optional<QString> name = askName(this, selected > 0 ? CmbName->currentText() : QString());
-    if (!name)
-        return;
-    fromChoosers();
-    ClsCross record = m_cross;
-    record.CrsLstNam = *name;
-    if (selected > 0 && selected <= piDatAnz->CrsCount())
-        *piDatAnz->CrsInfo(selected) = record;
-    else
-        piDatAnz->AddCrsInfo(0, record);
-    fill(false);
-    loadSetting(CmbName->count() - 1);
-}
-
-void FrmAnzC::remove()
-{
-    if (!piDatAnz)
-        return;
-    const int selected = CmbName->currentIndex();
-    if (selected < 1 || selected > piDatAnz->CrsCount())
-        return;
-    const QMessageBox::StandardButton answer = showMessage(
-        this, QMessageBox::Question, windowTitle(), CmbName->currentText() + tr(" を削除しますか？"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    piDatAnz->RmvCrsInfo(selected);
-    fill(false);
-    CmbName->setCurrentIndex(0);
-    updateButtons();
 }
 
 void FrmAnzC::runTable()

@@ -1,4 +1,5 @@
 #include "analysis/ui/FrmAnzR.h"
+#include "definition/FieldVocabulary.h"
 
 #include "analysis/AnalysisValues.h"
 #include "analysis/RankingTable.h"
@@ -37,24 +38,11 @@ QString keyOf(const QString &tbl, const QString &nam)
 }
 } // namespace
 
-FrmAnzR::FrmAnzR(QWidget *parent) : QDialog(parent), m_rank(freshRanking())
+FrmAnzR::FrmAnzR(QWidget *parent) : AnalysisSettingsDialog(parent), m_rank(freshRanking())
 {
     setObjectName(QStringLiteral("FrmAnzR"));
     setWindowTitle(tr("ランキング"));
-    setModal(false);
-    auto *layout = new QVBoxLayout(this);
-
-    auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(tr("集計名"), this));
-    CmbName = new QComboBox(this);
-    CmbName->setObjectName(QStringLiteral("CmbName"));
-    CmbName->setMinimumWidth(240);
-    nameRow->addWidget(CmbName, 1);
-    CmdDel = new QPushButton(tr("削除"), this);
-    CmdDel->setObjectName(QStringLiteral("CmdDel"));
-    CmdDel->setAutoDefault(false);
-    nameRow->addWidget(CmdDel);
-    layout->addLayout(nameRow);
+    QVBoxLayout *layout = mainLayout();
 
     const auto chooser = [this](const QString &name) {
         auto *c = new AnzChooser(this);
@@ -108,28 +96,10 @@ FrmAnzR::FrmAnzR(QWidget *parent) : QDialog(parent), m_rank(freshRanking())
     actGrid->addWidget(ChkOthers, 2, 0, 1, 3);
     layout->addWidget(actFrame);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    CmdSave = new QPushButton(tr("保存"), this);
-    CmdSave->setObjectName(QStringLiteral("CmdSave"));
-    CmdRun = new QPushButton(tr("集計開始"), this);
-    CmdRun->setObjectName(QStringLiteral("CmdRun"));
-    CmdClose = new QPushButton(tr("閉じる"), this);
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
-    for (QPushButton *b : {CmdSave, CmdRun, CmdClose}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-
-    connect(CmbName, &QComboBox::activated, this, [this](int item) { loadSetting(item); });
-    connect(CmdDel, &QPushButton::clicked, this, &FrmAnzR::remove);
-    connect(CmdSave, &QPushButton::clicked, this, &FrmAnzR::save);
-    connect(CmdRun, &QPushButton::clicked, this, &FrmAnzR::runTable);
-    connect(CmdClose, &QPushButton::clicked, this, &QDialog::close);
+    addButtons();
     connect(CmbRank, &QComboBox::currentIndexChanged, this, &FrmAnzR::rankChosen);
     connect(CmbOrder, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (!m_loading)
+        if (!loading())
             m_rank.RankDescending = i == 1;
     });
     connect(ChkOthers, &QCheckBox::toggled, this, [this](bool on) { m_rank.RankOthers = on; });
@@ -141,15 +111,6 @@ FrmAnzR::FrmAnzR(QWidget *parent) : QDialog(parent), m_rank(freshRanking())
 
 FrmAnzR::~FrmAnzR() = default;
 
-void FrmAnzR::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_filled) {
-        m_filled = true;
-        fill(true);
-    }
-}
-
 void FrmAnzR::resetChoosers()
 {
     CmbGrp->setCurrentIndex(0);
@@ -159,14 +120,36 @@ void FrmAnzR::resetChoosers()
         c->setCurrentIndex(0);
 }
 
-void FrmAnzR::fill(bool first)
+int FrmAnzR::savedCount() const
 {
-    if (!piDatAnz)
-        return;
+    return piDatAnz->RnkCount();
+}
+
+QString FrmAnzR::savedName(int index) const
+{
+    return piDatAnz->RnkInfo(index)->RankLstNam;
+}
+
+void FrmAnzR::storeSetting(int index, const QString &name)
+{
+    ClsRanking record = m_rank;
+    record.RankLstNam = name;
+    if (index > 0)
+        *piDatAnz->RnkInfo(index) = record;
+    else
+        piDatAnz->AddRnkInfo(0, record);
+}
+
+void FrmAnzR::removeSetting(int index)
+{
+    piDatAnz->RmvRnkInfo(index);
+}
+
+void FrmAnzR::fillChoosers()
+{
     const ClsDatAnz &def = *piDatAnz;
-    m_loading = true;
-    const auto shown = [&def](int i) { return def.ColInfo(i)->Visible != 2; };
-    const auto numeric = [&def](int i) { return isAnalysisValueType(def.ColInfo(i)->FldType); };
+    const auto shown = shownColumn();
+    const auto numeric = numericColumn();
     CmbGrp->fill(def, false, shown);
     for (AnzChooser *c : CmbDsp)
         c->fill(def, true, shown);
@@ -176,20 +159,14 @@ void FrmAnzR::fill(bool first)
     CmbOrder->setCurrentIndex(1);
     TxtCnt->clear();
     ChkOthers->setChecked(false);
-    CmbName->clear();
-    CmbName->addItem(tr("(新規)"));
-    for (int i = 1; i <= def.RnkCount(); ++i)
-        CmbName->addItem(def.RnkInfo(i)->RankLstNam);
     const QString name = m_rank.RankLstNam;
     m_rank = freshRanking();
     m_rank.RankLstNam = name;
-    m_loading = false;
-    updateButtons();
-    if (first) {
-        CmbName->setCurrentIndex(def.RnkCount() > 0 ? 1 : 0);
-        if (def.RnkCount() > 0)
-            loadSetting(1);
-    }
+}
+
+bool FrmAnzR::runnable() const
+{
+    return CmbGrp->columnIndex() > 0;
 }
 
 void FrmAnzR::loadSetting(int index)
@@ -200,14 +177,14 @@ void FrmAnzR::loadSetting(int index)
     if (index >= 1 && index <= piDatAnz->RnkCount()) {
         ClsRanking saved = *piDatAnz->RnkInfo(index);
         saved.NormaliseSlots();
-        m_loading = true;
+        setLoading(true);
         resetChoosers();
         CmbGrp->selectKey(*piDatAnz, saved.GrpNamTbl(1), saved.GrpNam(1));
         for (int i = 0; i < 2; ++i)
             CmbDsp[size_t(i)]->selectKey(*piDatAnz, saved.DspNamTbl(i + 1), saved.DspNam(i + 1));
         for (int i = 0; i < 3; ++i)
             CmbVal[size_t(i)]->selectKey(*piDatAnz, saved.ValNamTbl(i + 1), saved.ValNam(i + 1));
-        m_loading = false;
+        setLoading(false);
         fromChoosers();
         for (int i = 1; i <= 3; ++i)
             m_rank.ValTyp(i) = saved.ValTyp(i);
@@ -227,7 +204,7 @@ void FrmAnzR::loadSetting(int index)
 
 void FrmAnzR::choiceChanged()
 {
-    if (m_loading)
+    if (loading())
         return;
     fromChoosers();
     rebuildRankChooser();
@@ -238,17 +215,7 @@ void FrmAnzR::fromChoosers()
 {
     if (!piDatAnz)
         return;
-    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) {
-        nam.clear();
-        tbl.clear();
-        const int index = c->columnIndex();
-        if (index < 1)
-            return std::shared_ptr<ClsDatAnzCol>();
-        auto col = piDatAnz->ColInfo(index);
-        nam = col->SrcName;
-        tbl = col->TblName;
-        return col;
-    };
+    const auto take = [this](AnzChooser *c, QString &nam, QString &tbl) { return takeColumn(c, nam, tbl); };
     take(CmbGrp, m_rank.GrpNam(1), m_rank.GrpNamTbl(1));
     for (int i = 0; i < 2; ++i)
         take(CmbDsp[size_t(i)], m_rank.DspNam(i + 1), m_rank.DspNamTbl(i + 1));
@@ -267,7 +234,7 @@ void FrmAnzR::rebuildRankChooser()
         return;
     const QString wanted = keyOf(m_rank.RankFldNamTbl, m_rank.RankFldNam);
     const bool none = m_rank.RankFldNam.isEmpty();
-    m_loading = true;
+    setLoading(true);
     CmbRank->clear();
     const auto add = [this](const QString &tbl, const QString &nam, int kind) {
         const auto col = piDatAnz->ColInfo(keyOf(tbl, nam));
@@ -288,7 +255,7 @@ void FrmAnzR::rebuildRankChooser()
             match = i;
     }
     CmbRank->setCurrentIndex(match);
-    m_loading = false;
+    setLoading(false);
     if (match < 0) {
         m_rank.RankFldNam.clear();
         m_rank.RankFldNamTbl.clear();
@@ -301,54 +268,12 @@ void FrmAnzR::rebuildRankChooser()
 
 void FrmAnzR::rankChosen()
 {
-    if (m_loading || CmbRank->currentIndex() < 0)
+    if (loading() || CmbRank->currentIndex() < 0)
         return;
     const QVariantList d = CmbRank->currentData().toList();
     m_rank.RankFldNamTbl = d[0].toString();
     m_rank.RankFldNam = d[1].toString();
     m_rank.RankValTyp = qint16(d[2].toInt());
-}
-
-void FrmAnzR::updateButtons()
-{
-    CmdRun->setEnabled(CmbGrp->columnIndex() > 0);
-    CmdDel->setEnabled(CmbName->currentIndex() > 0);
-}
-
-void FrmAnzR::save()
-{
-    if (!piDatAnz)
-        return;
-    const int selected = CmbName->currentIndex();
-    const std::optional<QString> name = askName(this, selected > 0 ? CmbName->currentText() : QString());
-    if (!name)
-        return;
-    ClsRanking record = m_rank;
-    record.RankLstNam = *name;
-    if (selected > 0 && selected <= piDatAnz->RnkCount())
-        *piDatAnz->RnkInfo(selected) = record;
-    else
-        piDatAnz->AddRnkInfo(0, record);
-    fill(false);
-    loadSetting(CmbName->count() - 1);
-}
-
-void FrmAnzR::remove()
-{
-    if (!piDatAnz)
-        return;
-    const int selected = CmbName->currentIndex();
-    if (selected < 1 || selected > piDatAnz->RnkCount())
-        return;
-    const QMessageBox::StandardButton answer = showMessage(
-        this, QMessageBox::Question, windowTitle(), CmbName->currentText() + tr(" を削除しますか？"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    piDatAnz->RmvRnkInfo(selected);
-    fill(false);
-    CmbName->setCurrentIndex(0);
-    updateButtons();
 }
 
 // Opens the result window, or rebuilds the open one from the current

@@ -91,7 +91,7 @@ void AutoConnect::run()
         if (session.DBLogIn(false))
             break;
         // Asked again at the next pass; the file keeps the user's setting.
-        m_app.settings.DbCnAuto = flagText(false);
+        m_app.settings.DbCnAuto = false;
     }
     if (m_open)
         m_open(m_app.appPro.RptFileName, true);

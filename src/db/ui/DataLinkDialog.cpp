@@ -81,19 +81,25 @@ void DataLinkDialog::applyTemplate(int row)
 
 void DataLinkDialog::testConnection()
 {
+    testConnectionAndTell(this, kCaption, text());
+}
+
+void testConnectionAndTell(QWidget *parent, const QString &caption, const QString &connectionString)
+{
     bool ok = false;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
-        DbConnection c(text());
+        DbConnection c(connectionString);
         ok = c.open();
         error = c.lastError().description;
+        c.close();
     }
     QApplication::restoreOverrideCursor();
     if (ok)
-        showMessage(this, QMessageBox::Information, kCaption, QStringLiteral("正常に接続できました。"));
+        showMessage(parent, QMessageBox::Information, caption, QStringLiteral("正常に接続できました。"));
     else
-        showMessage(this, QMessageBox::Warning, kCaption,
+        showMessage(parent, QMessageBox::Warning, caption,
                     QStringLiteral("接続できませんでした。データベースからの説明:") + QLatin1Char('\n') +
                         error);
 }

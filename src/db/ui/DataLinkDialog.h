@@ -36,4 +36,9 @@ private:
     QListWidget *m_drivers;
 };
 
+// Opens a connection string once and tells the user whether it connected
+// (with the database's description when not), under caption. The test
+// buttons of the wizard and of this dialog.
+void testConnectionAndTell(QWidget *parent, const QString &caption, const QString &connectionString);
+
 } // namespace orvalis

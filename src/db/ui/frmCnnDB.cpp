@@ -426,7 +426,7 @@ bool frmCnnDB::storeDefault(const QString &text)
         noticePasswordInFile();
     m_app.settings.DefCnnStrings = text;
     m_app.dbAcc.DefCnnStrings = text;
-    m_app.settings.DbCnAuto = flagText(true);
+    m_app.settings.DbCnAuto = true;
     return true;
 }
 
@@ -481,22 +481,7 @@ void frmCnnDB::cmdTest()
     KindPage *p = kindPage(currentPage());
     if (!p)
         return;
-    const QString text = BuildConnectionString(p->kind, forString(p->kind, readPage(*p)));
-    bool ok = false;
-    QString error;
-    {
-        BusyCursor busy;
-        DbConnection c(text);
-        ok = c.open();
-        error = c.lastError().description;
-        c.close();
-    }
-    if (ok)
-        showMessage(this, QMessageBox::Information, kCaption, QStringLiteral("正常に接続できました。"));
-    else
-        showMessage(this, QMessageBox::Warning, kCaption,
-                    QStringLiteral("接続できませんでした。データベースからの説明:") + QLatin1Char('\n') +
-                        error);
+    testConnectionAndTell(this, kCaption, BuildConnectionString(p->kind, forString(p->kind, readPage(*p))));
 }
 
 void frmCnnDB::cmdConnect()

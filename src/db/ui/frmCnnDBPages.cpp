@@ -274,26 +274,15 @@ int frmCnnDB::pageOfKind(const QString &kind) const
     return -1;
 }
 
-namespace
-{
-QString rtrim(const QString &text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
-} // namespace
-
 ConnectionFields frmCnnDB::readPage(const KindPage &p) const
 {
     ConnectionFields f;
-    const auto text = [](QLineEdit *e) { return e ? rtrim(e->text()) : QString(); };
+    const auto text = [](QLineEdit *e) { return e ? trimRight(e->text()) : QString(); };
     f.server = text(p.server);
     f.port = text(p.port);
     f.user = text(p.user);
     f.password = text(p.password);
-    f.database = p.database ? rtrim(p.database->currentText()) : QString();
+    f.database = p.database ? trimRight(p.database->currentText()) : QString();
     f.file = text(p.file);
     f.folder = text(p.folder);
     f.driver = text(p.driver);

@@ -1,4 +1,5 @@
 #include "design/ui/FrmSels.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/DefFolder.h"
 #include "lookup/ui/FrmSltRtvWin.h"
@@ -32,15 +33,10 @@ namespace orvalis
 namespace
 {
 
-bool keywordType(const QString &type)
-{
-    return type == QLatin1String("STRING") || type == QLatin1String("DATE");
-}
-
 QList<CodeItem> operatorItems(const QString &type)
 {
     QList<CodeItem> items = ParseCodeList(SelKindComboList());
-    if (type != QLatin1String("STRING"))
+    if (fieldTypeOf(type) != FieldType::String)
         items.removeIf([](const CodeItem &i) { return i.code == SelContains; });
     return items;
 }
@@ -74,7 +70,7 @@ public:
         }
         case FrmSels::ColValue1:
         case FrmSels::ColValue2:
-            if (keywordType(type)) {
+            if (isTextType(type)) {
                 auto *combo = new QComboBox(parent);
                 combo->setEditable(true);
                 combo->addItems(DateKeywordList());

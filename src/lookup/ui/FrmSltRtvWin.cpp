@@ -1,4 +1,5 @@
 #include "lookup/ui/FrmSltRtvWin.h"
+#include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
 #include "definition/ClsDatAnz.h"
@@ -117,7 +118,7 @@ void FrmSltRtvWin::prepare()
     CmdClear->setEnabled(!piSltFileNm.isEmpty());
     // The calendar gives a date as text: only date and text conditions can
     // take it.
-    const bool calendar = PiSrcFldTyp == QLatin1String("DATE") || PiSrcFldTyp == QLatin1String("STRING");
+    const bool calendar = isTextType(PiSrcFldTyp);
     CmdCalendar->setEnabled(calendar);
     CmdCalendar->setToolTip(calendar ? QString()
                                      : QStringLiteral("カレンダーは日付と文字の条件にだけ使えます。"));

@@ -120,7 +120,7 @@ frmMnu::frmMnu(AppObjects &app, DbSession &session, QWidget *parent)
     connect(m_change, &QPushButton::clicked, this, &frmMnu::changeFolder);
     // Options written anywhere take effect here at once.
     connect(m_app.settings.notifier(), &SettingsNotifier::optionsChanged, this, [this] {
-        m_actNew->setEnabled(piNewReportAvailable && flagOn(m_app.settings.PmsRptCrt));
+        m_actNew->setEnabled(piNewReportAvailable && m_app.settings.PmsRptCrt);
         enableConnectionButtons();
     });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
@@ -150,7 +150,7 @@ void frmMnu::showEvent(QShowEvent *event)
     poSltFile.clear();
     m_list->clear();
     m_folderBox->clear();
-    m_actNew->setEnabled(piNewReportAvailable && flagOn(m_app.settings.PmsRptCrt));
+    m_actNew->setEnabled(piNewReportAvailable && m_app.settings.PmsRptCrt);
     enableConnectionButtons();
     QString folder = piFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
@@ -165,7 +165,7 @@ void frmMnu::showEvent(QShowEvent *event)
 
 void frmMnu::enableConnectionButtons()
 {
-    const bool may = flagOn(m_app.settings.PmsDbsChg);
+    const bool may = m_app.settings.PmsDbsChg;
     const bool connected = m_session.DbConnected();
     m_actConnect->setEnabled(may && !connected);
     m_actDisconnect->setEnabled(may && connected);
@@ -242,7 +242,7 @@ bool frmMnu::eventFilter(QObject *watched, QEvent *event)
 
 void frmMnu::changeFolder()
 {
-    const bool allowNew = flagOn(m_app.settings.PmsRptSav) && flagOn(m_app.settings.PmsRptCrt);
+    const bool allowNew = m_app.settings.PmsRptSav && m_app.settings.PmsRptCrt;
     QString chosen = m_pickFolder(QStringLiteral("場所を選択して下さい。"), m_folder, allowNew);
     if (chosen.isEmpty())
         return;

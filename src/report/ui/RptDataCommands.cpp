@@ -1,4 +1,5 @@
 #include "report/ui/RptDataCommands.h"
+#include "definition/FieldVocabulary.h"
 
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
@@ -153,7 +154,7 @@ void RptDataCommands::copyCell(int row, int col)
     if (row < 1 || row >= grid.Rows() || col < 1 || col >= grid.Cols())
         return;
     const auto column = m_window.definition().ColInfo(static_cast<int>(grid.colData(col)));
-    const bool bin = column && column->FldType == QLatin1String("BIN");
+    const bool bin = column && fieldTypeOf(column->FldType) == FieldType::Bin;
     const QImage picture = bin ? grid.cellPicture(row, col) : QImage();
     if (!picture.isNull())
         QGuiApplication::clipboard()->setImage(picture);

@@ -1,9 +1,11 @@
 #include "UKei.h"
+#include "definition/FieldVocabulary.h"
 
 #include "definition/ClsDatAnz.h"
 #include "report/PanelLists.h"
 #include "report/ui/CodeListDelegate.h"
 #include "report/ui/PanelMetrics.h"
+#include "report/ui/PanelParts.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -16,9 +18,7 @@ namespace orvalis
 UKei::UKei(QWidget *parent) : QWidget(parent)
 {
     m_note = new QLabel(QStringLiteral("集計する項目を設定します。"), this);
-    m_cmdReformat = new QPushButton(QStringLiteral("再表示(&R)"), this);
-    m_cmdReformat->setObjectName(QStringLiteral("CmdReformat"));
-    m_cmdReformat->setToolTip(QStringLiteral("表を再表示します."));
+    m_cmdReformat = makeReformatButton(this);
     connect(m_cmdReformat, &QPushButton::clicked, this, &UKei::reformatRequested);
 
     m_table = new QTableWidget(0, ColCount, this);
@@ -26,29 +26,16 @@ UKei::UKei(QWidget *parent) : QWidget(parent)
     m_table->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("項目"),
                                         QStringLiteral("  集計方法"), QStringLiteral("TblName"),
                                         QStringLiteral("SrcName"), QStringLiteral("FldType")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(px(270));
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->setColumnWidth(ColNo, px(500));
-    m_table->setColumnWidth(ColField, px(2000));
+    setUpKeyTable(m_table, ColNo, ColField);
     m_table->setColumnWidth(ColMethod, px(1500));
     for (int c : {ColTblName, ColSrcName, ColFldType})
         m_table->setColumnHidden(c, true);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto *methods = new CodeListDelegate(m_table);
     methods->setItems(ParseCodeList(TotalMethodList()));
     m_table->setItemDelegateForColumn(ColMethod, methods);
     connect(m_table, &QTableWidget::itemChanged, this, &UKei::onItemChanged);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_note, 1);
-    top->addWidget(m_cmdReformat);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(60), px(60), px(60), px(60));
-    layout->addLayout(top);
-    layout->addWidget(m_table, 1);
+    layOutPanel(this, m_note, m_cmdReformat, m_table);
 }
 
 UKei::~UKei() = default;
@@ -74,7 +61,7 @@ void UKei::SetGrid()
         for (int r = 0; r < cols.size(); ++r) {
             const ClsDatAnzCol &col = *cols.at(r);
             const bool numeric = IsTotalableType(col.FldType);
-            const int code = numeric ? col.ToTalFlg : 0;
+            const int code = numeric ? int(col.ToTalFlg) : int(TotalNone);
             const QStringList texts{QString::number(col.Position),
                                     col.DspName,
                                     TotalMethodLabel(code),

@@ -4,6 +4,7 @@
 #include "report/ColumnDrag.h"
 #include "report/ui/CodeListDelegate.h"
 #include "report/ui/PanelMetrics.h"
+#include "report/ui/PanelParts.h"
 #include "shell/ui/MessageSink.h"
 
 #include <QDragEnterEvent>
@@ -19,9 +20,7 @@ namespace orvalis
 USrt::USrt(QWidget *parent) : QWidget(parent)
 {
     m_note = new QLabel(QStringLiteral("並び替えする項目を設定します。"), this);
-    m_cmdReformat = new QPushButton(QStringLiteral("再表示(&R)"), this);
-    m_cmdReformat->setObjectName(QStringLiteral("CmdReformat"));
-    m_cmdReformat->setToolTip(QStringLiteral("表を再表示します."));
+    m_cmdReformat = makeReformatButton(this);
     connect(m_cmdReformat, &QPushButton::clicked, this, &USrt::reformatRequested);
 
     m_table = new QTableWidget(kSortKeyRows, ColCount, this);
@@ -29,19 +28,12 @@ USrt::USrt(QWidget *parent) : QWidget(parent)
     m_table->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("項目"), QStringLiteral("順序"),
                                         QStringLiteral("ｸﾞﾙｰﾌﾟ表示"), QStringLiteral("小計をとる"),
                                         QStringLiteral("TblName"), QStringLiteral("SrcName")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(px(270));
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->setColumnWidth(ColNo, px(500));
-    m_table->setColumnWidth(ColField, px(2000));
+    setUpKeyTable(m_table, ColNo, ColField);
     m_table->setColumnWidth(ColOrder, px(800));
     m_table->setColumnWidth(ColGroup, px(1000));
     m_table->setColumnWidth(ColTotal, px(1000));
     m_table->setColumnHidden(ColTblName, true);
     m_table->setColumnHidden(ColSrcName, true);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto *fields = new CodeListDelegate(m_table);
     fields->setObjectName(QStringLiteral("FieldList"));
     m_table->setItemDelegateForColumn(ColField, fields);
@@ -67,13 +59,7 @@ USrt::USrt(QWidget *parent) : QWidget(parent)
     m_table->horizontalHeader()->viewport()->installEventFilter(this);
     setAcceptDrops(true);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_note, 1);
-    top->addWidget(m_cmdReformat);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(60), px(60), px(60), px(60));
-    layout->addLayout(top);
-    layout->addWidget(m_table, 1);
+    layOutPanel(this, m_note, m_cmdReformat, m_table);
     Inz();
 }
 

@@ -214,7 +214,7 @@ void frmRpt::buildMenus()
     connect(quit, &QAction::triggered, &m_main, &MDIMain::JobEnd);
     const auto permitChange = [this, connectItem, disconnectItem, newItem, saveItem] {
         const ClsAnzini &settings = m_main.app().settings;
-        const bool permitted = flagOn(settings.PmsDbsChg);
+        const bool permitted = settings.PmsDbsChg;
         const bool connected = m_session.DbConnected();
         const QString noPermission = tr("データベース接続の変更は、設定により許可されていません。");
         const QString notConnected = tr("データベースに接続していません。");
@@ -222,12 +222,12 @@ void frmRpt::buildMenus()
         connectItem->setToolTip(permitted ? QString() : noPermission);
         disconnectItem->setEnabled(permitted && connected);
         disconnectItem->setToolTip(!permitted ? noPermission : !connected ? notConnected : QString());
-        const bool mayCreate = flagOn(settings.PmsRptCrt);
+        const bool mayCreate = settings.PmsRptCrt;
         newItem->setEnabled(mayCreate && connected);
         newItem->setToolTip(!mayCreate ? tr("新規レポートの作成は、設定により許可されていません。")
                             : !connected ? notConnected
                                          : QString());
-        const bool maySave = flagOn(settings.PmsRptSav);
+        const bool maySave = settings.PmsRptSav;
         saveItem->setEnabled(maySave);
         saveItem->setToolTip(maySave ? QString() : noSavePermission());
         refreshSaveButton();
@@ -287,7 +287,7 @@ QString frmRpt::noSavePermission()
 void frmRpt::refreshSaveButton()
 {
     const bool titled = !m_def->Title.isEmpty();
-    const bool maySave = flagOn(m_main.app().settings.PmsRptSav);
+    const bool maySave = m_main.app().settings.PmsRptSav;
     Tbar->setAllowed(QStringLiteral("SAVE"), titled && maySave,
                      !titled ? RptToolBar::noReportReason() : noSavePermission());
 }
@@ -295,7 +295,7 @@ void frmRpt::refreshSaveButton()
 void frmRpt::newReport()
 {
     const ClsAnzini &settings = m_main.app().settings;
-    if (!flagOn(settings.PmsRptCrt) || !m_session.DbConnected())
+    if (!settings.PmsRptCrt || !m_session.DbConnected())
         return;
     // Asked before the wizard, so that a new report is never left behind.
     if (!confirmLayoutLoss())
@@ -313,7 +313,7 @@ void frmRpt::newReport()
 
 bool frmRpt::saveLayout()
 {
-    if (!flagOn(m_main.app().settings.PmsRptSav))
+    if (!m_main.app().settings.PmsRptSav)
         return false;
     focusSink();
     if (!RunSaveLayout(this, caption(), *m_def))
@@ -455,7 +455,7 @@ bool frmRpt::confirmLayoutLoss()
     if (!m_layoutChanged)
         return true;
     const QString changed = tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n');
-    if (!flagOn(m_main.app().settings.PmsRptSav))
+    if (!m_main.app().settings.PmsRptSav)
         return showMessage(this, QMessageBox::Question, caption(),
                            changed + tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;

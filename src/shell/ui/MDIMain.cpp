@@ -33,7 +33,7 @@ MDIMain::MDIMain(AppObjects &app, QWidget *parent) : QMainWindow(parent), m_app(
     m_mdi->setBackground(palette().dark());
     setCentralWidget(m_mdi);
     m_panels = new StatusPanels(statusBar());
-    const auto permitDbInfo = [this] { m_panels->setDbInfoClickable(flagOn(m_app.settings.PmsDbsChg)); };
+    const auto permitDbInfo = [this] { m_panels->setDbInfoClickable(m_app.settings.PmsDbsChg); };
     permitDbInfo();
     // A changed permission takes effect at once.
     connect(m_app.settings.notifier(), &SettingsNotifier::optionsChanged, this, permitDbInfo);

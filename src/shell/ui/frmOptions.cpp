@@ -52,12 +52,12 @@ frmOptions::frmOptions(ClsAnzini &settings, QWidget *parent) : QDialog(parent), 
     layout->addLayout(buttons);
 
     // Loading: ticks set here are not changes.
-    const std::pair<QCheckBox *, QString> ticks[] = {{ChkDbCnAuto, m_settings.DbCnAuto},
-                                                     {ChkPmsRptCrt, m_settings.PmsRptCrt},
-                                                     {ChkPmsRptSav, m_settings.PmsRptSav},
-                                                     {ChkPmsDbsChg, m_settings.PmsDbsChg}};
+    const std::pair<QCheckBox *, bool> ticks[] = {{ChkDbCnAuto, m_settings.DbCnAuto},
+                                                  {ChkPmsRptCrt, m_settings.PmsRptCrt},
+                                                  {ChkPmsRptSav, m_settings.PmsRptSav},
+                                                  {ChkPmsDbsChg, m_settings.PmsDbsChg}};
     for (const auto &[box, flag] : ticks) {
-        box->setChecked(flagOn(flag));
+        box->setChecked(flag);
         connect(box, &QCheckBox::clicked, this, [this] { CmdApply->setEnabled(true); });
     }
     CmbTxtOutCode->setCurrentIndex(m_settings.TxtOutCode == QLatin1String("UTF-8") ? 1 : 0);
@@ -153,10 +153,10 @@ bool frmOptions::apply()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ClsAnzini before = m_settings;
-    m_settings.DbCnAuto = flagText(ChkDbCnAuto->isChecked());
-    m_settings.PmsRptCrt = flagText(ChkPmsRptCrt->isChecked());
-    m_settings.PmsRptSav = flagText(ChkPmsRptSav->isChecked());
-    m_settings.PmsDbsChg = flagText(ChkPmsDbsChg->isChecked());
+    m_settings.DbCnAuto = ChkDbCnAuto->isChecked();
+    m_settings.PmsRptCrt = ChkPmsRptCrt->isChecked();
+    m_settings.PmsRptSav = ChkPmsRptSav->isChecked();
+    m_settings.PmsDbsChg = ChkPmsDbsChg->isChecked();
     m_settings.TxtOutCode = CmbTxtOutCode->currentText();
     m_settings.DefFilePath = LblDefFilePath->text();
     m_settings.DatFilePath = LblDatFilePath->text();

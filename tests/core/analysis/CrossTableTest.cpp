@@ -3,6 +3,8 @@
 #include "analysis/CrossTable.h"
 #include "definition/ClsCross.h"
 
+#include <atomic>
+
 using namespace orvalis;
 using namespace orvalis::test;
 
@@ -206,4 +208,31 @@ TEST(CrossTable, SumsBeyondTheCellRangeStayExact)
     ExactSum n;
     n.add(-15);
     EXPECT_EQ(n.toPlainText(), QStringLiteral("-0.0015"));
+}
+
+// A build told to stop gives up with the cancel text; one that goes on
+// reports its progress from the first row and counts only the data rows.
+TEST(CrossTable, StoppedBuildGivesUpAndARunningOneReportsProgress)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable grid = reportGrid(def, {
+                                         {QStringLiteral("札幌"), QStringLiteral("9"), QString(), 5.0, 1.0},
+                                         {QStringLiteral("東京"), QStringLiteral("9"), QString(), 7.0, 1.0},
+                                     });
+    grid.Subtotal(GridTable::Sum, -1, 4, QStringLiteral("#,###"));
+    const ClsCross setting = crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"));
+    std::atomic<bool> stop{true};
+    QList<int> seen;
+    BuildControl control{[&seen](int percent) { seen << percent; }, &stop};
+
+    CrossTable stopped;
+    EXPECT_FALSE(stopped.build(grid, def, setting, 90, &control));
+    EXPECT_EQ(stopped.error, analysisCancelledText());
+    EXPECT_TRUE(seen.isEmpty());
+
+    stop = false;
+    CrossTable built;
+    ASSERT_TRUE(built.build(grid, def, setting, 90, &control));
+    EXPECT_EQ(seen, QList<int>{0});
+    EXPECT_EQ(built.dataRows, 2);
 }

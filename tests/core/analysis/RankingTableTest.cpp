@@ -4,6 +4,8 @@
 #include "analysis/RankingTable.h"
 #include "definition/ClsRanking.h"
 
+#include <atomic>
+
 using namespace orvalis;
 using namespace orvalis::test;
 
@@ -258,4 +260,18 @@ TEST(RankingTable, SavedSlotCountsAreNormalisedOnLoad)
     RankingTable rank;
     EXPECT_TRUE(rank.build(grid, loaded, *loaded.RnkInfo(1)));
     EXPECT_FALSE(rank.build(grid, loaded, *loaded.RnkInfo(2)));
+}
+
+// A ranking told to stop gives up with the cancel text.
+TEST(RankingTable, StoppedBuildGivesUp)
+{
+    ClsDatAnz def = salesDefinition();
+    GridTable grid = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 30.0, 1.0}});
+    std::atomic<bool> stop{true};
+    BuildControl control{{}, &stop};
+    RankingTable rank;
+    EXPECT_FALSE(rank.build(
+        grid, def, rankingOf(QStringLiteral("支店"), {QStringLiteral("金額")}, {}, 0, false), 90, &control));
+    EXPECT_EQ(rank.error, analysisCancelledText());
+    EXPECT_EQ(rank.dataRows, 0);
 }

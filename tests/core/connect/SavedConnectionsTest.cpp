@@ -433,7 +433,7 @@ TEST(KeyringLossChild, SavedWhileTheKeyringIsAway)
     settings.Load(true);
     loadDefaultConnection(settings, gone.get());
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::SecretUnread);
-    settings.PmsRptCrt = QStringLiteral("0");
+    settings.PmsRptCrt = false;
     ASSERT_TRUE(settings.SaveOptions());
 #endif
 }
@@ -497,7 +497,7 @@ TEST(KeyringLossChild, EverythingIsThereWhenItIsBack)
     loadDefaultConnection(settings, keyring.get());
     EXPECT_EQ(settings.defaultConnectionState(), DefaultConnectionState::Ok);
     EXPECT_EQ(settings.DefCnnStrings, kLossDefault);
-    EXPECT_EQ(settings.PmsRptCrt, QStringLiteral("0"));
+    EXPECT_FALSE(settings.PmsRptCrt);
 #endif
 }
 

@@ -33,7 +33,8 @@ TEST(AutoConnectRule, AsksWhenOffEmptyOrAFileWithoutDataSource)
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x.mdb", "", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MustAskForConnection(QString::fromUtf8(c.string), QString::fromUtf8(c.autoFlag)), c.ask)
+        EXPECT_EQ(MustAskForConnection(QString::fromUtf8(c.string), flagOn(QString::fromUtf8(c.autoFlag))),
+                  c.ask)
             << c.string << " / " << c.autoFlag;
 }
 

@@ -297,23 +297,31 @@ TEST(DefinitionBuilder, FieldColumnsKeepTheSelectListInStep)
 }
 
 // The stored type texts are matched exactly; only the four number types are
-// numbers (yes/no fields are not summed, compared or written as numbers).
+// numbers (yes/no fields are not summed, compared or written as numbers),
+// only text and date fields are compared as texts; a known type's text reads
+// back as the same type.
 TEST(DefinitionModel, FieldTypesAndWhichAreNumbers)
 {
     const struct {
         const char *stored;
         FieldType type;
         bool numeric;
+        bool text;
     } cases[] = {
-        {"NUMBER", FieldType::Number, true},  {"INTEGER", FieldType::Integer, true},
-        {"DOUBLE", FieldType::Double, true},  {"CURRENCY", FieldType::Currency, true},
-        {"STRING", FieldType::String, false}, {"DATE", FieldType::Date, false},
-        {"YESNO", FieldType::YesNo, false},   {"number", FieldType::Other, false},
-        {"", FieldType::Other, false},        {"MEMO", FieldType::Other, false},
+        {"NUMBER", FieldType::Number, true, false}, {"INTEGER", FieldType::Integer, true, false},
+        {"DOUBLE", FieldType::Double, true, false}, {"CURRENCY", FieldType::Currency, true, false},
+        {"STRING", FieldType::String, false, true}, {"DATE", FieldType::Date, false, true},
+        {"YESNO", FieldType::YesNo, false, false},  {"BIN", FieldType::Bin, false, false},
+        {"number", FieldType::Other, false, false}, {"Date", FieldType::Other, false, false},
+        {"", FieldType::Other, false, false},       {"MEMO", FieldType::Other, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
-        EXPECT_EQ(fieldTypeOf(QString::fromLatin1(c.stored)), c.type);
-        EXPECT_EQ(isNumericType(QString::fromLatin1(c.stored)), c.numeric);
+        const QString stored = QString::fromLatin1(c.stored);
+        EXPECT_EQ(fieldTypeOf(stored), c.type);
+        EXPECT_EQ(isNumericType(stored), c.numeric);
+        EXPECT_EQ(isNumericType(c.type), c.numeric);
+        EXPECT_EQ(isTextType(stored), c.text);
+        EXPECT_EQ(fieldTypeText(c.type), c.type == FieldType::Other ? QString() : stored);
     }
 }

@@ -45,10 +45,15 @@ TEST(NewReport, FinishBuildsColumnsByTheTypeTable)
         const char *fldType;
         const char *format;
         int align;
-    } cases[] = {{"整数", "INTEGER", "####", 2},    {"数値", "DOUBLE", "#,###.##", 2},
-                 {"通貨", "CURRENCY", "#,###", 2},  {"文字", "STRING", "", 0},
-                 {"真偽", "STRING", "", 0},         {"日付", "DATE", "yyyy/mm/dd", 0},
-                 {"時刻", "DATE", "yyyy/mm/dd", 0}, {"BIN", "BIN", "", 0},
+    } cases[] = {{"整数", "INTEGER", "####", 2},
+                 {"数値", "DOUBLE", "#,###.##", 2},
+                 {"通貨", "CURRENCY", "#,###", 2},
+                 {"文字", "STRING", "", 0},
+                 {"真偽", "STRING", "", 0},
+                 {"日付", "DATE", "yyyy/mm/dd", 0},
+                 {"時刻", "DATE", "yyyy/mm/dd", 0},
+                 {"日付,時刻", "DATE", "yyyy/mm/dd", 0},
+                 {"BIN", "BIN", "", 0},
                  {"????", "STRING", "", 0}}; // unknown: the record's defaults stay
     QList<WizardField> fields;
     for (const Case &c : cases)

@@ -20,36 +20,6 @@ const QStringList kDays = {
     QStringLiteral("2002/01/01"),
 };
 
-test::SourceTable salesTable()
-{
-    test::SourceTable t{QStringLiteral("sales"), {QStringLiteral("id"), QStringLiteral("day")}, {}};
-    for (int i = 0; i < kDays.size(); ++i)
-        t.rows.append({QString::number(i + 1), kDays.at(i)});
-    return t;
-}
-
-void fillDefinition(ClsDatAnz &def, const QString &table)
-{
-    def.SqlCmd = table + QStringLiteral(".[id],") + table + QStringLiteral(".[day]");
-    def.TableName = table;
-    def.Mode = 2;
-    ClsDatAnzCol id;
-    id.TblName = table;
-    id.SrcName = QStringLiteral("id");
-    id.FldType = QStringLiteral("INTEGER");
-    def.AddColInfo(id);
-    ClsDatAnzCol day = id;
-    day.SrcName = QStringLiteral("day");
-    day.FldType = QStringLiteral("DATE");
-    day.FormatString = QStringLiteral("yyyy/mm/dd");
-    def.AddColInfo(day);
-    ClsDatAnzSel byDay;
-    byDay.TblName = table;
-    byDay.SrcName = QStringLiteral("day");
-    byDay.FldType = QStringLiteral("DATE");
-    def.AddSelInfo(0, byDay);
-}
-
 // The rows a literal comparison of the dates finds.
 std::set<int> expected(int op, const QDate &a, const QDate &b)
 {
@@ -100,12 +70,14 @@ TEST(DateConditions, EveryOperatorOnEveryFileSource)
         {0, "", "2001/4/14"},  {0, "2001/04/30", ""},
     };
     for (const test::FileSource &source :
-         test::fileSources(QStringLiteral("date-conditions"), salesTable())) {
+         test::fileSources(QStringLiteral("date-conditions"),
+                           test::numberedTable(QStringLiteral("sales"), QStringLiteral("day"), kDays))) {
         DbConnection c(source.connectionString);
         ASSERT_TRUE(c.open()) << source.label << ": " << c.lastError().description.toStdString();
         EXPECT_EQ(c.kind(), source.kind) << source.label;
         ClsDatAnz def;
-        fillDefinition(def, source.table);
+        test::addIdAndValue(def, source.table, QStringLiteral("day"), QStringLiteral("DATE"),
+                            QStringLiteral("yyyy/mm/dd"));
         for (const auto &k : cases) {
             const QString v1 = QString::fromUtf8(k.v1), v2 = QString::fromUtf8(k.v2);
             const QString sql = BuildReportSql(def, {{k.op, v1, v2}}, c.dialect());

@@ -50,34 +50,11 @@ const QStringList kHostile = {
     QStringLiteral("\\'"),     QStringLiteral("x'); drop table names; --"),
 };
 
-test::SourceTable namesTable()
-{
-    test::SourceTable t{QStringLiteral("names"), {QStringLiteral("id"), QStringLiteral("name")}, {}};
-    for (int i = 0; i < kNames.size(); ++i)
-        t.rows.append({QString::number(i + 1), kNames.at(i)});
-    return t;
-}
-
+// The id and name columns, a condition on the name and one on the id.
 void fillDefinition(ClsDatAnz &def, const QString &table)
 {
-    def.SqlCmd = table + QStringLiteral(".[id],") + table + QStringLiteral(".[name]");
-    def.TableName = table;
-    def.Mode = 2;
-    ClsDatAnzCol id;
-    id.TblName = table;
-    id.SrcName = QStringLiteral("id");
-    id.FldType = QStringLiteral("INTEGER");
-    def.AddColInfo(id);
-    ClsDatAnzCol name = id;
-    name.SrcName = QStringLiteral("name");
-    name.FldType = QStringLiteral("STRING");
-    def.AddColInfo(name);
-    ClsDatAnzSel byName;
-    byName.TblName = table;
-    byName.SrcName = QStringLiteral("name");
-    byName.FldType = QStringLiteral("STRING");
-    def.AddSelInfo(0, byName);
-    ClsDatAnzSel byId = byName;
+    test::addIdAndValue(def, table, QStringLiteral("name"), QStringLiteral("STRING"));
+    ClsDatAnzSel byId = *def.SelInfo(1);
     byId.SrcName = QStringLiteral("id");
     byId.FldType = QStringLiteral("INTEGER");
     def.AddSelInfo(0, byId);
@@ -193,7 +170,9 @@ QSqlDatabase serverWithNames(const QString &driver, const test::ServerInfo &serv
 
 TEST(HostileValues, EveryFileSource)
 {
-    for (const test::FileSource &source : test::fileSources(QStringLiteral("hostile"), namesTable())) {
+    for (const test::FileSource &source :
+         test::fileSources(QStringLiteral("hostile"),
+                           test::numberedTable(QStringLiteral("names"), QStringLiteral("name"), kNames))) {
         DbConnection c(source.connectionString);
         ASSERT_TRUE(c.open()) << source.label << ": " << c.lastError().description.toStdString();
         checkHostileValues([&](const QString &sql) { return test::idsOf(c, sql); }, source.table, c.dialect(),

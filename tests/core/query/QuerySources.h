@@ -5,6 +5,7 @@
 // would, and the ids a statement returns there.
 #include "TestEnvironment.h"
 #include "db/DbConnection.h"
+#include "definition/ClsDatAnz.h"
 
 #include <QDate>
 #include <QDir>
@@ -156,6 +157,40 @@ inline QList<FileSource> fileSources(const QString &folderName, const SourceTabl
     out.append({"xlsm workbook", workbookSource(base + QStringLiteral("/book.xlsm"), t),
                 t.name + QLatin1Char('$'), QStringLiteral("JET")});
     return out;
+}
+
+// A table of ids 1, 2, ... and one column of values.
+inline SourceTable numberedTable(const QString &name, const QString &column, const QStringList &values)
+{
+    SourceTable t{name, {QStringLiteral("id"), column}, {}};
+    for (int i = 0; i < values.size(); ++i)
+        t.rows.append({QString::number(i + 1), values.at(i)});
+    return t;
+}
+
+// A definition over such a table: the "id" column (INTEGER) and the value
+// column of the given type and format, and a condition on the value column.
+inline void addIdAndValue(ClsDatAnz &def, const QString &table, const QString &column, const QString &fldType,
+                          const QString &format = {})
+{
+    def.SqlCmd = table + QStringLiteral(".[id],") + table + QStringLiteral(".[") + column + QLatin1Char(']');
+    def.TableName = table;
+    def.Mode = 2;
+    ClsDatAnzCol id;
+    id.TblName = table;
+    id.SrcName = QStringLiteral("id");
+    id.FldType = QStringLiteral("INTEGER");
+    def.AddColInfo(id);
+    ClsDatAnzCol value = id;
+    value.SrcName = column;
+    value.FldType = fldType;
+    value.FormatString = format;
+    def.AddColInfo(value);
+    ClsDatAnzSel byValue;
+    byValue.TblName = table;
+    byValue.SrcName = column;
+    byValue.FldType = fldType;
+    def.AddSelInfo(0, byValue);
 }
 
 } // namespace orvalis::test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace orvalis;
 
 namespace
@@ -218,6 +220,52 @@ TEST(FormatValue, TextPatternsAndByteWidths)
                  {"café", 4}, {"品名\r\nコード", 6}, {"𠮷野", 4}, {"a\nbcd\n", 3}};
     for (const auto &u : units)
         EXPECT_EQ(TextWidthUnits(S(u.text)), u.units) << u.text;
+}
+
+// The digits the hand-placing writers use are the ones DecimalFromDouble
+// (through text) gives: 15 digits where they stand for the number, else the
+// shortest that read back; no trailing zero; the point where it belongs.
+TEST(ShownDigits, SameDigitsAsTheDecimalOfADouble)
+{
+    const struct {
+        double value;
+        const char *digits;
+        int point;
+    } cases[] = {
+        {0.1 + 0.2, "3", 0},
+        {-12.5, "125", 2},
+        {1e20, "1", 21},
+        {1234567890123456.0, "1234567890123456", 16},
+        {12345678901234.56, "1234567890123456", 14},
+        {0.000123, "123", -3},
+        {100.25, "10025", 3},
+        {5e-324, nullptr, -323}, // only as the text path gives it
+        {1.7976931348623157e308, nullptr, 309},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const ShownDigits shown = shownDigits(c.value);
+        const QString digits = QString::fromLatin1(shown.digits, shown.count);
+        if (c.digits) {
+            EXPECT_EQ(digits, QString::fromLatin1(c.digits));
+        }
+        EXPECT_EQ(shown.point, c.point);
+        EXPECT_EQ(shown.negative, c.value < 0);
+        // The same number as the decimal read from text.
+        const Decimal d = DecimalFromDouble(c.value);
+        const QString all = d.intDigits + d.fracDigits;
+        qsizetype lead = 0;
+        while (lead < all.size() && all[lead] == QLatin1Char('0'))
+            ++lead;
+        qsizetype end = all.size();
+        while (end > lead + 1 && all[end - 1] == QLatin1Char('0'))
+            --end;
+        EXPECT_EQ(all.mid(lead, end - lead), digits);
+        EXPECT_EQ(d.intDigits.size(), qsizetype(std::max(c.point, 0)));
+        if (c.point <= 0) {
+            EXPECT_EQ(lead, -c.point);
+        }
+    }
 }
 
 TEST(ValCur, FixedPointWithFourPlaces)

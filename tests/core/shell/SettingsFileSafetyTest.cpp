@@ -77,13 +77,13 @@ TEST(Settings, UnreadableSettingsFileGivesDefaultsAndStaysAsItIs)
         const QByteArray before = bytesOf(settings.iniFile());
         settings.Load(false);
         EXPECT_FALSE(settings.fileProblem().isEmpty());
-        EXPECT_EQ(settings.PmsRptCrt, QStringLiteral("1")); // the default, not the file's "0"
+        EXPECT_TRUE(settings.PmsRptCrt); // the default, not the file's "0"
         EXPECT_EQ(settings.DefFilePath, QDir(home).filePath(QStringLiteral("Def")));
 
         int changed = 0;
         QObject::connect(settings.notifier(), &SettingsNotifier::optionsChanged, [&] { ++changed; });
         QString error;
-        settings.PmsDbsChg = QStringLiteral("0");
+        settings.PmsDbsChg = false;
         EXPECT_FALSE(settings.SaveOptions(&error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(saveDefaultConnection(settings, nullptr,
@@ -101,12 +101,12 @@ TEST(Settings, SaveOptionsWritesAllKeysAtOnceAndTellsListeners)
     settings.Load(false);
     int changed = 0;
     QObject::connect(settings.notifier(), &SettingsNotifier::optionsChanged, [&] { ++changed; });
-    settings.PmsRptSav = QStringLiteral("0");
+    settings.PmsRptSav = false;
     ASSERT_TRUE(settings.SaveOptions());
     EXPECT_EQ(changed, 1);
     ClsAnzini again(home);
     again.Load(true);
-    EXPECT_EQ(again.PmsRptSav, QStringLiteral("0"));
+    EXPECT_FALSE(again.PmsRptSav);
     EXPECT_TRUE(again.fileProblem().isEmpty());
 }
 

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 using namespace orvalis;
 
 namespace
@@ -76,10 +78,9 @@ TEST(Settings, FirstStartCreatesFoldersAndReadsDefaults)
               settings.DefFilePath);
     EXPECT_EQ(ReadIniValue(QStringLiteral("MAIN"), QStringLiteral("DATFILEPATH"), {}, ini),
               settings.DatFilePath);
-    for (const QString &flag :
-         {settings.WindowSt, settings.MenuAuto, settings.DbCnAuto, settings.ShowFirstTip, settings.PmsRptCrt,
-          settings.PmsRptSav, settings.PmsDbsChg})
-        EXPECT_EQ(flag, QStringLiteral("1"));
+    for (const bool flag : {settings.WindowSt, settings.MenuAuto, settings.DbCnAuto, settings.ShowFirstTip,
+                            settings.PmsRptCrt, settings.PmsRptSav, settings.PmsDbsChg})
+        EXPECT_TRUE(flag);
     EXPECT_EQ(QFileInfo(ini).permissions() & 0x0077, 0);
 }
 
@@ -101,8 +102,8 @@ TEST(Settings, SavesGroupsAndConnectionStringScrambled)
     const QString home = test::freshFolder(QStringLiteral("home-save"));
     ClsAnzini settings(home);
     settings.Load(false);
-    settings.PmsDbsChg = QStringLiteral("0");
-    settings.WindowSt = QStringLiteral("0");
+    settings.PmsDbsChg = false;
+    settings.WindowSt = false;
     settings.SaveOptions();
     settings.SaveFormPos(100.4, 200.6, -1, 3000);
     const QString cnn = QStringLiteral("Provider=PostgreSQL;Data Source=db;User ID=太郎;Password=s3cret");
@@ -118,13 +119,64 @@ TEST(Settings, SavesGroupsAndConnectionStringScrambled)
     again.Load(false);
     loadDefaultConnection(again, nullptr);
     EXPECT_EQ(again.DefCnnStrings, cnn);
-    EXPECT_EQ(again.DbCnAuto, QStringLiteral("0"));
-    EXPECT_EQ(again.PmsDbsChg, QStringLiteral("0"));
-    EXPECT_EQ(again.WindowSt, QStringLiteral("0"));
+    EXPECT_FALSE(again.DbCnAuto);
+    EXPECT_FALSE(again.PmsDbsChg);
+    EXPECT_FALSE(again.WindowSt);
     EXPECT_EQ(again.WindowX, 100);
     EXPECT_EQ(again.WindowY, 201);
     EXPECT_EQ(again.WindowW, -1);
     EXPECT_EQ(again.WindowH, 3000);
+}
+
+// The flags are bools in memory and "1" / "0" in the file: a file of plain
+// flags is written back byte for byte, and any stored text but "1" reads as
+// off (and is written back as "0").
+TEST(Settings, FlagsRoundTripThroughTheFile)
+{
+    const QByteArray plain = "[MAIN]\nDEFFILEPATH=/d/Def\nDATFILEPATH=/d/Dat\n\n"
+                             "[ACT]\nWINDOWST=0\nMENUAUTO=1\nDBCNAUTO=0\nTXTOUTCODE=UTF-8\nSHOWFIRSTTIP=0\n\n"
+                             "[PMS]\nRPTCRT=1\nRPTSAV=0\nDBSCHG=1\n";
+    const QString home = test::freshFolder(QStringLiteral("home-flags"));
+    const QString ini = writeText(home + QStringLiteral("/Orvalis.ini"), plain);
+    ClsAnzini settings(home);
+    settings.Load(true);
+    EXPECT_EQ(
+        (std::vector<bool>{settings.WindowSt, settings.MenuAuto, settings.DbCnAuto, settings.ShowFirstTip,
+                           settings.PmsRptCrt, settings.PmsRptSav, settings.PmsDbsChg}),
+        (std::vector<bool>{false, true, false, false, true, false, true}));
+    ASSERT_TRUE(settings.SaveOptions());
+    ASSERT_TRUE(settings.SaveShowFirstTip());
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), plain);
+    f.close();
+
+    const struct {
+        const char *stored;
+        bool on;
+    } cases[] = {{"1", true},     {"0", false},  {"", false},  {"2", false},
+                 {"true", false}, {"-1", false}, {"01", false}};
+    for (const auto &c : cases) {
+        writeText(ini, QByteArray("[ACT]\nDBCNAUTO=") + c.stored + "\nSHOWFIRSTTIP=" + c.stored +
+                           "\n[PMS]\nRPTSAV=" + c.stored + "\n");
+        ClsAnzini odd(home);
+        odd.Load(true);
+        EXPECT_EQ(odd.DbCnAuto, c.on) << c.stored;
+        EXPECT_EQ(odd.ShowFirstTip, c.on) << c.stored;
+        EXPECT_EQ(odd.PmsRptSav, c.on) << c.stored;
+        ASSERT_TRUE(odd.SaveOptions());
+        ASSERT_TRUE(odd.SaveShowFirstTip());
+        const QString written = c.on ? QStringLiteral("1") : QStringLiteral("0");
+        EXPECT_EQ(ReadIniValue(QStringLiteral("ACT"), QStringLiteral("DBCNAUTO"), {}, ini), written)
+            << c.stored;
+        EXPECT_EQ(ReadIniValue(QStringLiteral("ACT"), QStringLiteral("SHOWFIRSTTIP"), {}, ini), written)
+            << c.stored;
+        EXPECT_EQ(ReadIniValue(QStringLiteral("PMS"), QStringLiteral("RPTSAV"), {}, ini), written)
+            << c.stored;
+        // Flags the file did not hold are on and written as such.
+        EXPECT_EQ(ReadIniValue(QStringLiteral("PMS"), QStringLiteral("RPTCRT"), {}, ini),
+                  QStringLiteral("1"));
+    }
 }
 
 TEST(Settings, LeadingNumber)
