@@ -175,25 +175,21 @@ void RptDataCommands::saveToFile()
         BusyCursor busy;
         run.waitForDone();
     }
-    const bool countless = run.countState() == CountState::Failed && run.counts().nextEnabled;
-    if (run.mode() == ReportMode::Search && countless && !m_loaded.hasFileData()) {
-        const auto answer = showMessage(
-            &m_window, QMessageBox::Question, m_window.caption(),
-            tr("表示中のページは %1 ページ目です（全件数は数えられませんでした）。").arg(run.currentPage()) +
-                QLatin1Char('\n') + tr("検索結果の全ての行をファイルへ保存しますか？") +
-                QStringLiteral("\n\n") + tr("[はい] 全ての行　[いいえ] 表示中のページのみ"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel)
-            return;
-        allRows = answer == QMessageBox::Yes;
-    } else if (run.mode() == ReportMode::Search && run.pageCount() > 1 && !m_loaded.hasFileData()) {
-        const QLocale c(QLocale::English);
+    // In search mode the grid holds one page: ask whether every row is meant.
+    QString shownPage;
+    if (run.mode() == ReportMode::Search && !m_loaded.hasFileData()) {
+        if (run.countState() == CountState::Failed && run.counts().nextEnabled)
+            shownPage = tr("表示中のページは %1 ページ目です（全件数は数えられませんでした）。")
+                            .arg(run.currentPage());
+        else if (run.pageCount() > 1)
+            shownPage = tr("表示中のページは全 %1 件のうち %2 ページ目です。")
+                            .arg(QLocale(QLocale::English).toString(run.totalCount()))
+                            .arg(run.currentPage());
+    }
+    if (!shownPage.isEmpty()) {
         const auto answer =
             showMessage(&m_window, QMessageBox::Question, m_window.caption(),
-                        tr("表示中のページは全 %1 件のうち %2 ページ目です。")
-                                .arg(c.toString(run.totalCount()))
-                                .arg(run.currentPage()) +
-                            QLatin1Char('\n') + tr("検索結果の全ての行をファイルへ保存しますか？") +
+                        shownPage + QLatin1Char('\n') + tr("検索結果の全ての行をファイルへ保存しますか？") +
                             QStringLiteral("\n\n") + tr("[はい] 全ての行　[いいえ] 表示中のページのみ"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
