@@ -763,23 +763,21 @@ bool CompiledFormula::readsColumn(qsizetype column) const
 
 QString CompiledFormula::eval(const QVariantList &row, const QString &format) const
 {
-    try {
-        if (m_branching)
-            return CompiledFormula(m_resultType, chosenFormula(m_stored, m_columns, row), m_columns, false)
-                .evalTokens(row, format, false);
-        return evalTokens(row, format, false);
-    } catch (const EvalError &) {
-        return QString();
-    }
+    return evalChosen(row, format, false);
 }
 
 QString CompiledFormula::evalThroughText(const QVariantList &row, const QString &format) const
 {
+    return evalChosen(row, format, true);
+}
+
+QString CompiledFormula::evalChosen(const QVariantList &row, const QString &format, bool throughText) const
+{
     try {
         if (m_branching)
             return CompiledFormula(m_resultType, chosenFormula(m_stored, m_columns, row), m_columns, false)
-                .evalTokens(row, format, true);
-        return evalTokens(row, format, true);
+                .evalTokens(row, format, throughText);
+        return evalTokens(row, format, throughText);
     } catch (const EvalError &) {
         return QString();
     }

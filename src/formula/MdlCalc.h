@@ -62,6 +62,9 @@ public:
 private:
     CompiledFormula(const QString &resultType, const QString &stored, const QList<FormulaColumn> &columns,
                     bool branching);
+    // The branch of @IF/@CASE this row takes, then its tokens; a formula
+    // that cannot be worked out gives an empty text.
+    QString evalChosen(const QVariantList &row, const QString &format, bool throughText) const;
     QString evalTokens(const QVariantList &row, const QString &format, bool throughText) const;
     bool calcBySlots(const QVariantList &row, double &value) const;
     struct Shape;

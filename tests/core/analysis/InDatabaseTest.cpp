@@ -152,6 +152,14 @@ std::vector<Server> servers()
     }
     return list;
 }
+// The sales table, with the server's type for money.
+QString salesTableSql(const Server &server)
+{
+    return QStringLiteral("CREATE TABLE sales (branch varchar(20), month varchar(7), staff varchar(10), "
+                          "qty integer, amount %1)")
+        .arg(server.amountType);
+}
+
 } // namespace
 
 // The groups read with GROUP BY give the same cross table and ranking as
@@ -165,11 +173,7 @@ TEST(InDatabase, SameTablesAsInMemoryOnEachServer)
         {
             QSqlQuery q(c.database());
             q.exec(QStringLiteral("DROP TABLE sales"));
-            ASSERT_TRUE(
-                q.exec(QStringLiteral("CREATE TABLE sales (branch varchar(20), month varchar(7), staff "
-                                      "varchar(10), qty integer, amount %1)")
-                           .arg(server.amountType)))
-                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(salesTableSql(server))) << q.lastError().text().toStdString();
             ASSERT_TRUE(
                 q.exec(QStringLiteral("INSERT INTO sales VALUES ") + salesRows().join(QStringLiteral(", "))))
                 << q.lastError().text().toStdString();
@@ -224,11 +228,7 @@ TEST(InDatabase, TiedSumsRankAlikeOnEachServer)
         {
             QSqlQuery q(c.database());
             q.exec(QStringLiteral("DROP TABLE sales"));
-            ASSERT_TRUE(
-                q.exec(QStringLiteral("CREATE TABLE sales (branch varchar(20), month varchar(7), staff "
-                                      "varchar(10), qty integer, amount %1)")
-                           .arg(server.amountType)))
-                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(salesTableSql(server))) << q.lastError().text().toStdString();
             // 福岡 200; 東京, 大阪, 名古屋 and 札幌 100 each, over two rows.
             ASSERT_TRUE(q.exec(QStringLiteral(
                 "INSERT INTO sales VALUES ('東京', '2024-01', 's', 2, 60), ('大阪', '2024-01', 's', 2, 100), "
