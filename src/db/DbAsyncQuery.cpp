@@ -145,11 +145,13 @@ public:
     void streamBlocks(DbRecordStream &rs, int batchRows, const DbCanceller &canceller)
     {
         const int columns = int(rs.fields().size());
+        size_t textUnits = 0;
         while (!rs.atEnd()) {
             m_shared->waitForRoom(canceller);
-            auto block = std::make_shared<DbRowBlock>(columns, batchRows);
+            auto block = std::make_shared<DbRowBlock>(columns, batchRows, textUnits + textUnits / 8);
             if (rs.readBlock(*block, batchRows) == 0)
                 continue;
+            textUnits = block->textUnits();
             const qint64 n = rs.rowsRead();
             emitBatch([o = m_owner, b = std::shared_ptr<const DbRowBlock>(std::move(block)), n] {
                 emit o->blockReady(b);

@@ -213,28 +213,33 @@ void DbRecordStream::readCells(DbRowBlock &block)
     sqlite3_stmt *st = m_statement;
     const int n = int(m_fields.size());
     for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(st, i)) {
+        // One call per cell that takes the connection's lock (type, text and
+        // length each took it): the value is read at once, on the one thread
+        // that uses this connection, and only in its stored type.
+        sqlite3_value *v = sqlite3_column_value(st, i);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-            block.addInteger(sqlite3_column_int64(st, i));
+            block.addInteger(sqlite3_value_int64(v));
             break;
         case SQLITE_FLOAT:
-            block.addReal(sqlite3_column_double(st, i));
+            block.addReal(sqlite3_value_double(v));
             break;
         case SQLITE_NULL:
             block.addNull();
             break;
         case SQLITE_BLOB:
-            block.addBlob(QByteArrayView(static_cast<const char *>(sqlite3_column_blob(st, i)),
-                                         sqlite3_column_bytes(st, i)));
+            block.addBlob(
+                QByteArrayView(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
             break;
         default: {
-            const auto *utf8 = sqlite3_column_text(st, i);
-            const int bytes = sqlite3_column_bytes(st, i);
+            const auto *utf8 = sqlite3_value_text(v);
+            const int bytes = sqlite3_value_bytes(v);
             char16_t *to = block.addTextSpace(bytes);
             qsizetype length = 0;
             if (utf8 && decodeUtf8(utf8, size_t(bytes), to, &length)) {
                 block.resizeText(length);
             } else {
+                // Not UTF-8: SQLite converts it (with the connection's lock).
                 const auto *utf16 = static_cast<const char16_t *>(sqlite3_column_text16(st, i));
                 const qsizetype units = sqlite3_column_bytes16(st, i) / qsizetype(sizeof(char16_t));
                 to = block.resizeText(units);

@@ -3,11 +3,12 @@
 namespace orvalis
 {
 
-DbRowBlock::DbRowBlock(int columns, int rowsExpected) : m_columns(std::max(0, columns))
+DbRowBlock::DbRowBlock(int columns, int rowsExpected, size_t textExpected) : m_columns(std::max(0, columns))
 {
     const size_t cells = size_t(m_columns) * size_t(std::max(0, rowsExpected));
     m_kinds.reserve(cells);
     m_slots.reserve(cells);
+    m_text.reserve(textExpected);
 }
 
 QVariant DbRowBlock::value(int row, int col) const

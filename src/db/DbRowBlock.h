@@ -7,6 +7,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvalis
@@ -23,7 +25,9 @@ class DbRowBlock
 public:
     enum class Kind : uint8_t { Null, Integer, Real, Text, Blob };
 
-    explicit DbRowBlock(int columns = 0, int rowsExpected = 0);
+    // textExpected: code units of text to make room for at once (the
+    // previous block's is a good guess), so that the text grows rarely.
+    explicit DbRowBlock(int columns = 0, int rowsExpected = 0, size_t textExpected = 0);
 
     int columns() const { return m_columns; }
     int rows() const { return m_columns > 0 ? int(m_kinds.size() / size_t(m_columns)) : 0; }
@@ -60,6 +64,8 @@ public:
 
     // Bytes held, capacity included.
     size_t memoryBytes() const;
+    // Code units of text held.
+    size_t textUnits() const { return m_text.size(); }
 
 private:
     struct Piece {
@@ -72,10 +78,25 @@ private:
     };
     size_t at(int row, int col) const { return size_t(row) * size_t(m_columns) + size_t(col); }
 
+    // Text room is written by the caller right after it is made: growing
+    // the text need not fill it with zeros first.
+    template <typename T> struct UninitializedAllocator : std::allocator<T> {
+        template <typename U> struct rebind {
+            using other = UninitializedAllocator<U>;
+        };
+        UninitializedAllocator() = default;
+        template <typename U> UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+        template <typename U> void construct(U *) noexcept {}
+        template <typename U, typename... Args> void construct(U *p, Args &&...args)
+        {
+            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
     int m_columns = 0;
     std::vector<Kind> m_kinds;
     std::vector<Slot> m_slots;
-    std::vector<char16_t> m_text;
+    std::vector<char16_t, UninitializedAllocator<char16_t>> m_text;
     std::vector<char> m_bytes;
 };
 

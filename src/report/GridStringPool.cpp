@@ -1,6 +1,6 @@
 #include "report/GridStringPool.h"
 
-#include <QHashFunctions>
+#include "report/TextHash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,7 @@ inline uint64_t packEntry(uint64_t chunk, uint64_t offset, uint64_t length)
 
 } // namespace
 
-GridStringPool::GridStringPool()
+GridStringPool::GridStringPool() : m_seed(textHashSeed())
 {
     clear();
 }
@@ -35,7 +35,7 @@ void GridStringPool::clear()
     m_charBytes = 0;
     m_slots.assign(64, 0);
     m_entries.push_back(0); // id 0: the empty text (length 0)
-    m_slots[qHash(QStringView()) & 63] = 1;
+    m_slots[textHash(QStringView(), m_seed) & 63] = 1;
 }
 
 void GridStringPool::reserve(size_t strings)
@@ -48,25 +48,12 @@ void GridStringPool::reserve(size_t strings)
         m_slots.assign(wanted, 0);
         const size_t mask = wanted - 1;
         for (uint32_t id = 0; id < m_entries.size(); ++id) {
-            size_t at = qHash(view(id)) & mask;
+            size_t at = textHash(view(id), m_seed) & mask;
             while (m_slots[at] != 0)
                 at = (at + 1) & mask;
             m_slots[at] = id + 1;
         }
     }
-}
-
-QStringView GridStringPool::view(uint32_t id) const
-{
-    if (id >= m_entries.size())
-        return {};
-    const uint64_t e = m_entries[id];
-    const size_t length = e & 0xFFFFFF;
-    if (length == 0)
-        return {};
-    const size_t chunk = e >> 44;
-    const size_t offset = (e >> 24) & 0xFFFFF;
-    return QStringView(m_chunks[chunk].get() + offset, static_cast<qsizetype>(length));
 }
 
 uint32_t *GridStringPool::findSlot(QStringView text, size_t hash)
@@ -75,7 +62,9 @@ uint32_t *GridStringPool::findSlot(QStringView text, size_t hash)
     size_t at = hash & mask;
     while (m_slots[at] != 0) {
         const QStringView there = view(m_slots[at] - 1);
-        if (there.size() == text.size() && there == text)
+        if (there.size() == text.size() &&
+            (text.isEmpty() ||
+             std::memcmp(there.utf16(), text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0))
             return &m_slots[at];
         at = (at + 1) & mask;
     }
@@ -88,7 +77,7 @@ void GridStringPool::grow()
     std::vector<uint32_t> table(size, 0);
     const size_t mask = size - 1;
     for (uint32_t id = 0; id < m_entries.size(); ++id) {
-        size_t at = qHash(view(id)) & mask;
+        size_t at = textHash(view(id), m_seed) & mask;
         while (table[at] != 0)
             at = (at + 1) & mask;
         table[at] = id + 1;
@@ -100,7 +89,7 @@ uint32_t GridStringPool::intern(QStringView text)
 {
     if (static_cast<size_t>(text.size()) > kMaxLength)
         text = text.first(static_cast<qsizetype>(kMaxLength));
-    const size_t hash = qHash(text);
+    const size_t hash = textHash(text, m_seed);
     uint32_t *slot = findSlot(text, hash);
     if (*slot != 0)
         return *slot - 1;

@@ -21,7 +21,18 @@ public:
     GridStringPool();
 
     uint32_t intern(QStringView text);
-    QStringView view(uint32_t id) const;
+    QStringView view(uint32_t id) const
+    {
+        if (id >= m_entries.size())
+            return {};
+        const uint64_t e = m_entries[id];
+        const size_t length = e & 0xFFFFFF;
+        if (length == 0)
+            return {};
+        const size_t chunk = e >> 44;
+        const size_t offset = (e >> 24) & 0xFFFFF;
+        return QStringView(m_chunks[chunk].get() + offset, static_cast<qsizetype>(length));
+    }
     QString text(uint32_t id) const { return view(id).toString(); }
     uint32_t count() const { return static_cast<uint32_t>(m_entries.size()); }
     void clear();
@@ -47,6 +58,7 @@ private:
     size_t m_lastNormalChunk = SIZE_MAX;
     size_t m_charBytes = 0;
     std::vector<uint32_t> m_slots; // open addressing: id + 1, 0 = free
+    uint64_t m_seed;
 };
 
 } // namespace orvalis

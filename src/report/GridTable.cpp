@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 namespace orvalis
 {
@@ -26,18 +28,74 @@ template <typename T> void eraseIfUsed(std::vector<T> &v, size_t row, size_t cou
                 v.begin() + static_cast<std::ptrdiff_t>(row + count));
 }
 
+// v[i] becomes v[source[i]] (fill for newRow). Consecutive source rows are
+// copied as one block, so that inserting total rows between sorted groups
+// moves whole groups at once.
 template <typename T>
 void gatherIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32_t newRow, const T &fill)
 {
     if (v.empty())
         return;
-    std::vector<T> out(source.size(), fill);
-    T *to = out.data();
-    const T *from = v.data();
-    for (size_t i = 0; i < source.size(); ++i)
-        if (source[i] != newRow)
-            to[i] = from[source[i]];
+    const size_t n = source.size();
+    std::vector<T> out(n, fill);
+    size_t i = 0;
+    while (i < n) {
+        const uint32_t from = source[i];
+        if (from == newRow) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < n && source[end] == from + (end - i))
+            ++end;
+        if (end == i + 1)
+            out[i] = v[from];
+        else
+            std::copy(v.begin() + from, v.begin() + from + std::ptrdiff_t(end - i),
+                      out.begin() + std::ptrdiff_t(i));
+        i = end;
+    }
     v.swap(out);
+}
+
+// v[target[i]] becomes v[i]: the same move as a gather by the inverse
+// order, but reading in order, which a sorted million rows (each row from
+// some far place) make several times faster.
+template <typename T> void scatterIfUsed(std::vector<T> &v, const std::vector<uint32_t> &target)
+{
+    if (v.empty())
+        return;
+    std::vector<T> out(v.size());
+    for (size_t i = 0; i < target.size(); ++i)
+        out[target[i]] = std::move(v[i]);
+    v.swap(out);
+}
+
+// Runs the jobs on this thread and one more when there is enough to do:
+// the row vectors of a grid are independent of each other.
+void runOnTwoThreads(std::vector<std::pair<size_t, std::function<void()>>> &jobs, bool parallel)
+{
+    if (!parallel || jobs.size() < 2) {
+        for (auto &job : jobs)
+            job.second();
+        return;
+    }
+    // The largest first, each to the lane with less work so far.
+    std::sort(jobs.begin(), jobs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<std::function<void()>> lanes[2];
+    size_t load[2] = {0, 0};
+    for (auto &job : jobs) {
+        const int lane = load[1] < load[0] ? 1 : 0;
+        load[lane] += job.first;
+        lanes[lane].push_back(std::move(job.second));
+    }
+    std::thread helper([&] {
+        for (auto &job : lanes[1])
+            job();
+    });
+    for (auto &job : lanes[0])
+        job();
+    helper.join();
 }
 
 } // namespace
@@ -144,19 +202,7 @@ void GridTable::removeRows(int first, int count)
         return;
     const auto r = static_cast<size_t>(first);
     const auto n = static_cast<size_t>(std::min(count, m_rows - first));
-    for (Column &c : m_cols) {
-        eraseIfUsed(c.text, r, n);
-        eraseIfUsed(c.value, r, n);
-        eraseIfUsed(c.check, r, n);
-        eraseIfUsed(c.picture, r, n);
-        eraseIfUsed(c.back, r, n);
-    }
-    eraseIfUsed(m_rowFlags, r, n);
-    eraseIfUsed(m_rowLevel, r, n);
-    eraseIfUsed(m_rowBack, r, n);
-    eraseIfUsed(m_rowFore, r, n);
-    eraseIfUsed(m_rowHeight, r, n);
-    eraseIfUsed(m_rowData, r, n);
+    forEachRowVector([&](auto &v, const auto &) { eraseIfUsed(v, r, n); });
     m_rows -= static_cast<int>(n);
     notifyReset();
 }
@@ -182,19 +228,31 @@ void GridTable::moveColumn(int from, int to)
 
 void GridTable::rebuildRows(const std::vector<uint32_t> &source)
 {
-    for (Column &c : m_cols) {
-        gatherIfUsed(c.text, source, kNewRow, 0u);
-        gatherIfUsed(c.value, source, kNewRow, kNoValue);
-        gatherIfUsed(c.check, source, kNewRow, uint8_t(NoCheck));
-        gatherIfUsed(c.picture, source, kNewRow, 0u);
-        gatherIfUsed(c.back, source, kNewRow, kDefaultColor);
+    // A reordering of every row (a sort) moves each row to its place.
+    std::vector<uint32_t> target;
+    if (source.size() == static_cast<size_t>(m_rows)) {
+        target.assign(source.size(), kNewRow);
+        for (size_t i = 0; i < source.size(); ++i) {
+            const uint32_t from = source[i];
+            if (from == kNewRow || from >= target.size() || target[from] != kNewRow) {
+                target.clear();
+                break;
+            }
+            target[from] = static_cast<uint32_t>(i);
+        }
     }
-    gatherIfUsed(m_rowFlags, source, kNewRow, uint8_t(0));
-    gatherIfUsed(m_rowLevel, source, kNewRow, uint8_t(0));
-    gatherIfUsed(m_rowBack, source, kNewRow, kDefaultColor);
-    gatherIfUsed(m_rowFore, source, kNewRow, kDefaultColor);
-    gatherIfUsed(m_rowHeight, source, kNewRow, -1);
-    gatherIfUsed(m_rowData, source, kNewRow, QVariant());
+    std::vector<std::pair<size_t, std::function<void()>>> jobs;
+    forEachRowVector([&](auto &v, const auto &fill) {
+        if (v.empty())
+            return;
+        if (!target.empty())
+            jobs.emplace_back(v.size() * sizeof(fill), [&v, &target] { scatterIfUsed(v, target); });
+        else
+            jobs.emplace_back(v.size() * sizeof(fill),
+                              [&v, &source, fill] { gatherIfUsed(v, source, kNewRow, fill); });
+    });
+    // A sort of a million rows gathers every column at random places.
+    runOnTwoThreads(jobs, source.size() >= 65536);
     m_rows = static_cast<int>(source.size());
 }
 
@@ -220,14 +278,6 @@ QString GridTable::TextMatrix(int row, int col) const
     if (!cellOk(row, col))
         return {};
     return cellText(m_cols[static_cast<size_t>(col)], row);
-}
-
-QStringView GridTable::textView(int row, int col) const
-{
-    if (!cellOk(row, col))
-        return {};
-    const uint32_t id = m_cols[static_cast<size_t>(col)].text[static_cast<size_t>(row)];
-    return id == kLazyText ? QStringView() : m_pool.view(id);
 }
 
 void GridTable::setTextMatrix(int row, int col, QStringView text)
@@ -269,14 +319,6 @@ void GridTable::setValue(int row, int col, double value)
     }
     setCell(row, col, {}, value);
     m_cols[static_cast<size_t>(col)].text[static_cast<size_t>(row)] = kLazyText;
-}
-
-double GridTable::value(int row, int col) const
-{
-    if (!cellOk(row, col))
-        return kNoValue;
-    const Column &c = m_cols[static_cast<size_t>(col)];
-    return c.value.empty() ? kNoValue : c.value[static_cast<size_t>(row)];
 }
 
 GridTable::CheckState GridTable::cellChecked(int row, int col) const

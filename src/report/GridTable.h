@@ -35,9 +35,10 @@ class GridListener;
 //
 // Re-applying sorting, merging and totals to a filled grid goes: redraw off;
 // Subtotal(ClearTotals); sortRows for each key from the last to the first;
-// setMergeCol per column; the grand totals (group -1, level 0), then one
-// Subtotal per total column for each grouping key in order (levels 1, 2, ...;
-// more total columns of one grouping share its total rows);
+// setMergeCol per column; the grand totals (group -1, level 0), then the
+// totals of each grouping key in order (levels 1, 2, ...), by Subtotals for
+// every total column at once or one Subtotal per column (more total columns
+// of one grouping share its total rows);
 // setOutlineLevel; redraw on.
 class GridTable
 {
@@ -96,7 +97,13 @@ public:
     QString TextMatrix(int row, int col) const;
     // The text without copying when the cell holds a stored text; empty view
     // for a lazily formatted cell (use TextMatrix).
-    QStringView textView(int row, int col) const;
+    QStringView textView(int row, int col) const
+    {
+        if (!cellOk(row, col))
+            return {};
+        const uint32_t id = m_cols[static_cast<size_t>(col)].text[static_cast<size_t>(row)];
+        return id == kLazyText ? QStringView() : m_pool.view(id);
+    }
     // Sets the text and forgets the cell's number.
     void setTextMatrix(int row, int col, QStringView text);
     // Sets the text shown and the number it came from.
@@ -105,7 +112,13 @@ public:
     // whenever it is asked for.
     void setValue(int row, int col, double value);
     // The number behind a cell; NaN when it has none.
-    double value(int row, int col) const;
+    double value(int row, int col) const
+    {
+        if (!cellOk(row, col))
+            return std::numeric_limits<double>::quiet_NaN();
+        const Column &c = m_cols[static_cast<size_t>(col)];
+        return c.value.empty() ? std::numeric_limits<double>::quiet_NaN() : c.value[static_cast<size_t>(row)];
+    }
     bool hasValue(int row, int col) const { return !std::isnan(value(row, col)); }
     void clearCell(int row, int col) { setTextMatrix(row, col, {}); }
 
@@ -204,6 +217,16 @@ public:
     // column from 1). fn ClearTotals removes every total row.
     void Subtotal(int fn, int groupCol = -1, int totalCol = -1, const QString &format = {},
                   QRgb back = kDefaultColor, QRgb fore = kDefaultColor, const QString &caption = {});
+    struct TotalColumn {
+        int fn;  // Sum .. StdDev
+        int col; // the column totalled
+        QString format;
+    };
+    // Subtotal for several columns of one grouping at once (one pass over
+    // the groups, one insertion of total rows): the same as one Subtotal
+    // call per column in order.
+    void Subtotals(int groupCol, const std::vector<TotalColumn> &columns, QRgb back = kDefaultColor,
+                   QRgb fore = kDefaultColor, const QString &caption = {});
     void removeTotalRows() { Subtotal(ClearTotals); }
     // Deepest total level present; -1 when there are no total rows.
     int maxTotalLevel() const;
@@ -279,6 +302,23 @@ private:
     QString cellText(const Column &c, int row) const;
     // Rows become source[i] (kNewRow: a fresh empty row).
     void rebuildRows(const std::vector<uint32_t> &source);
+    // f(vector, fill of a new row) for every per-row vector, used or not.
+    template <typename F> void forEachRowVector(F &&f)
+    {
+        for (Column &c : m_cols) {
+            f(c.text, uint32_t(0));
+            f(c.value, std::numeric_limits<double>::quiet_NaN());
+            f(c.check, uint8_t(NoCheck));
+            f(c.picture, uint32_t(0));
+            f(c.back, QRgb(kDefaultColor));
+        }
+        f(m_rowFlags, uint8_t(0));
+        f(m_rowLevel, uint8_t(0));
+        f(m_rowBack, QRgb(kDefaultColor));
+        f(m_rowFore, QRgb(kDefaultColor));
+        f(m_rowHeight, int32_t(-1));
+        f(m_rowData, QVariant());
+    }
     void resizeRowVectors(size_t rows);
     bool mergesWithNext(int row, int col) const;
     void notifyReset();
@@ -286,6 +326,11 @@ private:
     void notifyCell(int row, int col);
 
     // Totals (GridTotals.cpp)
+    struct TotalRun {
+        uint32_t first, last; // rows of the group, inner total rows included
+        uint32_t total;       // its total row
+    };
+    void fillTotals(const TotalColumn &total, const std::vector<TotalRun> &runs);
     int levelForGroup(int groupCol);
     void clearTotals();
 

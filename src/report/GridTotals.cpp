@@ -14,7 +14,7 @@ struct Aggregate {
     double sum = 0, min = 0, max = 0;
     double mean = 0, m2 = 0; // running mean and squared deviations (Welford)
 
-    void add(double v)
+    void add(double v, bool spread)
     {
         if (count == 0) {
             min = max = v;
@@ -24,15 +24,12 @@ struct Aggregate {
         }
         ++count;
         sum += v;
+        if (!spread)
+            return; // the division per value only where the deviation is asked for
         const double delta = v - mean;
         mean += delta / static_cast<double>(count);
         m2 += delta * (v - mean);
     }
-};
-
-struct Run {
-    uint32_t first, last; // rows of the group, inner total rows included
-    uint32_t total;       // its total row, or kNone before insertion
 };
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -73,9 +70,19 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
         clearTotals();
         return;
     }
-    if (fn != Sum && fn != Percent && fn != Average && fn != Max && fn != Min && fn != StdDev)
-        return;
-    if (totalCol < 0 || totalCol >= Cols() || groupCol < -1 || groupCol >= Cols() || m_rows < 1)
+    Subtotals(groupCol, {{fn, totalCol, format}}, back, fore, caption);
+}
+
+void GridTable::Subtotals(int groupCol, const std::vector<TotalColumn> &columns, QRgb back, QRgb fore,
+                          const QString &caption)
+{
+    std::vector<TotalColumn> totals;
+    for (const TotalColumn &t : columns)
+        if ((t.fn == Sum || t.fn == Percent || t.fn == Average || t.fn == Max || t.fn == Min ||
+             t.fn == StdDev) &&
+            t.col >= 0 && t.col < Cols())
+            totals.push_back(t);
+    if (totals.empty() || groupCol < -1 || groupCol >= Cols() || m_rows < 1)
         return;
     const int level = levelForGroup(groupCol);
     if (level < 0)
@@ -93,7 +100,7 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
             return false;
         return g->text[a] != kLazyText || g->value[a] == g->value[b];
     };
-    std::vector<Run> runs;
+    std::vector<TotalRun> runs;
     const auto rows = static_cast<size_t>(m_rows);
     size_t r = 1;
     while (r < rows) {
@@ -124,7 +131,7 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
     // Insert the missing total rows in one pass.
     std::vector<uint8_t> isNew(runs.size(), 0);
     size_t missing = 0;
-    for (const Run &run : runs)
+    for (const TotalRun &run : runs)
         missing += run.total == kNone;
     if (missing > 0) {
         std::vector<uint32_t> source;
@@ -154,16 +161,6 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
         rebuildRows(source);
     }
 
-    const Column &t = m_cols[static_cast<size_t>(totalCol)];
-    auto valueAt = [&](size_t row) {
-        return t.value.empty() ? std::numeric_limits<double>::quiet_NaN() : t.value[row];
-    };
-    double grandSum = 0;
-    if (fn == Percent)
-        for (size_t row = 1; row < static_cast<size_t>(m_rows); ++row)
-            if (!(m_rowFlags[row] & kRowTotal) && !std::isnan(valueAt(row)))
-                grandSum += valueAt(row);
-
     int captionCol = groupCol;
     if (captionCol < 0) {
         captionCol = 1;
@@ -178,14 +175,7 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
     const bool changedWas = m_changedWhileOff;
     m_redraw = false; // one reset notice at the end instead of one per cell
     for (size_t i = 0; i < runs.size(); ++i) {
-        const Run &run = runs[i];
-        Aggregate a;
-        for (size_t row = run.first; row <= run.last; ++row)
-            if (!(m_rowFlags[row] & kRowTotal)) {
-                const double v = valueAt(row);
-                if (!std::isnan(v))
-                    a.add(v);
-            }
+        const TotalRun &run = runs[i];
         const int tr = static_cast<int>(run.total);
         m_rowFlags[run.total] = (m_rowFlags[run.total] & ~kRowCollapsed) | kRowTotal;
         m_rowLevel[run.total] = static_cast<uint8_t>(level);
@@ -198,6 +188,33 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
                 text.replace(QLatin1String("%s"), QString());
             setTextMatrix(tr, captionCol, text);
         }
+    }
+    for (const TotalColumn &total : totals)
+        fillTotals(total, runs);
+    m_redraw = redrawWas;
+    m_changedWhileOff = redrawWas ? changedWas : true;
+    if (m_outlineLevel >= 0)
+        setOutlineLevel(m_outlineLevel);
+    notifyReset();
+}
+
+void GridTable::fillTotals(const TotalColumn &total, const std::vector<TotalRun> &runs)
+{
+    const Column &t = m_cols[static_cast<size_t>(total.col)];
+    const int fn = total.fn;
+    const double *values = t.value.empty() ? nullptr : t.value.data();
+    double grandSum = 0;
+    if (fn == Percent && values)
+        for (size_t row = 1; row < static_cast<size_t>(m_rows); ++row)
+            if (!(m_rowFlags[row] & kRowTotal) && !std::isnan(values[row]))
+                grandSum += values[row];
+
+    for (const TotalRun &run : runs) {
+        Aggregate a;
+        if (values)
+            for (size_t row = run.first; row <= run.last; ++row)
+                if (!(m_rowFlags[row] & kRowTotal) && !std::isnan(values[row]))
+                    a.add(values[row], fn == StdDev);
         double v = std::numeric_limits<double>::quiet_NaN();
         if (a.count > 0) {
             switch (fn) {
@@ -225,16 +242,12 @@ void GridTable::Subtotal(int fn, int groupCol, int totalCol, const QString &form
                 break;
             }
         }
+        const int tr = static_cast<int>(run.total);
         if (std::isnan(v))
-            setTextMatrix(tr, totalCol, {});
+            setTextMatrix(tr, total.col, {});
         else
-            setCell(tr, totalCol, m_formatter(v, format), v);
+            setCell(tr, total.col, m_formatter(v, total.format), v);
     }
-    m_redraw = redrawWas;
-    m_changedWhileOff = redrawWas ? changedWas : true;
-    if (m_outlineLevel >= 0)
-        setOutlineLevel(m_outlineLevel);
-    notifyReset();
 }
 
 int GridTable::maxTotalLevel() const

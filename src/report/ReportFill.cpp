@@ -72,7 +72,7 @@ const QString &blankIfEmpty(const QString &text)
     return text.isEmpty() ? blank : text;
 }
 
-constexpr qsizetype kMemoLimit = 1 << 16;
+constexpr size_t kMemoLimit = 1 << 16;
 
 // Cells past the fetched values read as null (a reference, so that choosing
 // between it and a fetched value copies nothing).
@@ -280,9 +280,8 @@ QString ReportFiller::formatted(Col &col, const QVariant &value)
     QString key;
     if (memo) {
         key = isText ? textOf(value) : ValueText(value);
-        const auto it = col.memo.constFind(key);
-        if (it != col.memo.constEnd())
-            return it.value();
+        if (const QString *known = col.memo.find(key))
+            return *known;
     }
     QVariant copy = col.date ? isoDate(value) : value;
     QString text = blankIfEmpty(col.compiled.format(copy));
@@ -490,11 +489,8 @@ void ReportFiller::writeRow(GridTable &grid, int row, const DbRowBlock &block, i
                 if (!col.numeric && !col.memo.isEmpty()) {
                     // A text formatted before (dates, codes): looked up in
                     // place, without a QVariant or a copy of the text.
-                    const QStringView text = block.text(r, col.fetched);
-                    const auto it = col.memo.constFind(
-                        QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()));
-                    if (it != col.memo.constEnd()) {
-                        grid.setTextMatrix(row, col.position, it.value());
+                    if (const QString *known = col.memo.find(block.text(r, col.fetched))) {
+                        grid.setTextMatrix(row, col.position, *known);
                         continue;
                     }
                 }
@@ -586,17 +582,16 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
     ApplyGroupMerges(grid, def);
 
     if (mode == ReportMode::Analysis && grid.Rows() > 1) {
-        std::vector<std::shared_ptr<ClsDatAnzCol>> totals;
+        std::vector<GridTable::TotalColumn> totalled;
         for (int k = 1; k <= def.ColCount(); ++k) {
             const auto col = def.ColInfo(k);
             if (SubtotalFunction(col->ToTalFlg) && isNumericType(col->FldType) && col->Position >= 1 &&
                 col->Position < grid.Cols())
-                totals.push_back(col);
+                totalled.push_back({SubtotalFunction(col->ToTalFlg), col->Position,
+                                    TotalFormat(col->ToTalFlg, col->FormatString)});
         }
-        for (const auto &col : totals)
-            grid.Subtotal(SubtotalFunction(col->ToTalFlg), -1, col->Position,
-                          TotalFormat(col->ToTalFlg, col->FormatString), colors.grandBack, colors.grandFore,
-                          capped ? QStringLiteral("【上限までの総計】") : QStringLiteral("【総計】"));
+        grid.Subtotals(-1, totalled, colors.grandBack, colors.grandFore,
+                       capped ? QStringLiteral("【上限までの総計】") : QStringLiteral("【総計】"));
         int level = 0;
         for (int i = 1; i <= def.SrtCount(); ++i) {
             const auto srt = def.SrtInfo(i);
@@ -609,10 +604,7 @@ void ApplySortAndTotals(GridTable &grid, const ClsDatAnz &def, ReportMode mode, 
             const QRgb fore = level == 0   ? colors.level0Fore
                               : level == 1 ? colors.level1Fore
                                            : colors.deeperFore;
-            for (const auto &col : totals)
-                grid.Subtotal(SubtotalFunction(col->ToTalFlg), group->Position, col->Position,
-                              TotalFormat(col->ToTalFlg, col->FormatString), back, fore,
-                              QStringLiteral("%s"));
+            grid.Subtotals(group->Position, totalled, back, fore, QStringLiteral("%s"));
             ++level;
         }
     }

@@ -6,6 +6,7 @@
 #include "query/CompiledFormat.h"
 #include "report/GridTable.h"
 #include "report/ReportCounts.h"
+#include "report/TextMemo.h"
 
 #include <QHash>
 #include <QList>
@@ -141,11 +142,11 @@ private:
         QString fldType, format, formula;
         CompiledFormat compiled;                                // format, read once
         std::shared_ptr<const CompiledFormula> compiledFormula; // formula columns, read once
-        bool lazyNumber = false;      // numeric formula shown through a number format: kept as a number
-        bool tested = false;          // a formula condition reads its text
-        bool formulaInput = false;    // a formula reads its value
-        QString nullText;             // what a null value shows
-        QHash<QString, QString> memo; // formatted texts of repeated inputs
+        bool lazyNumber = false;   // numeric formula shown through a number format: kept as a number
+        bool tested = false;       // a formula condition reads its text
+        bool formulaInput = false; // a formula reads its value
+        QString nullText;          // what a null value shows
+        TextMemo memo;             // formatted texts of repeated inputs
     };
     struct Cond {
         int column = 0; // index into m_cols

@@ -16,7 +16,7 @@ namespace orvalis
 
 namespace
 {
-constexpr int kBatchRows = 512;
+constexpr int kBatchRows = 2048;
 }
 
 ReportRun::ReportRun(QObject *parent) : QObject(parent)

@@ -360,17 +360,27 @@ namespace
 // The bytes of a column's lazily formatted numbers by value: report columns
 // repeat their values (quantities, prices, rates), and a value met again is
 // copied instead of formatted and encoded again. Direct-mapped, so a column
-// never holds more than kSlots texts.
+// never holds more than kSlots texts. A column whose values seldom come
+// again (numbers, amounts) stops asking: the table would only cost a cache
+// miss per cell.
 class NumberTexts
 {
 public:
-    const std::string *find(double value) const
+    const std::string *find(double value)
     {
+        if (m_off)
+            return nullptr;
         const Slot &s = m_slots[slotOf(value)];
-        return s.used && s.bits == bitsOf(value) ? &s.bytes : nullptr;
+        const bool hit = s.used && s.bits == bitsOf(value);
+        m_hits += hit;
+        if (++m_asked == kTrial && m_hits < kTrial / 4)
+            m_off = true;
+        return hit ? &s.bytes : nullptr;
     }
     void store(double value, std::string_view bytes)
     {
+        if (m_off)
+            return;
         Slot &s = m_slots[slotOf(value)];
         s.used = true;
         s.bits = bitsOf(value);
@@ -379,6 +389,9 @@ public:
 
 private:
     static constexpr size_t kSlots = 4096;
+    static constexpr size_t kTrial = 4 * kSlots;
+    size_t m_asked = 0, m_hits = 0;
+    bool m_off = false;
     struct Slot {
         bool used = false;
         uint64_t bits = 0;

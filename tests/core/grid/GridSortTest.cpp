@@ -149,12 +149,12 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
     // both must give the stable order a plain comparison sort gives, in
     // either direction, with empty cells first and texts equal but for case
     // sharing a rank in the generic order.
-    for (const int distinct : {7, 400}) {
+    // The large case moves the columns on two threads.
+    for (const auto &[distinct, rows] : {std::pair(7, 3000), std::pair(400, 3000), std::pair(12, 70000)}) {
         for (const auto &keys : {std::pair(Order::StringAscending, Order::StringDescending),
                                  std::pair(Order::GenericDescending, Order::GenericAscending),
                                  std::pair(Order::StringDescending, Order::GenericDescending)}) {
             const Order first = keys.first, second = keys.second;
-            const int rows = 3000;
             GridTable g;
             g.setCols(4);
             g.setRows(rows + 1);
@@ -169,7 +169,7 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
             for (int r = 1; r <= rows; ++r) {
                 g.setTextMatrix(r, 1, textOf(next()));
                 g.setTextMatrix(r, 2, textOf(next()));
-                g.setTextMatrix(r, 3, QString::number(r));
+                g.setCell(r, 3, QString::number(r), r);
             }
             std::vector<int> expected(rows);
             for (int i = 0; i < rows; ++i)
@@ -187,9 +187,11 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
                 return c != 0 ? c < 0 : compare(a, b, 2, second) < 0;
             });
             g.sortRows({{1, first}, {2, second}});
-            for (int r = 1; r <= rows; ++r)
+            for (int r = 1; r <= rows; ++r) {
                 ASSERT_EQ(g.TextMatrix(r, 3), QString::number(expected[size_t(r - 1)]))
                     << "row " << r << ", " << distinct << " distinct texts";
+                ASSERT_EQ(g.value(r, 3), expected[size_t(r - 1)]) << "row " << r;
+            }
         }
     }
 }

@@ -160,6 +160,70 @@ TEST(GridTotals, MoreTotalColumnsShareTheTotalRowsOfTheirLevel)
     EXPECT_EQ(g.TextMatrix(8, 4), QStringLiteral("5"));
 }
 
+TEST(GridTotals, SeveralColumnsAtOnceAsOneCallPerColumn)
+{
+    // Two grouping levels over enough rows that the total rows are inserted
+    // between whole groups; every function, one column each, some numbers
+    // missing and a group without any.
+    const int rows = 70000;
+    const std::vector<GridTable::TotalColumn> columns = {{GridTable::Sum, 3, QStringLiteral("#,##0")},
+                                                         {GridTable::Percent, 4, QStringLiteral("#,##0.00")},
+                                                         {GridTable::Average, 5, {}},
+                                                         {GridTable::Max, 6, {}},
+                                                         {GridTable::Min, 7, {}},
+                                                         {GridTable::StdDev, 8, QStringLiteral("#,##0.00")}};
+    auto make = [&] {
+        GridTable g;
+        g.setCols(9);
+        g.setRows(rows + 1);
+        for (int r = 1; r <= rows; ++r) {
+            const int group = (r - 1) / 1400, inner = (r - 1) / 70;
+            g.setTextMatrix(r, 1, QStringLiteral("G%1").arg(group, 3, 10, QLatin1Char('0')));
+            g.setTextMatrix(r, 2, QStringLiteral("I%1").arg(inner, 4, 10, QLatin1Char('0')));
+            for (int c = 3; c <= 8; ++c) {
+                const double v = double((r * (c + 7)) % 1013) - 300;
+                if (r % 11 != 0 && inner != 5)
+                    g.setCell(r, c, QString::number(v), v);
+            }
+        }
+        return g;
+    };
+    GridTable once = make(), apart = make();
+    const QStringList captions = {QStringLiteral("【総計】"), QStringLiteral("%s"), QStringLiteral("%s")};
+    const QList<QRgb> backs = {kYellow, kLightGreen, kTooltip};
+    for (int level = 0; level < 3; ++level) {
+        const int group = level == 0 ? -1 : level;
+        once.Subtotals(group, columns, backs[level], kBlue, captions[level]);
+        for (const auto &t : columns)
+            apart.Subtotal(t.fn, group, t.col, t.format, backs[level], kBlue, captions[level]);
+    }
+    // 70 data rows per inner group, 20 inner groups per outer one: 1000
+    // inner totals, 50 outer, 1 grand.
+    ASSERT_EQ(once.Rows(), rows + 1000 + 50 + 1 + 1);
+    ASSERT_EQ(once.Rows(), apart.Rows());
+    for (int r = 1; r < once.Rows(); ++r) {
+        ASSERT_EQ(once.rowLevel(r), apart.rowLevel(r)) << r;
+        ASSERT_EQ(once.rowBackColor(r), apart.rowBackColor(r)) << r;
+        for (int c = 1; c <= 8; ++c) {
+            ASSERT_EQ(once.TextMatrix(r, c), apart.TextMatrix(r, c)) << r << ", " << c;
+            ASSERT_EQ(once.hasValue(r, c), apart.hasValue(r, c)) << r << ", " << c;
+        }
+    }
+    // The first inner group, checked by hand: rows 1..70, r % 11 == 0 missing.
+    double sum = 0;
+    for (int r = 1; r <= 70; ++r)
+        if (r % 11 != 0)
+            sum += double((r * 10) % 1013) - 300;
+    EXPECT_TRUE(once.isTotalRow(71));
+    EXPECT_EQ(once.TextMatrix(71, 2), QStringLiteral("I0000"));
+    EXPECT_DOUBLE_EQ(once.value(71, 3), sum);
+    // The inner group without numbers has empty totals.
+    const int empty = 5 * 71 + 71;
+    EXPECT_EQ(once.TextMatrix(empty, 2), QStringLiteral("I0005"));
+    EXPECT_FALSE(once.hasValue(empty, 3));
+    EXPECT_EQ(once.TextMatrix(once.Rows() - 1, 1), QStringLiteral("【総計】"));
+}
+
 TEST(GridTotals, OutlineCollapsesToALevel)
 {
     GridTable g = salesGrid();
