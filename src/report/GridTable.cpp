@@ -58,6 +58,35 @@ void gatherIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32
     v.swap(out);
 }
 
+// The rows stay in order and fresh rows (newRow) come between them: the
+// vector grows in place and each run of rows moves down once, from the last
+// (the room for total rows is reserved when rows are sorted).
+template <typename T>
+void insertIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32_t newRow, const T &fill)
+{
+    if (v.empty())
+        return;
+    v.resize(source.size(), fill);
+    size_t i = source.size();
+    while (i > 0) {
+        --i;
+        const uint32_t from = source[i];
+        if (from == newRow) {
+            v[i] = fill;
+            continue;
+        }
+        if (from == i)
+            break; // the rows above have not moved
+        size_t first = i;
+        while (first > 0 && source[first - 1] != newRow && source[first - 1] + (i - first + 1) == from)
+            --first;
+        const size_t count = i - first + 1;
+        std::move_backward(v.begin() + std::ptrdiff_t(from + 1 - count), v.begin() + std::ptrdiff_t(from + 1),
+                           v.begin() + std::ptrdiff_t(i + 1));
+        i = first;
+    }
+}
+
 // v[target[i]] becomes v[i]: the same move as a gather by the inverse
 // order, but reading in order, which a sorted million rows (each row from
 // some far place) make several times faster.
@@ -65,7 +94,10 @@ template <typename T> void scatterIfUsed(std::vector<T> &v, const std::vector<ui
 {
     if (v.empty())
         return;
-    std::vector<T> out(v.size());
+    std::vector<T> out;
+    // Room for the total rows that usually follow a sort.
+    out.reserve(v.size() + v.size() / 64 + 64);
+    out.resize(v.size());
     for (size_t i = 0; i < target.size(); ++i)
         out[target[i]] = std::move(v[i]);
     v.swap(out);
@@ -228,9 +260,20 @@ void GridTable::moveColumn(int from, int to)
 
 void GridTable::rebuildRows(const std::vector<uint32_t> &source)
 {
-    // A reordering of every row (a sort) moves each row to its place.
+    // Rows kept in order with new ones between them (total rows) grow in
+    // place; a reordering of every row (a sort) moves each row to its place.
+    uint32_t next = 0;
+    for (const uint32_t from : source) {
+        if (from == kNewRow)
+            continue;
+        if (from != next)
+            break;
+        ++next;
+    }
+    const bool inOrder = next == static_cast<uint32_t>(m_rows) &&
+                         size_t(std::count(source.begin(), source.end(), kNewRow)) + next == source.size();
     std::vector<uint32_t> target;
-    if (source.size() == static_cast<size_t>(m_rows)) {
+    if (!inOrder && source.size() == static_cast<size_t>(m_rows)) {
         target.assign(source.size(), kNewRow);
         for (size_t i = 0; i < source.size(); ++i) {
             const uint32_t from = source[i];
@@ -245,7 +288,10 @@ void GridTable::rebuildRows(const std::vector<uint32_t> &source)
     forEachRowVector([&](auto &v, const auto &fill) {
         if (v.empty())
             return;
-        if (!target.empty())
+        if (inOrder)
+            jobs.emplace_back(v.size() * sizeof(fill),
+                              [&v, &source, fill] { insertIfUsed(v, source, kNewRow, fill); });
+        else if (!target.empty())
             jobs.emplace_back(v.size() * sizeof(fill), [&v, &target] { scatterIfUsed(v, target); });
         else
             jobs.emplace_back(v.size() * sizeof(fill),
