@@ -34,6 +34,28 @@ struct DbAsyncQuery::Shared {
     std::condition_variable aheadFreed;
     int ahead = 0;
 
+    // Row blocks the owner is done with, kept for the next ones of a
+    // stream: a block used again is memory already in place, where a new
+    // one costs the reader a page fault every few rows.
+    std::mutex spareMutex;
+    std::vector<std::unique_ptr<DbRowBlock>> spare;
+    void recycle(DbRowBlock *block)
+    {
+        std::unique_ptr<DbRowBlock> owned(block);
+        std::lock_guard lock(spareMutex);
+        if (spare.size() < kMaxBatchesAhead + 2)
+            spare.push_back(std::move(owned));
+    }
+    std::unique_ptr<DbRowBlock> takeSpare()
+    {
+        std::lock_guard lock(spareMutex);
+        if (spare.empty())
+            return nullptr;
+        std::unique_ptr<DbRowBlock> block = std::move(spare.back());
+        spare.pop_back();
+        return block;
+    }
+
     void batchSent()
     {
         std::lock_guard lock(aheadMutex);
@@ -148,7 +170,18 @@ public:
         size_t textUnits = 0;
         while (!rs.atEnd()) {
             m_shared->waitForRoom(canceller);
-            auto block = std::make_shared<DbRowBlock>(columns, batchRows, textUnits + textUnits / 8);
+            std::unique_ptr<DbRowBlock> made = m_shared->takeSpare();
+            if (made)
+                made->reset(columns, batchRows, textUnits + textUnits / 8);
+            else
+                made = std::make_unique<DbRowBlock>(columns, batchRows, textUnits + textUnits / 8);
+            std::shared_ptr<DbRowBlock> block(made.release(),
+                                              [shared = std::weak_ptr<Shared>(m_shared)](DbRowBlock *b) {
+                                                  if (const auto s = shared.lock())
+                                                      s->recycle(b);
+                                                  else
+                                                      delete b;
+                                              });
             if (rs.readBlock(*block, batchRows) == 0)
                 continue;
             textUnits = block->textUnits();

@@ -3,8 +3,18 @@
 namespace orvalis
 {
 
-DbRowBlock::DbRowBlock(int columns, int rowsExpected, size_t textExpected) : m_columns(std::max(0, columns))
+DbRowBlock::DbRowBlock(int columns, int rowsExpected, size_t textExpected)
 {
+    reset(columns, rowsExpected, textExpected);
+}
+
+void DbRowBlock::reset(int columns, int rowsExpected, size_t textExpected)
+{
+    m_columns = std::max(0, columns);
+    m_kinds.clear();
+    m_slots.clear();
+    m_text.clear();
+    m_bytes.clear();
     const size_t cells = size_t(m_columns) * size_t(std::max(0, rowsExpected));
     m_kinds.reserve(cells);
     m_slots.reserve(cells);

@@ -28,6 +28,8 @@ public:
     // textExpected: code units of text to make room for at once (the
     // previous block's is a good guess), so that the text grows rarely.
     explicit DbRowBlock(int columns = 0, int rowsExpected = 0, size_t textExpected = 0);
+    // Empty again, as if just made, keeping the memory it has.
+    void reset(int columns, int rowsExpected, size_t textExpected);
 
     int columns() const { return m_columns; }
     int rows() const { return m_columns > 0 ? int(m_kinds.size() / size_t(m_columns)) : 0; }
