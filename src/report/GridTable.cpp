@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace orvalis
@@ -121,13 +122,19 @@ void runOnTwoThreads(std::vector<std::pair<size_t, std::function<void()>>> &jobs
         load[lane] += job.first;
         lanes[lane].push_back(std::move(job.second));
     }
-    std::thread helper([&] {
-        for (auto &job : lanes[1])
+    const auto runLane = [&lanes](int lane) {
+        for (auto &job : lanes[lane])
             job();
-    });
-    for (auto &job : lanes[0])
-        job();
-    helper.join();
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(runLane, 1);
+    } catch (const std::system_error &) {
+        runLane(1); // no thread to be had: the same work, one after the other
+    }
+    runLane(0);
+    if (helper.joinable())
+        helper.join();
 }
 
 } // namespace

@@ -150,7 +150,8 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
     // either direction, with empty cells first and texts equal but for case
     // sharing a rank in the generic order.
     // The large case moves the columns on two threads.
-    for (const auto &[distinct, rows] : {std::pair(7, 3000), std::pair(400, 3000), std::pair(12, 70000)}) {
+    for (const auto &size : {std::pair(7, 3000), std::pair(400, 3000), std::pair(12, 70000)}) {
+        const int distinct = size.first, rows = size.second;
         for (const auto &keys : {std::pair(Order::StringAscending, Order::StringDescending),
                                  std::pair(Order::GenericDescending, Order::GenericAscending),
                                  std::pair(Order::StringDescending, Order::GenericDescending)}) {
