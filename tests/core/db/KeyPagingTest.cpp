@@ -1,7 +1,8 @@
 // Search-mode pages read by key: every walk over the pages (forward, back
 // from the last page, jumps into the middle and steps from there) gives the
 // rows of the same statement read without paging, in its order, each row
-// once, on SQLite, PostgreSQL, MariaDB and a CSV folder loaded into SQLite.
+// once, on SQLite, PostgreSQL, MariaDB, and a CSV folder and a workbook
+// loaded into SQLite.
 // The fixture's sort keys repeat and hold NULLs, so a page boundary falls
 // inside runs of equal keys.
 #include "DbTestSupport.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <xlsxwriter.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,7 @@ struct Source {
     QString connectionString;
     QString setupConnection; // runs the setup (empty: none needed)
     QStringList setup;
+    QString table = QStringLiteral("kp");
 };
 
 std::vector<Source> sources()
@@ -117,6 +121,33 @@ std::vector<Source> sources()
                        QStringLiteral(";Extended Properties=\"text;Hdr=Yes;FMT=Delimited\""),
                    QString(),
                    {}});
+
+    // A workbook read into SQLite: its sheet "kp" is the table "kp$"; blank
+    // cells are NULL, the dates stay the texts they were written as.
+    const QString book = test::freshFolder(QStringLiteral("keypaging-xlsx")) + QStringLiteral("/kp.xlsx");
+    lxw_workbook *wb = workbook_new(book.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "kp");
+    const char *const header[] = {"id", "a", "b", "d"};
+    for (lxw_col_t col = 0; col < 4; ++col)
+        worksheet_write_string(ws, 0, col, header[col], nullptr);
+    for (int i = 1; i <= kRows; ++i) {
+        const FixtureRow r = fixtureRow((i * 10) % kRows + 1);
+        const auto row = lxw_row_t(i);
+        worksheet_write_number(ws, row, 0, r.id, nullptr);
+        if (!r.a.isNull())
+            worksheet_write_string(ws, row, 1, r.a.toString().toUtf8().constData(), nullptr);
+        if (!r.b.isNull())
+            worksheet_write_number(ws, row, 2, r.b.toDouble(), nullptr);
+        if (!r.d.isNull())
+            worksheet_write_string(ws, row, 3, r.d.toString().toUtf8().constData(), nullptr);
+    }
+    EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    out.push_back({"workbook",
+                   QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + book +
+                       QStringLiteral(";Extended Properties=\"Excel 8.0;Hdr=Yes;\""),
+                   QString(),
+                   {},
+                   QStringLiteral("kp$")});
 
     const test::ServerInfo pg = test::postgresServer();
     if (pg.available()) {
@@ -162,9 +193,9 @@ const OrderCase kCases[] = {
     {"d, a DESC, b", ""}, {"a", "b IS NOT NULL"}, {"b, d DESC", "a <> 'y' OR a IS NULL"},
 };
 
-QString statement(const OrderCase &c)
+QString statement(const OrderCase &c, const QString &table = QStringLiteral("kp"))
 {
-    return QStringLiteral("SELECT id, a, b, d FROM kp") +
+    return QStringLiteral("SELECT id, a, b, d FROM ") + table +
            (*c.where ? QStringLiteral(" WHERE ") + QString::fromUtf8(c.where) : QString()) +
            QStringLiteral(" ORDER BY ") + QString::fromUtf8(c.order);
 }
@@ -241,9 +272,9 @@ void expectEveryRowOnce(const QList<qint64> &seen, const Expected &all)
     EXPECT_EQ(a, b);
 }
 
-void walk(DbConnection &conn, const OrderCase &c)
+void walk(DbConnection &conn, const OrderCase &c, const QString &table)
 {
-    const QString sql = statement(c);
+    const QString sql = statement(c, table);
     SCOPED_TRACE(sql.toStdString());
     const Expected all = unpaged(conn, sql, c);
     ASSERT_GT(all.ids.size(), kPage * 2);
@@ -318,10 +349,10 @@ TEST(KeyPaging, EveryWalkGivesTheRowsOfTheUnpagedStatementOnEverySource)
         DbConnection conn(s.connectionString);
         ASSERT_TRUE(conn.open()) << conn.lastError().description.toStdString();
         for (const OrderCase &c : kCases)
-            walk(conn, c);
+            walk(conn, c, s.table);
         ++walked;
     }
-    if (walked < 5)
+    if (walked < 6)
         GTEST_SKIP() << "walked " << walked << " sources; the servers come with ./test.sh";
 }
 
