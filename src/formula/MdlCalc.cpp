@@ -790,10 +790,10 @@ CompiledFormula::Result CompiledFormula::evalNumber(const QVariantList &row, dou
         return Result::Text;
     try {
         double v = 0;
-        if (!calcBySlots(row, v))
-            return Result::Text;
-        value = readBack(v);
-        return Result::Number;
+        const Result result = calcBySlots(row, v);
+        if (result == Result::Number)
+            value = readBack(v);
+        return result;
     } catch (const EvalError &) {
         return Result::Empty;
     }
@@ -868,7 +868,7 @@ CompiledFormula::Shape CompiledFormula::compileShape(quint32 key) const
     return shape;
 }
 
-bool CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
+CompiledFormula::Result CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
 {
     double slotValues[kMaxSlots];
     quint32 key = 0;
@@ -887,7 +887,7 @@ bool CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
             // Written as it is: only whole numbers are digits alone.
             qint64 whole = 0;
             if (!wholeNumberText(v, whole))
-                return false;
+                return Result::Text;
             key |= (whole < 0 ? 2u : 1u) << (2 * slot);
             slotValues[slot] = double(whole < 0 ? -whole : whole);
         }
@@ -903,12 +903,12 @@ bool CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
     }
     switch (shape->kind) {
     case Shape::ByText:
-        return false;
+        return Result::Text;
     case Shape::Zero:
         value = 0;
-        return true;
+        return Result::Number;
     case Shape::Error:
-        throw EvalError();
+        return Result::Empty;
     case Shape::Calc:
         break;
     }
@@ -916,7 +916,7 @@ bool CompiledFormula::calcBySlots(const QVariantList &row, double &value) const
     if (evaluate(shape->postfix.data(), shape->postfix.data() + shape->postfix.size(), slotValues, value) ==
         CalcStatus::Fail)
         value = 0;
-    return true;
+    return Result::Number;
 }
 
 QString CompiledFormula::evalTokens(const QVariantList &row, const QString &format, bool throughText) const
@@ -925,8 +925,14 @@ QString CompiledFormula::evalTokens(const QVariantList &row, const QString &form
         throw EvalError();
     if (m_slots && !throughText) {
         double value = 0;
-        if (calcBySlots(row, value))
+        switch (calcBySlots(row, value)) {
+        case Result::Number:
             return numberText(value);
+        case Result::Empty:
+            throw EvalError();
+        case Result::Text:
+            break;
+        }
     }
     QString e;
     for (const Token &token : m_tokens) {

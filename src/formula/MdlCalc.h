@@ -66,7 +66,11 @@ private:
     // that cannot be worked out gives an empty text.
     QString evalChosen(const QVariantList &row, const QString &format, bool throughText) const;
     QString evalTokens(const QVariantList &row, const QString &format, bool throughText) const;
-    bool calcBySlots(const QVariantList &row, double &value) const;
+    // Number: calculated from the values; Error: the row's shape cannot be
+    // calculated (the text route fails too); ByText: take the text route.
+    // An error is a result here, not an exception: whole columns of rows
+    // without a value meet it.
+    Result calcBySlots(const QVariantList &row, double &value) const;
     struct Shape;
     struct Shapes;
     Shape compileShape(quint32 key) const;

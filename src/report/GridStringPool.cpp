@@ -87,6 +87,8 @@ void GridStringPool::grow()
 
 uint32_t GridStringPool::intern(QStringView text)
 {
+    if (text.isEmpty())
+        return 0;
     if (static_cast<size_t>(text.size()) > kMaxLength)
         text = text.first(static_cast<qsizetype>(kMaxLength));
     const size_t hash = textHash(text, m_seed);

@@ -370,8 +370,14 @@ void GridTable::setValue(int row, int col, double value)
         setTextMatrix(row, col, {});
         return;
     }
-    setCell(row, col, {}, value);
-    m_cols[static_cast<size_t>(col)].text[static_cast<size_t>(row)] = kLazyText;
+    Column &c = m_cols[static_cast<size_t>(col)];
+    if (c.value.empty()) {
+        c.value.reserve(c.text.capacity());
+        c.value.assign(static_cast<size_t>(m_rows), kNoValue);
+    }
+    c.value[static_cast<size_t>(row)] = value;
+    c.text[static_cast<size_t>(row)] = kLazyText;
+    notifyCell(row, col);
 }
 
 GridTable::CheckState GridTable::cellChecked(int row, int col) const
