@@ -44,16 +44,8 @@ void GridStringPool::reserve(size_t strings)
     size_t wanted = 64;
     while (wanted * 7 < strings * 10)
         wanted *= 2;
-    if (wanted > m_slots.size()) {
-        m_slots.assign(wanted, 0);
-        const size_t mask = wanted - 1;
-        for (uint32_t id = 0; id < m_entries.size(); ++id) {
-            size_t at = textHash(view(id), m_seed) & mask;
-            while (m_slots[at] != 0)
-                at = (at + 1) & mask;
-            m_slots[at] = id + 1;
-        }
-    }
+    if (wanted > m_slots.size())
+        rehash(wanted);
 }
 
 uint32_t *GridStringPool::findSlot(QStringView text, size_t hash)
@@ -71,9 +63,8 @@ uint32_t *GridStringPool::findSlot(QStringView text, size_t hash)
     return &m_slots[at];
 }
 
-void GridStringPool::grow()
+void GridStringPool::rehash(size_t size)
 {
-    const size_t size = m_slots.size() * 2;
     std::vector<uint32_t> table(size, 0);
     const size_t mask = size - 1;
     for (uint32_t id = 0; id < m_entries.size(); ++id) {
@@ -125,7 +116,7 @@ uint32_t GridStringPool::intern(QStringView text)
     m_entries.push_back(packEntry(chunk, offset, length));
     *slot = id + 1;
     if (m_entries.size() * 10 > m_slots.size() * 7)
-        grow();
+        rehash(m_slots.size() * 2);
     return id;
 }
 

@@ -48,7 +48,8 @@ private:
     static constexpr size_t kChunkUnits = size_t(1) << 20;
 
     uint32_t *findSlot(QStringView text, size_t hash);
-    void grow();
+    // The slots (a power of two) filled again from the entries.
+    void rehash(size_t size);
 
     // Entry: chunk (20 bits) | offset in chunk (20 bits) | length (24 bits).
     std::vector<uint64_t> m_entries;
