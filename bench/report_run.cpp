@@ -224,20 +224,43 @@ void BM_Sqlite3Csv(benchmark::State &state)
 }
 BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The connection, definition and grid of the search-mode figures.
+struct SearchReport {
+    DbConnection connection{connectionString()};
+    ClsDatAnz def = bigDef(1);
+    GridTable grid;
+    SearchReport()
+    {
+        connection.open();
+        SetupGridColumns(grid, def);
+    }
+    bool start(ReportRun &run) { return run.start(connection, def, grid); }
+};
+
+// One press timed from the move to the page in the grid: `settled` waits for
+// the count as well. expectedPage 0: any page.
+bool timedMove(benchmark::State &state, ReportRun &run, const GridTable &grid, ReportRun::PageMove move,
+               int expectedPage, bool settled)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!run.movePage(move) || !(settled ? run.waitForDone() : run.waitForPage()) || grid.Rows() != 21 ||
+        (expectedPage > 0 && run.currentPage() != expectedPage))
+        return false;
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    return true;
+}
+
 // First page: from the press of "検索開始" to page 1 in the grid, as the
 // window shows it (the row count follows on its own connection and is not
 // waited for).
 void BM_SearchFirstPage(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
-    DbConnection c(connectionString());
-    c.open();
-    const ClsDatAnz def = bigDef(1);
-    GridTable grid;
-    SetupGridColumns(grid, def);
+    SearchReport report;
     for (auto _ : state) {
         ReportRun run;
-        if (!run.start(c, def, grid) || !run.waitForPage() || grid.Rows() != 21) {
+        if (!report.start(run) || !run.waitForPage() || report.grid.Rows() != 21) {
             state.SkipWithError("search run failed");
             return;
         }
@@ -253,27 +276,21 @@ BENCHMARK(BM_SearchFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_SearchLastPage(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
-    DbConnection c(connectionString());
-    c.open();
-    const ClsDatAnz def = bigDef(1);
-    GridTable grid;
-    SetupGridColumns(grid, def);
+    SearchReport report;
     int countedFirst = 0;
     for (auto _ : state) {
         ReportRun run;
-        if (!run.start(c, def, grid) || !run.waitForPage()) {
+        if (!report.start(run) || !run.waitForPage()) {
             state.SkipWithError("search run failed");
             return;
         }
         countedFirst += run.countState() == CountState::Known ? 1 : 0;
-        QElapsedTimer timer;
-        timer.start();
-        if (!run.movePage(ReportRun::PageMove::Last) || !run.waitForPage() || grid.Rows() != 21 ||
+        // The last page's number is known once the move has waited for the count.
+        if (!timedMove(state, run, report.grid, ReportRun::PageMove::Last, 0, false) ||
             run.currentPage() != run.pageCount()) {
             state.SkipWithError("last page failed");
             return;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.SetLabel("count there before End: " + std::to_string(countedFirst) + " of " +
                    std::to_string(state.iterations()));
@@ -285,14 +302,10 @@ BENCHMARK(BM_SearchLastPage)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 void BM_SearchCount(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
-    DbConnection c(connectionString());
-    c.open();
-    const ClsDatAnz def = bigDef(1);
-    GridTable grid;
-    SetupGridColumns(grid, def);
+    SearchReport report;
     for (auto _ : state) {
         ReportRun run;
-        if (!run.start(c, def, grid) || !run.waitForDone() || run.countState() != CountState::Known) {
+        if (!report.start(run) || !run.waitForDone() || run.countState() != CountState::Known) {
             state.SkipWithError("count failed");
             return;
         }
@@ -304,13 +317,9 @@ BENCHMARK(BM_SearchCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void BM_SearchLastPageCounted(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
-    DbConnection c(connectionString());
-    c.open();
-    const ClsDatAnz def = bigDef(1);
-    GridTable grid;
-    SetupGridColumns(grid, def);
+    SearchReport report;
     ReportRun run;
-    if (!run.start(c, def, grid) || !run.waitForDone()) {
+    if (!report.start(run) || !run.waitForDone()) {
         state.SkipWithError("search run failed");
         return;
     }
@@ -319,13 +328,10 @@ void BM_SearchLastPageCounted(benchmark::State &state)
             state.SkipWithError("first page failed");
             return;
         }
-        QElapsedTimer timer;
-        timer.start();
-        if (!run.movePage(ReportRun::PageMove::Last) || !run.waitForDone() || grid.Rows() != 21) {
+        if (!timedMove(state, run, report.grid, ReportRun::PageMove::Last, 0, true)) {
             state.SkipWithError("last page failed");
             return;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
 BENCHMARK(BM_SearchLastPageCounted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -335,13 +341,9 @@ BENCHMARK(BM_SearchLastPageCounted)->Unit(benchmark::kMillisecond)->UseManualTim
 void BM_SearchPreviousFromLast(benchmark::State &state)
 {
     REQUIRE_TABLE(state)
-    DbConnection c(connectionString());
-    c.open();
-    const ClsDatAnz def = bigDef(1);
-    GridTable grid;
-    SetupGridColumns(grid, def);
+    SearchReport report;
     ReportRun run;
-    if (!run.start(c, def, grid) || !run.waitForDone()) {
+    if (!report.start(run) || !run.waitForDone()) {
         state.SkipWithError("search run failed");
         return;
     }
@@ -350,14 +352,10 @@ void BM_SearchPreviousFromLast(benchmark::State &state)
             state.SkipWithError("last page failed");
             return;
         }
-        QElapsedTimer timer;
-        timer.start();
-        if (!run.movePage(ReportRun::PageMove::Previous) || !run.waitForDone() || grid.Rows() != 21 ||
-            run.currentPage() != run.pageCount() - 1) {
+        if (!timedMove(state, run, report.grid, ReportRun::PageMove::Previous, run.pageCount() - 1, true)) {
             state.SkipWithError("previous page failed");
             return;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
 BENCHMARK(BM_SearchPreviousFromLast)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -195,30 +195,32 @@ public:
 
     void openPaged(const QString &sql, int pageSize)
     {
-        if (m_shared->stopping)
-            return;
-        DbError error;
-        m_paged.reset();
-        if (connect(error)) {
-            auto canceller = begin();
-            auto set =
-                std::make_unique<DbPagedRecordSet>(m_db, m_dialect, m_backend->secret(), canceller.get());
-            const bool ok = set->open(sql, pageSize);
-            set->setCanceller(nullptr); // each page request brings its own
-            end();
-            if (ok) {
-                const auto fields = set->fields();
-                const qint64 count = set->recordCount();
-                m_paged = std::move(set);
-                emitQueued([o = m_owner, fields, count] { emit o->opened(fields, count); }, true);
-                return;
-            }
-            error = set->error();
-        }
-        emitQueued([o = m_owner, error] { emit o->finished(error); }, true);
+        keepPagedSet([&](DbPagedRecordSet &set) { return set.open(sql, pageSize); },
+                     [&](const DbPagedRecordSet &set) {
+                         emitQueued([o = m_owner, fields = set.fields(),
+                                     count = set.recordCount()] { emit o->opened(fields, count); },
+                                    true);
+                     });
     }
 
     void openFirstPage(const QString &sql, int pageSize)
+    {
+        QList<QVariantList> rows;
+        keepPagedSet([&](DbPagedRecordSet &set) { return set.openFirstPage(sql, pageSize, rows, false); },
+                     [&](const DbPagedRecordSet &set) {
+                         const qint64 count = set.countKnown() ? set.recordCount() : -1;
+                         emitQueued(
+                             [o = m_owner, fields = set.fields(), count] { emit o->opened(fields, count); });
+                         emitQueued([o = m_owner, rows = std::move(rows),
+                                     more = set.hasMore()] { emit o->pageReady(1, rows, {}, more); },
+                                    true);
+                     });
+    }
+
+    // Opens the paged set that later page requests read: `open` reads what
+    // the request needs (the count, the first page), `announce` tells the
+    // owner once the set is kept; a set that cannot open ends the request.
+    template <typename Open, typename Announce> void keepPagedSet(Open &&open, Announce &&announce)
     {
         if (m_shared->stopping)
             return;
@@ -228,19 +230,12 @@ public:
             auto canceller = begin();
             auto set =
                 std::make_unique<DbPagedRecordSet>(m_db, m_dialect, m_backend->secret(), canceller.get());
-            QList<QVariantList> rows;
-            const bool ok = set->openFirstPage(sql, pageSize, rows, false);
-            set->setCanceller(nullptr);
+            const bool ok = open(*set);
+            set->setCanceller(nullptr); // each page request brings its own
             end();
             if (ok) {
-                const auto fields = set->fields();
-                const qint64 count = set->countKnown() ? set->recordCount() : -1;
-                const bool more = set->hasMore();
                 m_paged = std::move(set);
-                emitQueued([o = m_owner, fields, count] { emit o->opened(fields, count); });
-                emitQueued(
-                    [o = m_owner, rows = std::move(rows), more] { emit o->pageReady(1, rows, {}, more); },
-                    true);
+                announce(*m_paged);
                 return;
             }
             error = set->error();
