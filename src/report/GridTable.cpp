@@ -6,6 +6,7 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace orvalis
 {
@@ -88,34 +89,71 @@ void insertIfUsed(std::vector<T> &v, const std::vector<uint32_t> &source, uint32
     }
 }
 
+// The vectors a lane has moved rows out of, kept for its next column of the
+// same element type: scattering into memory already in place spares a fresh
+// vector per column, its zeroing and its page faults.
+struct SpareVectors {
+    std::vector<uint32_t> u32;
+    std::vector<double> f64;
+    std::vector<uint8_t> u8;
+    std::vector<int32_t> i32;
+
+    template <typename T> std::vector<T> *of()
+    {
+        if constexpr (std::is_same_v<T, uint32_t>)
+            return &u32;
+        else if constexpr (std::is_same_v<T, double>)
+            return &f64;
+        else if constexpr (std::is_same_v<T, uint8_t>)
+            return &u8;
+        else if constexpr (std::is_same_v<T, int32_t>)
+            return &i32;
+        else
+            return nullptr;
+    }
+};
+
 // v[target[i]] becomes v[i]: the same move as a gather by the inverse
 // order, but reading in order, which a sorted million rows (each row from
-// some far place) make several times faster.
-template <typename T> void scatterIfUsed(std::vector<T> &v, const std::vector<uint32_t> &target)
+// some far place) make several times faster. target is a permutation, so
+// every place of the result is written.
+template <typename T>
+void scatterIfUsed(std::vector<T> &v, const std::vector<uint32_t> &target, SpareVectors &spares)
 {
     if (v.empty())
         return;
-    std::vector<T> out;
+    const size_t n = v.size();
     // Room for the total rows that usually follow a sort.
-    out.reserve(v.size() + v.size() / 64 + 64);
-    out.resize(v.size());
+    const size_t room = n + n / 64 + 64;
+    std::vector<T> fresh;
+    std::vector<T> *spare = spares.of<T>();
+    std::vector<T> &out = spare ? *spare : fresh;
+    if (out.size() != n || out.capacity() < room) {
+        out.clear();
+        out.reserve(room);
+        out.resize(n);
+    }
     for (size_t i = 0; i < target.size(); ++i)
         out[target[i]] = std::move(v[i]);
     v.swap(out);
 }
 
+// One column's move, given its lane's spare vectors.
+using RowJob = std::function<void(SpareVectors &)>;
+
 // Runs the jobs on this thread and one more when there is enough to do:
 // the row vectors of a grid are independent of each other.
-void runOnTwoThreads(std::vector<std::pair<size_t, std::function<void()>>> &jobs, bool parallel)
+void runOnTwoThreads(std::vector<std::pair<size_t, RowJob>> &jobs, bool parallel)
 {
     if (!parallel || jobs.size() < 2) {
+        SpareVectors spares;
         for (auto &job : jobs)
-            job.second();
+            job.second(spares);
         return;
     }
     // The largest first, each to the lane with less work so far.
     std::sort(jobs.begin(), jobs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    std::vector<std::function<void()>> lanes[2];
+    std::vector<RowJob> lanes[2];
     size_t load[2] = {0, 0};
     for (auto &job : jobs) {
         const int lane = load[1] < load[0] ? 1 : 0;
@@ -123,8 +161,9 @@ void runOnTwoThreads(std::vector<std::pair<size_t, std::function<void()>>> &jobs
         lanes[lane].push_back(std::move(job.second));
     }
     const auto runLane = [&lanes](int lane) {
+        SpareVectors spares;
         for (auto &job : lanes[lane])
-            job();
+            job(spares);
     };
     std::thread helper;
     try {
@@ -291,18 +330,21 @@ void GridTable::rebuildRows(const std::vector<uint32_t> &source)
             target[from] = static_cast<uint32_t>(i);
         }
     }
-    std::vector<std::pair<size_t, std::function<void()>>> jobs;
+    std::vector<std::pair<size_t, RowJob>> jobs;
     forEachRowVector([&](auto &v, const auto &fill) {
         if (v.empty())
             return;
         if (inOrder)
-            jobs.emplace_back(v.size() * sizeof(fill),
-                              [&v, &source, fill] { insertIfUsed(v, source, kNewRow, fill); });
+            jobs.emplace_back(v.size() * sizeof(fill), [&v, &source, fill](SpareVectors &) {
+                insertIfUsed(v, source, kNewRow, fill);
+            });
         else if (!target.empty())
-            jobs.emplace_back(v.size() * sizeof(fill), [&v, &target] { scatterIfUsed(v, target); });
-        else
             jobs.emplace_back(v.size() * sizeof(fill),
-                              [&v, &source, fill] { gatherIfUsed(v, source, kNewRow, fill); });
+                              [&v, &target](SpareVectors &spares) { scatterIfUsed(v, target, spares); });
+        else
+            jobs.emplace_back(v.size() * sizeof(fill), [&v, &source, fill](SpareVectors &) {
+                gatherIfUsed(v, source, kNewRow, fill);
+            });
     });
     // A sort of a million rows gathers every column at random places.
     runOnTwoThreads(jobs, source.size() >= 65536);

@@ -149,7 +149,8 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
     // both must give the stable order a plain comparison sort gives, in
     // either direction, with empty cells first and texts equal but for case
     // sharing a rank in the generic order.
-    // The large case moves the columns on two threads.
+    // The large case moves the columns on two threads; the two number
+    // columns are moved through the same spare vector one after the other.
     for (const auto &size : {std::pair(7, 3000), std::pair(400, 3000), std::pair(12, 70000)}) {
         const int distinct = size.first, rows = size.second;
         for (const auto &keys : {std::pair(Order::StringAscending, Order::StringDescending),
@@ -157,7 +158,7 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
                                  std::pair(Order::StringDescending, Order::GenericDescending)}) {
             const Order first = keys.first, second = keys.second;
             GridTable g;
-            g.setCols(4);
+            g.setCols(5);
             g.setRows(rows + 1);
             uint32_t seed = 12345;
             const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
@@ -171,6 +172,7 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
                 g.setTextMatrix(r, 1, textOf(next()));
                 g.setTextMatrix(r, 2, textOf(next()));
                 g.setCell(r, 3, QString::number(r), r);
+                g.setCell(r, 4, QString::number(-r), -r);
             }
             std::vector<int> expected(rows);
             for (int i = 0; i < rows; ++i)
@@ -192,6 +194,8 @@ TEST(GridSort, ManyRowsByTwoTextKeysAsAStableComparisonSort)
                 ASSERT_EQ(g.TextMatrix(r, 3), QString::number(expected[size_t(r - 1)]))
                     << "row " << r << ", " << distinct << " distinct texts";
                 ASSERT_EQ(g.value(r, 3), expected[size_t(r - 1)]) << "row " << r;
+                ASSERT_EQ(g.value(r, 4), -expected[size_t(r - 1)]) << "row " << r;
+                ASSERT_EQ(g.TextMatrix(r, 4), QString::number(-expected[size_t(r - 1)])) << "row " << r;
             }
         }
     }
