@@ -51,4 +51,15 @@ template <typename F> void postQueued(QObject *target, F &&f)
 #endif
 }
 
+// deleteLater, posted the same way: the owner's thread releasing a query
+// posts to its own queue while the query's thread may still be posting
+// there, and only the mutex above shows ThreadSanitizer that order.
+inline void deleteLaterQueued(QObject *object)
+{
+#ifdef ORVALIS_THREAD_SANITIZER
+    std::lock_guard posting(queuedCallMutex);
+#endif
+    object->deleteLater();
+}
+
 } // namespace orvalis

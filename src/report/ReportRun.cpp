@@ -2,6 +2,7 @@
 
 #include "db/DbAsyncQuery.h"
 #include "db/DbConnection.h"
+#include "db/QueuedCall.h"
 #include "definition/ClsDatAnz.h"
 #include "query/ReportSql.h"
 #include "report/GridTable.h"
@@ -464,7 +465,7 @@ void ReportRun::releaseCounter()
         return;
     m_counter->disconnect(this);
     m_counter->cancel();
-    m_counter->deleteLater();
+    deleteLaterQueued(m_counter);
     m_counter = nullptr;
     if (m_countState == CountState::Counting) {
         m_countState = CountState::Failed;
@@ -482,7 +483,7 @@ void ReportRun::releaseQuery()
         return;
     m_query->disconnect(this);
     m_query->cancel();
-    m_query->deleteLater();
+    deleteLaterQueued(m_query);
     m_query = nullptr;
 }
 
