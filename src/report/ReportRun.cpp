@@ -471,8 +471,7 @@ void ReportRun::releaseCounter()
         m_countState = CountState::Failed;
         m_countError = DbError::cancelled();
         // Queued: this may run while the object goes away.
-        QMetaObject::invokeMethod(
-            this, [this] { emit countReady(); }, Qt::QueuedConnection);
+        postQueued(this, [this] { emit countReady(); });
     }
 }
 
