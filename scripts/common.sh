@@ -9,7 +9,7 @@ ORVALIS_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-tools-dev
   qt6-translations-l10n desktop-file-utils dpkg-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
-  unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev sqlite3 libsqlite3-dev
+  unixodbc unixodbc-dev odbc-postgresql tdsodbc libpq-dev libmariadb-dev sqlite3 libsqlite3-dev
   libxlsxwriter-dev zlib1g-dev libzip-dev mdbtools mdbtools-dev libcups2-dev
   postgresql mariadb-server
   fonts-ipafont-gothic fonts-noto-cjk xvfb xauth imagemagick xdotool

@@ -121,7 +121,7 @@ GroupedRead readGroups(const DbConnection &connection, const ClsDatAnz &def, con
     for (const Key &k : groups + values)
         slotOf << selectIndex.value(keyText(k).toCaseFolded(), -1);
 
-    DbRecordStream stream(connection.database(), connection.secret());
+    DbRecordStream stream(connection.database(), connection.dialect(), connection.secret());
     if (!stream.open(result.sql)) {
         result.error = stream.error();
         result.message = stream.error().description;

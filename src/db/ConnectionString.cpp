@@ -200,6 +200,35 @@ QString maskPasswords(const QString &connectionString)
     return text;
 }
 
+QString maskPasswordsInMessage(const QString &text, const QString &password)
+{
+    QString out = maskPasswords(text);
+    if (password.isEmpty())
+        return out;
+    const auto endsValue = [](QChar c) {
+        return c.isSpace() || c == QLatin1Char(';') || c == QLatin1Char('\'') || c == QLatin1Char('"');
+    };
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = out.indexOf(password, from);
+        if (at < 0)
+            break;
+        const qsizetype end = at + password.size();
+        qsizetype before = at - 1;
+        if (before >= 0 && (out[before] == QLatin1Char('\'') || out[before] == QLatin1Char('"')))
+            --before;
+        const bool whole =
+            before >= 0 && out[before] == QLatin1Char('=') && (end == out.size() || endsValue(out[end]));
+        if (whole) {
+            out.replace(at, password.size(), QStringLiteral("****"));
+            from = at + 4;
+        } else {
+            from = at + 1;
+        }
+    }
+    return out;
+}
+
 QString restoreMaskedPasswords(const QString &edited, const QString &original)
 {
     const QList<ConnectionPieceSpan> originals = passwordSpans(original);

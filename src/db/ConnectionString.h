@@ -74,6 +74,13 @@ QString connectionProperty(const ConnectionString &cs, const QString &name);
 // place where a connection string could be shown or logged.
 QString maskPasswords(const QString &connectionString);
 
+// A driver's or server's message with passwords masked as whole values
+// only: the values of "Password"/"Pwd" pieces of a connection text it
+// repeats, and `password` where it stands as a whole value ("=" before it,
+// a ";", a blank, a quote or the end after it). Never a part of a word: with
+// the password "x", "syntax error" stays as it is.
+QString maskPasswordsInMessage(const QString &text, const QString &password);
+
 // An edited copy of a masked string with its passwords back: each password
 // value that still reads "****" takes the value at the same place (the
 // n-th password) of the original; passwords the user typed stay.

@@ -125,7 +125,7 @@ public:
         DbError error;
         if (connect(error)) {
             auto canceller = begin();
-            DbRecordStream rs(m_db, m_backend->secret(), canceller.get());
+            DbRecordStream rs(m_db, m_dialect, m_backend->secret(), canceller.get());
             if (rs.open(sql)) {
                 emitQueued([o = m_owner, f = rs.fields()] { emit o->opened(f, -1); });
                 if (blocks && rs.canReadBlocks())

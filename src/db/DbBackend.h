@@ -46,7 +46,8 @@ public:
     // A canceller for a query that runs on the connection db.
     virtual std::unique_ptr<DbCanceller> makeCanceller(const QSqlDatabase &db) const;
 
-    // The password of the connection, removed from every error text.
+    // The password of the connection, masked where an error text repeats it
+    // as a value.
     virtual QString secret() const = 0;
 
     // Called once the main connection is open: ODBC reads the DBMS name,
@@ -68,7 +69,8 @@ public:
 // string names no source that can be opened here.
 std::unique_ptr<DbBackend> makeBackend(const QString &connectionString, DbError &error);
 
-// A QSqlError as a DbError, with the secret removed from its text.
+// A QSqlError as a DbError; the secret is masked in its text where it stands
+// as a whole value only (maskPasswordsInMessage).
 DbError toDbError(const class QSqlError &error, const QString &secret);
 
 // Name quoting for a flavor.

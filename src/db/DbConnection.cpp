@@ -390,7 +390,7 @@ bool DbConnection::listColumns(const QString &table, QList<DbField> &columns)
 
 std::unique_ptr<DbRecordStream> DbConnection::openStream(const QString &sql)
 {
-    auto stream = std::make_unique<DbRecordStream>(database(), secret());
+    auto stream = std::make_unique<DbRecordStream>(database(), dialect(), secret());
     if (!isOpen()) {
         m_error = DbError::noConnection();
         return nullptr;

@@ -5,6 +5,7 @@
 #include "DbRowBlock.h"
 #include "DbTypeNumbers.h"
 #include "KeyPaging.h"
+#include "ReadOnlyStatement.h"
 #include "SqlDialect.h"
 
 #include <QCoreApplication>
@@ -96,8 +97,10 @@ QList<DbField> fieldsOfQuery(const QSqlQuery &query, const QString &driverName)
     return out;
 }
 
-DbRecordStream::DbRecordStream(QSqlDatabase db, QString secret, DbCanceller *canceller)
-    : m_db(std::move(db)), m_secret(std::move(secret)), m_canceller(canceller), m_query(m_db)
+DbRecordStream::DbRecordStream(QSqlDatabase db, const SqlDialect &dialect, QString secret,
+                               DbCanceller *canceller)
+    : m_db(std::move(db)), m_dialect(std::make_unique<SqlDialect>(dialect)), m_secret(std::move(secret)),
+      m_canceller(canceller), m_frame(std::make_unique<ReadOnlyFrame>()), m_query(m_db)
 {
 }
 
@@ -114,6 +117,8 @@ bool DbRecordStream::fail()
         m_error = toDbError(m_query.lastError(), m_secret);
     if (m_canceller)
         m_canceller->disarm();
+    m_query.finish();
+    m_frame->end();
     return false;
 }
 
@@ -128,22 +133,37 @@ bool DbRecordStream::open(const QString &sql)
         m_error = DbError::noConnection();
         return false;
     }
+    // Only reading: one statement, in a frame where the database refuses
+    // writes (ReadOnlyStatement.h).
+    if (!checkOneStatement(sql, *m_dialect, m_error))
+        return false;
+    if (!m_frame->begin(m_db, m_dialect->flavor(), m_secret, m_error))
+        return false;
     m_query.setForwardOnly(true);
     // ODBC cancels a statement through its handle, which exists once the
-    // statement is prepared; the others run the text directly, so that no
-    // "?" in it is taken for a placeholder.
-    const bool odbc = m_db.driverName() == QLatin1String("QODBC");
-    if (odbc && !m_query.prepare(sql))
+    // statement is prepared, and SQLite's prepared statement tells whether
+    // it writes; the servers run the text directly, so that no "?" in it is
+    // taken for a placeholder (SQLite reads "?" itself either way).
+    const QString driver = m_db.driverName();
+    const bool prepared = driver == QLatin1String("QODBC") || driver == QLatin1String("QSQLITE");
+    if (prepared && !m_query.prepare(sql))
         return fail();
+    if (prepared && !statementOnlyReads(m_query, m_error)) {
+        m_query.finish();
+        m_frame->end();
+        return false;
+    }
     if (m_canceller) {
         m_canceller->arm(m_query);
         if (m_canceller->requested()) {
             m_canceller->disarm();
             m_error = DbError::cancelled();
+            m_query.finish();
+            m_frame->end();
             return false;
         }
     }
-    if (!(odbc ? m_query.exec() : m_query.exec(sql)))
+    if (!(prepared ? m_query.exec() : m_query.exec(sql)))
         return fail();
     m_fields = fieldsOfQuery(m_query, m_db.driverName());
     if (m_query.driver() && m_query.driver()->dbmsType() == QSqlDriver::SQLite && m_query.result()) {
@@ -351,6 +371,7 @@ void DbRecordStream::close()
     if (m_canceller)
         m_canceller->disarm();
     m_query.finish();
+    m_frame->end();
 }
 
 DbPagedRecordSet::DbPagedRecordSet(QSqlDatabase db, SqlDialect dialect, QString secret,
@@ -396,7 +417,7 @@ void DbPagedRecordSet::planKeys()
     const QString keySql = m_dialect->uniqueKeySql(keyed->table());
     if (keySql.isEmpty())
         return;
-    DbRecordStream stream(m_db, m_secret, m_canceller);
+    DbRecordStream stream(m_db, *m_dialect, m_secret, m_canceller);
     if (!stream.open(keySql))
         return; // no key known: the pages use OFFSET
     QStringList columns;
@@ -415,7 +436,7 @@ bool DbPagedRecordSet::open(const QString &sql, int pageSize)
         return false;
     // The fields, from a statement that returns no row.
     const QString none = pageSql(m_dialect->flavor(), sql, 0, 0);
-    DbRecordStream head(m_db, m_secret, m_canceller);
+    DbRecordStream head(m_db, *m_dialect, m_secret, m_canceller);
     if (!head.open(none.isEmpty() ? sql : none)) {
         m_error = head.error();
         return false;
@@ -475,7 +496,7 @@ bool DbPagedRecordSet::count()
         if (!capped.isEmpty())
             counting = QStringLiteral("SELECT COUNT(*) FROM (") + capped + QStringLiteral(") q");
     }
-    DbRecordStream counter(m_db, m_secret, m_canceller);
+    DbRecordStream counter(m_db, *m_dialect, m_secret, m_canceller);
     if (!counter.open(counting) || !counter.next()) {
         m_error = counter.error().isError() ? counter.error()
                                             : DbError::failed(QStringLiteral("件数を読めません。"));
@@ -577,7 +598,7 @@ bool DbPagedRecordSet::readRows(const QString &sql, qint64 take, qint64 skip, in
 {
     rows.clear();
     m_error = {};
-    DbRecordStream stream(m_db, m_secret, m_canceller);
+    DbRecordStream stream(m_db, *m_dialect, m_secret, m_canceller);
     if (!stream.open(sql)) {
         m_error = stream.error();
         return false;

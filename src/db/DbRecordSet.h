@@ -18,6 +18,7 @@ namespace orvalis
 class DbCanceller;
 class DbRowBlock;
 class KeyedStatement;
+class ReadOnlyFrame;
 class SqlDialect;
 
 // A field of a record set or column list: its name, OLE DB type number
@@ -43,9 +44,12 @@ QList<DbField> fieldsOfQuery(const QSqlQuery &query, const QString &driverName);
 class DbRecordStream
 {
 public:
+    // dialect: the connection's, by which the statement text is read (it
+    // must be one statement; it runs read-only, see ReadOnlyStatement.h).
     // canceller: may be null; when set, cancel() on it from another thread
     // stops the statement and next() then fails with error 3712.
-    DbRecordStream(QSqlDatabase db, QString secret, DbCanceller *canceller = nullptr);
+    DbRecordStream(QSqlDatabase db, const SqlDialect &dialect, QString secret,
+                   DbCanceller *canceller = nullptr);
     ~DbRecordStream();
 
     bool open(const QString &sql);
@@ -73,8 +77,10 @@ private:
     void readCells(DbRowBlock &block);
 
     QSqlDatabase m_db;
+    std::unique_ptr<SqlDialect> m_dialect;
     QString m_secret;
     DbCanceller *m_canceller;
+    std::unique_ptr<ReadOnlyFrame> m_frame;
     QSqlQuery m_query;
     QList<DbField> m_fields;
     DbError m_error;

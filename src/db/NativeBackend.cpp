@@ -1,5 +1,6 @@
 #include "NativeBackend.h"
 
+#include "ConnectionString.h"
 #include "DbCanceller.h"
 #include "DbKind.h"
 #include "SqlDialect.h"
@@ -12,6 +13,7 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -221,6 +223,16 @@ bool NativeBackend::open(const QString &name, QSqlDatabase &db, DbError &error) 
         // Several connections of one program may read while another waits.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     }
+    if (m_target.driver == QLatin1String("QMYSQL") || m_target.driver == QLatin1String("QMARIADB")) {
+        // The driver lets one text hold several statements; a report's text
+        // is one statement, and a second one must not run.
+        MYSQL *mysql = db.driver() ? handleOf<MYSQL *>(db.driver()->handle(), "MYSQL*") : nullptr;
+        if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0) {
+            error = DbError::failed(QStringLiteral("接続に一つの文だけを実行するよう設定できませんでした。"));
+            db.close();
+            return false;
+        }
+    }
     if (m_backslash) {
         bool on = false;
         if (!readBackslashEscapes(db, on, error)) {
@@ -397,9 +409,9 @@ DbError toDbError(const QSqlError &e, const QString &secret)
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.driverText().trimmed();
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("****"));
-    out.description = text;
+    // Whole values only: a password such as "x" must not garble the
+    // server's words ("syntax error") or point at itself in them.
+    out.description = maskPasswordsInMessage(text, secret);
     return out;
 }
 

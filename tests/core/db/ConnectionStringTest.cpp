@@ -41,6 +41,29 @@ TEST(ConnectionString, MasksEveryPassword)
     EXPECT_TRUE(masked.contains(QStringLiteral("Driver={X}")));
 }
 
+TEST(ConnectionString, MessagesMaskWholePasswordValuesOnly)
+{
+    const struct {
+        const char *password;
+        const char *message;
+        const char *shown;
+    } cases[] = {
+        {"x", "syntax error at or near \"SELEC\"", "syntax error at or near \"SELEC\""},
+        {"error", "syntax error at end of input", "syntax error at end of input"},
+        {"x", "column \"x\" does not exist", "column \"x\" does not exist"},
+        {"geheim", "bad string: Driver={X};Server=h;Pwd=geheim;Uid=u",
+         "bad string: Driver={X};Server=h;Pwd=****;Uid=u"},
+        {"x", "connection to server failed: host=h password=x port=5",
+         "connection to server failed: host=h password=**** port=5"},
+        {"x", "invalid value 'x' for option=x", "invalid value 'x' for option=****"},
+        {"", "no password given", "no password given"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(maskPasswordsInMessage(QString::fromUtf8(c.message), QString::fromUtf8(c.password)),
+                  QString::fromUtf8(c.shown))
+            << c.password << ": " << c.message;
+}
+
 TEST(ConnectionString, BuildsEveryKindFromTheWizardFields)
 {
     ConnectionFields f;

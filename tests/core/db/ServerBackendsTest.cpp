@@ -236,6 +236,51 @@ TEST(Servers, AFailedLogInNeverShowsThePassword)
     EXPECT_FALSE(c.lastError().description.contains(secret)) << c.lastError().description.toStdString();
 }
 
+// A short or common password must not garble a server's error text
+// ("synta**** error") nor point at itself in it: messages mask whole
+// password values only.
+TEST(Servers, AShortOrCommonPasswordLeavesServerErrorsIntact)
+{
+    const test::ServerInfo pg = test::postgresServer();
+    if (!pg.available())
+        GTEST_SKIP() << "no PostgreSQL test server (run through ./test.sh)";
+    {
+        DbConnection admin(pgString(pg, false));
+        ASSERT_TRUE(admin.open()) << admin.lastError().description.toStdString();
+        QSqlQuery q(admin.database());
+        for (const char *role : {"x", "error"}) {
+            q.exec(QStringLiteral("DROP ROLE IF EXISTS \"ro_%1\"").arg(QLatin1String(role)));
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("CREATE ROLE \"ro_%1\" LOGIN PASSWORD '%1'").arg(QLatin1String(role))))
+                << q.lastError().text().toStdString();
+        }
+    }
+    for (const char *password : {"x", "error"}) {
+        const QString pw = QLatin1String(password);
+        for (const bool odbc : {false, true}) {
+            SCOPED_TRACE(std::string(password) + (odbc ? " ODBC" : " native"));
+            const QString text =
+                odbc ? QStringLiteral(
+                           "Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=postgres;Uid=ro_%3;"
+                           "Pwd=%3;")
+                           .arg(pg.host)
+                           .arg(pg.port)
+                           .arg(pw)
+                     : QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=postgres;User "
+                                      "ID=ro_%3;Password=%3")
+                           .arg(pg.host)
+                           .arg(pg.port)
+                           .arg(pw);
+            DbConnection c(text);
+            ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+            EXPECT_FALSE(c.openStream(QStringLiteral("SELEC 1 FROM nothing_here")));
+            const QString message = c.lastError().description;
+            EXPECT_TRUE(message.contains(QStringLiteral("syntax error"))) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("****"))) << message.toStdString();
+        }
+    }
+}
+
 // An ODBC string need not name its database (a data source name or the
 // server's default does): the status bar asks the open connection for it.
 TEST(Servers, OdbcConnectionShowsTheDatabaseOfTheConnection)

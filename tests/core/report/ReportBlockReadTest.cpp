@@ -3,8 +3,10 @@
 // and the same grid after formatting, sorting and totals.
 #include "ReportTestSupport.h"
 
+#include "db/DbKind.h"
 #include "db/DbRecordSet.h"
 #include "db/DbRowBlock.h"
+#include "db/SqlDialect.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -116,7 +118,7 @@ TEST_F(BlockRead, BlocksHoldTheDriversValuesAcrossBlockBorders)
     ASSERT_TRUE(db.open());
     const QString sql = QStringLiteral("SELECT * FROM t ORDER BY id");
     {
-        DbRecordStream rows(db, QString());
+        DbRecordStream rows(db, SqlDialect::forKind(DbKindCode::Sqlite), QString());
         ASSERT_TRUE(rows.open(sql));
         QList<DbRow> expected;
         while (rows.next())
@@ -125,7 +127,7 @@ TEST_F(BlockRead, BlocksHoldTheDriversValuesAcrossBlockBorders)
         rows.close();
         ASSERT_EQ(expected.size(), 1300);
 
-        DbRecordStream blocks(db, QString());
+        DbRecordStream blocks(db, SqlDialect::forKind(DbKindCode::Sqlite), QString());
         ASSERT_TRUE(blocks.open(sql));
         ASSERT_TRUE(blocks.canReadBlocks());
         int at = 0, count = 0;
@@ -171,7 +173,7 @@ TEST_F(BlockRead, ReportRunGivesTheGridOfTheDriversRows)
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blockread-run"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
-        DbRecordStream rows(db, QString());
+        DbRecordStream rows(db, SqlDialect::forKind(DbKindCode::Sqlite), QString());
         ASSERT_TRUE(rows.open(run.sql()));
         while (rows.next())
             fetched << rows.values();
