@@ -143,14 +143,14 @@ bool resolveConnection(const ConnectionSource &source, QString &connectionString
 QString connectionOptionsHelp()
 {
     return QStringLiteral(
-        "connection options (run, tables, columns):\n"
+        "connection options (run, make-report, tables, columns):\n"
         "  --db-env VAR        the connection string from the environment variable VAR\n"
         "  --db-file FILE      the connection string from the first line of FILE (\"-\": standard input)\n"
         "  --connection NAME   a connection saved in the connection wizard (password from the keyring)\n"
         "  --demo              the demo database\n"
         "  --db STRING         the connection string itself; avoid it for strings with passwords:\n"
         "                      every local user can read a program's arguments (ps, /proc) while it runs\n"
-        "  without any of them, run uses the default connection of the settings\n");
+        "  without any of them, run and make-report use the default connection of the settings\n");
 }
 
 } // namespace orvalis::cli

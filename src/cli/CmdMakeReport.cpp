@@ -1,8 +1,8 @@
 #include "CliCommand.h"
+#include "CliConnection.h"
 
 #include "db/DbConnection.h"
 #include "db/DbSchema.h"
-#include "db/DemoDatabase.h"
 #include "definition/DefFolder.h"
 #include "design/ExternalView.h"
 #include "design/NewReport.h"
@@ -15,12 +15,14 @@ namespace orvalis::cli
 {
 namespace
 {
-const QString kUsage = QStringLiteral("make-report (CONNECTION-STRING | --demo) SOURCE --title TITLE "
-                                      "[--fields NAME,NAME,...] [--folder DIR] [--force]");
+const QString kUsage =
+    QStringLiteral("make-report [CONNECTION-STRING|--db-env VAR|--db-file FILE|--connection NAME|"
+                   "--demo] SOURCE --title TITLE [--fields NAME,NAME,...] [--folder DIR] "
+                   "[--force]");
 
 struct MakeArgs {
-    QString connection;
-    bool demo = false;
+    ConnectionSource connection;
+    bool help = false;
     QString source;
     QString title;
     bool hasTitle = false;
@@ -34,9 +36,18 @@ bool parse(const QStringList &args, MakeArgs &a, QString &error)
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
+        qsizetype at = i;
+        const bool connectionOption = takeConnectionOption(args, at, a.connection, error);
+        i = int(at);
+        if (connectionOption) {
+            if (!error.isEmpty())
+                return false;
+            continue;
+        }
         auto value = [&](QString &target) { return takeOptionValue(args, i, target, error); };
-        if (arg == QLatin1String("--demo")) {
-            a.demo = true;
+        if (arg == QLatin1String("--help")) {
+            a.help = true;
+            return true;
         } else if (arg == QLatin1String("--force")) {
             a.force = true;
         } else if (arg == QLatin1String("--title")) {
@@ -59,12 +70,15 @@ bool parse(const QStringList &args, MakeArgs &a, QString &error)
             positional.append(arg);
         }
     }
-    if (positional.size() != (a.demo ? 1 : 2)) {
-        error = QStringLiteral("give a connection string (or --demo) and one source");
+    // The older form: the connection string itself before the source.
+    if (a.connection.kind == ConnectionSource::None && positional.size() == 2) {
+        a.connection.kind = ConnectionSource::Db;
+        a.connection.value = positional.takeFirst();
+    }
+    if (positional.size() != 1) {
+        error = QStringLiteral("give one source (and at most one connection)");
         return false;
     }
-    if (!a.demo)
-        a.connection = positional.takeFirst();
     a.source = positional.constFirst();
     if (!a.hasTitle) {
         error = QStringLiteral("--title is required");
@@ -105,18 +119,19 @@ int makeReport(const QStringList &args, CliIo &io)
         io.err << prefix << error << "\nusage: orvalis-cli " << kUsage << '\n';
         return ExitBadArguments;
     }
+    if (a.help) {
+        io.out << "usage: orvalis-cli " << kUsage << "\n\n" << connectionOptionsHelp();
+        return ExitOk;
+    }
     const QString titleRefusal = CheckTitle(a.title);
     if (!titleRefusal.isEmpty()) {
         io.err << prefix << titleRefusal << '\n';
         return ExitBadArguments;
     }
-    QString connectionString = a.connection;
-    if (a.demo) {
-        if (!ensureDemoDatabase(&error)) {
-            io.err << prefix << error << '\n';
-            return ExitDbError;
-        }
-        connectionString = DemoConnectionString();
+    QString connectionString;
+    if (!resolveConnection(a.connection, connectionString, error)) {
+        io.err << prefix << "データベースの接続に失敗しました。 " << error << '\n';
+        return ExitDbError;
     }
     DbConnection connection(connectionString);
     if (!connection.open()) {

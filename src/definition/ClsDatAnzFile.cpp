@@ -182,6 +182,60 @@ bool conditionKeysCollide(int panelCount, int hiddenCount)
 {
     return hiddenCount >= 1 && panelCount + 1 >= 201;
 }
+
+// Texts that become part of a statement hold no control character but the
+// line breaks and tabs of a hand-written FROM part: a NUL cuts the
+// statement where drivers hand it on (the WHERE clause after it was lost),
+// and the others have no place in names or values either.
+bool statementTextsClean(const ClsDatAnz &def, QString *error)
+{
+    const auto clean = [error](const QString &section, const QString &name, const QString &text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F) {
+                if (error)
+                    *error = QStringLiteral("%1: a control character (U+%2) at character %3")
+                                 .arg(defKey(section, name))
+                                 .arg(int(c), 4, 16, QLatin1Char('0'))
+                                 .arg(i + 1);
+                return false;
+            }
+        }
+        return true;
+    };
+    const QString qry = QStringLiteral("QRY");
+    if (!clean(qry, QStringLiteral("SQLCMD"), def.SqlCmd) ||
+        !clean(qry, QStringLiteral("TABLE"), def.TableName))
+        return false;
+    const QString src = QStringLiteral("SRCNAME"), tbl = QStringLiteral("TBLNAME");
+    for (int i = 1; i <= def.ColCount(); ++i) {
+        const QString s = QStringLiteral("COL") + numbered(i);
+        const auto col = def.ColInfo(i);
+        if (!clean(s, src, col->SrcName) || !clean(s, tbl, col->TblName))
+            return false;
+    }
+    const auto sels = [&](const QString &prefix, int count, auto info) {
+        for (int i = 1; i <= count; ++i) {
+            const QString s = prefix + numbered(i);
+            const auto sel = info(i);
+            if (!clean(s, src, sel->SrcName) || !clean(s, tbl, sel->TblName) ||
+                !clean(s, QStringLiteral("DFTVALUE1"), sel->DftValue1) ||
+                !clean(s, QStringLiteral("DFTVALUE2"), sel->DftValue2))
+                return false;
+        }
+        return true;
+    };
+    if (!sels(QStringLiteral("SEL"), def.SelCount(), [&](int i) { return def.SelInfo(i); }) ||
+        !sels(QStringLiteral("SEL2"), def.SelCount2(), [&](int i) { return def.SelInfo2(i); }))
+        return false;
+    for (int i = 1; i <= def.SrtCount(); ++i) {
+        const QString s = QStringLiteral("SRT") + numbered(i);
+        const auto srt = def.SrtInfo(i);
+        if (!clean(s, src, srt->SrcName) || !clean(s, tbl, srt->TblName))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool ClsDatAnz::Load(DefTable &table, bool skipFile, QString *error)
@@ -300,7 +354,7 @@ bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
         m_srts.add(0, srt);
         return true;
     });
-    if (!ok)
+    if (!ok || !statementTextsClean(*this, error))
         return false;
 
     qint64 rankingBudget = table.rowCount() + kRankingCountSlack;
