@@ -226,7 +226,10 @@ bool NativeBackend::open(const QString &name, QSqlDatabase &db, DbError &error) 
     if (m_target.driver == QLatin1String("QMYSQL") || m_target.driver == QLatin1String("QMARIADB")) {
         // The driver lets one text hold several statements; a report's text
         // is one statement, and a second one must not run.
-        MYSQL *mysql = db.driver() ? handleOf<MYSQL *>(db.driver()->handle(), "MYSQL*") : nullptr;
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        MYSQL *mysql = handleOf<MYSQL *>(handle, "MYSQL*");
+        if (!mysql)
+            mysql = handleOf<MYSQL *>(handle, "st_mysql*");
         if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0) {
             error = DbError::failed(QStringLiteral("接続に一つの文だけを実行するよう設定できませんでした。"));
             db.close();
