@@ -243,12 +243,13 @@ TEST(ReadOnlyStatement, HostileStatementsChangeNothing)
         // still reads after the refusals.
         const std::unique_ptr<DbRecordStream> benign =
             reader.openStream(QStringLiteral("SELECT n FROM ro_victim WHERE t <> 'x;y' /* ; */ ORDER BY n;"));
-        ASSERT_TRUE(benign) << reader.lastError().description.toStdString();
+        EXPECT_TRUE(benign) << reader.lastError().description.toStdString();
         int rows = 0;
-        while (benign->next())
+        while (benign && benign->next())
             ++rows;
         EXPECT_EQ(rows, 3);
-        benign->close();
+        if (benign)
+            benign->close();
         // The frame ends with each statement: the connection is not left
         // in a read-only transaction or mode.
         QSqlQuery after(reader.database());
