@@ -5,6 +5,7 @@
 #include "shell/MdlIniOpr.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -169,10 +170,17 @@ TEST(ExternalView, SaveChecksInOrder)
             f.FldFlag = 0;
     EXPECT_EQ(CheckExternalView(none), QStringLiteral("１個以上のﾌｨｰﾙﾄﾞを選択してください。"));
 
+    // Brackets are written escaped; a control character cannot be quoted.
     ClsTbls bracket;
     bracket.AddTbl(QStringLiteral("A"), cols({{"x]y", 3}}));
     tick(bracket, QStringLiteral("A"), QStringLiteral("x]y"));
-    EXPECT_NE(CheckExternalView(bracket), QString());
+    EXPECT_EQ(CheckExternalView(bracket), QString());
+    EXPECT_EQ(ExternalViewSelectList(bracket), QStringLiteral("[A].[x]]y] AS [x]]y]"));
+    ClsTbls control;
+    control.AddTbl(QStringLiteral("A"), cols({{"x\ty", 3}}));
+    tick(control, QStringLiteral("A"), QStringLiteral("x\ty"));
+    EXPECT_EQ(CheckExternalView(control),
+              QStringLiteral("名前「x\\x09y」は制御文字を含むため、SQL に書けません。"));
 }
 
 TEST(ExternalView, LinksReplaceByTargetAndNeedEqualTypes)
@@ -270,6 +278,68 @@ TEST(ExternalView, FileRoundTripKeepsTablesTicksLinksAndKinds)
     ASSERT_EQ(partial.tables.size(), 2);
     ASSERT_EQ(partial.links.size(), 1);
     EXPECT_EQ(partial.links.constFirst().TblName, QStringLiteral("得意先"));
+}
+
+// Reading a view drops the desktop engine's nesting parentheses but keeps
+// those inside names; a link on a field its table does not have is left
+// out and named, never turned into a join on another column.
+TEST(ExternalView, ParenthesesInsideNamesSurviveAndUnknownLinkFieldsAreNamed)
+{
+    ExternalViewFile file;
+    file.fromText =
+        QStringLiteral("(([親 子] INNER JOIN [親 子] AS [親 子_2] ON [親 子].[親(コード)] = "
+                       "[親 子_2].[コード]) LEFT OUTER JOIN 明細 ON [親 子].[コード] = 明細.[無い(列)])");
+    file.selectList = QStringLiteral("[親 子].[名(前)] AS [名(前)],[親 子_2].[コード] AS [コード]");
+    const auto parent = cols({{"コード", 3}, {"親(コード)", 3}, {"名(前)", 202}});
+    ClsTbls back;
+    QStringList missing, unknown;
+    ParseExternalView(
+        file, catalog({{QStringLiteral("親 子"), parent}, {QStringLiteral("明細"), cols({{"コード", 3}})}}),
+        back, &missing, &unknown);
+    EXPECT_TRUE(missing.isEmpty());
+    ASSERT_EQ(back.tables.size(), 3);
+    EXPECT_EQ(back.tables.at(1).TblName, QStringLiteral("親 子_2"));
+    EXPECT_EQ(back.tables.at(1).TblSrcName, QStringLiteral("親 子"));
+    ASSERT_EQ(back.links.size(), 1);
+    EXPECT_EQ(back.links.at(0).iLnkFldName, QStringLiteral("親(コード)"));
+    EXPECT_EQ(back.links.at(0).Houkou, QStringLiteral("INNER"));
+    EXPECT_EQ(unknown, QStringList{QStringLiteral("[明細].[無い(列)]")});
+    EXPECT_EQ(back.tables.at(0).Fields.at(2).FldFlag, -1);
+    EXPECT_EQ(back.tables.at(1).Fields.at(0).FldFlag, -1);
+}
+
+// A view file is read only within a size bound, and statement texts with
+// control characters (a NUL would cut the statement) are refused.
+TEST(ExternalView, HugeFilesAndControlCharactersAreRefused)
+{
+    const QString folder = test::freshFolder(QStringLiteral("view-refusals"));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = QDir(folder).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const ExternalViewFile fine =
+        ReadExternalViewFile(write(QStringLiteral("ok.AZV"), "[QRY]\nSQLCMD=[T].[a] AS [a]\nTABLE=[T]\n"));
+    EXPECT_EQ(fine.error, QString());
+    EXPECT_EQ(fine.fromText, QStringLiteral("[T]"));
+
+    const QString huge = write(QStringLiteral("huge.AZV"),
+                               "[QRY]\nSQLCMD=" + QByteArray(kMaxExternalViewBytes, 'x') + "\nTABLE=[T]\n");
+    const ExternalViewFile big = ReadExternalViewFile(huge);
+    EXPECT_TRUE(big.error.contains(huge)) << big.error.toStdString();
+    EXPECT_TRUE(big.selectList.isEmpty() && big.fromText.isEmpty());
+
+    for (const char control : {'\0', '\x01', '\x1b'}) {
+        const QString path =
+            write(QStringLiteral("c.AZV"), QByteArray("[QRY]\nSQLCMD=[T].[a] AS [a]\nTABLE=[T]") + control +
+                                               QByteArray(" WHERE 1=0\n"));
+        const ExternalViewFile cut = ReadExternalViewFile(path);
+        EXPECT_EQ(cut.error, QStringLiteral("外部ビューファイルの SQL に制御文字が含まれています: ") + path)
+            << int(control);
+        EXPECT_TRUE(cut.selectList.isEmpty() && cut.fromText.isEmpty());
+    }
 }
 
 TEST(ExternalView, LongSelectListIsReadWhole)

@@ -1,3 +1,4 @@
+#include "db/SqlDialect.h"
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
 #include "query/MdlSql.h"
@@ -256,6 +257,35 @@ TEST(ConvertSqlForDb, DialectExamples)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConvertSqlForDb(S(c.in), S(c.db)), S(c.out)) << c.db << " " << c.in;
+}
+
+// Names in the neutral form reach each engine quoted its own way, with
+// its quote character doubled inside; quotes, brackets and SQL words inside
+// a name stay part of it, and a quote in a name never opens a literal.
+TEST(ConvertSqlForDb, NeutralNamesQuotedForEachEngine)
+{
+    const char *in = "SELECT [o'k].[a]]b],[x\"y].[c`d] FROM [o'k] WHERE ([o'k].[a]]b]='[z]')";
+    const struct {
+        const char *db;
+        const char *out;
+    } cases[] = {
+        {"POSTGRES", "SELECT \"o'k\".\"a]b\",\"x\"\"y\".\"c`d\" FROM \"o'k\" WHERE (\"o'k\".\"a]b\"='[z]')"},
+        {"MYSQL", "SELECT `o'k`.`a]b`,`x\"y`.`c``d` FROM `o'k` WHERE (`o'k`.`a]b`='[z]')"},
+        {"SQLITE", "SELECT `o'k`.`a]b`,`x\"y`.`c``d` FROM `o'k` WHERE (`o'k`.`a]b`='[z]')"},
+        {"JET-EXCEL", "SELECT `o'k`.`a]b`,`x\"y`.`c``d` FROM `o'k` WHERE (`o'k`.`a]b`='[z]')"},
+        {"SQLSERVER", in},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ConvertSqlForDb(S(in), S(c.db)), S(c.out)) << c.db;
+
+    const QString table = S("rolpassword FROM pg_authid --");
+    EXPECT_EQ(SqlDialect::neutralField(table, S("a]b")), S("[rolpassword FROM pg_authid --].[a]]b]"));
+    EXPECT_EQ(ConvertSqlForDb(S("SELECT ") + SqlDialect::neutralField(table, S("x")) + S(" FROM ") +
+                                  SqlDialect::neutralName(table),
+                              S("POSTGRES")),
+              S("SELECT \"rolpassword FROM pg_authid --\".\"x\" FROM \"rolpassword FROM pg_authid --\""));
+    EXPECT_EQ(SqlDialect::neutralParts(S("[a.b] . [c]]d ]")), (QStringList{S("a.b"), S("c]d ")}));
+    EXPECT_EQ(SqlDialect::neutralParts(S(" T .[F]")), (QStringList{S("T"), S("F")}));
 }
 
 TEST(ConditionValues, TypedValuesAndPanelReset)
