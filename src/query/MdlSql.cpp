@@ -421,20 +421,26 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
                     const QString &value1, const QString &value2, const SqlDialect &dialect)
 {
     QString field = fieldRef;
-    // The table ends at the first ".[" unless a known table holds one itself.
-    qsizetype split = fieldRef.indexOf(QStringLiteral(".["));
-    for (const QString &table : dialect.tableNames())
-        if (table.size() > split && fieldRef.startsWith(table + QStringLiteral(".[")))
-            split = table.size();
-    // A bracketed table is the neutral form, which the rewrite reads whole.
-    if (dialect.names() == SqlDialect::Names::Backticks && split > 0 && fieldRef.endsWith(QLatin1Char(']')) &&
-        !fieldRef.startsWith(QLatin1Char('['))) {
+    // The table of the neutral form ends at its closing bracket; a bare one
+    // at the first ".[" unless a known table holds one itself.
+    QString table;
+    qsizetype split = -1;
+    if (fieldRef.startsWith(QLatin1Char('['))) {
+        const qsizetype end = SqlDialect::readNeutralName(fieldRef, 0, &table);
+        if (end > 0 && QStringView(fieldRef).mid(end).startsWith(u".["))
+            split = end;
+    } else {
+        split = fieldRef.indexOf(QStringLiteral(".["));
+        for (const QString &known : dialect.tableNames())
+            if (known.size() > split && fieldRef.startsWith(known + QStringLiteral(".[")))
+                split = known.size();
+        table = fieldRef.left(split);
+    }
+    if (dialect.names() == SqlDialect::Names::Backticks && split > 0 && fieldRef.endsWith(QLatin1Char(']'))) {
         // Quoted here, where the table and the field are still known apart.
-        QString table = fieldRef.left(split);
-        if (table.size() >= 2 && table.front() == QLatin1Char('[') && table.back() == QLatin1Char(']'))
-            table = table.mid(1, table.size() - 2);
-        field = BacktickName(table) + QLatin1Char('.') +
-                BacktickName(fieldRef.mid(split + 2, fieldRef.size() - split - 3));
+        QString name;
+        if (SqlDialect::readNeutralName(fieldRef, split + 1, &name) == fieldRef.size())
+            field = BacktickName(table) + QLatin1Char('.') + BacktickName(name);
     }
 
     // Each value becomes a complete SQL operand (quotes included) or empty.

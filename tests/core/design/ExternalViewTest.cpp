@@ -71,12 +71,13 @@ TEST(ExternalView, SelectListAndJoinTextPerKind)
 {
     ClsTbls v = ordersAndCustomers();
     EXPECT_EQ(ExternalViewSelectList(v),
-              QStringLiteral("ORDERS.[NO] AS [NO],ORDERS.[CUST] AS [ORDERS_CUST],CUSTOMER.[CUST] AS "
-                             "[CUSTOMER_CUST],CUSTOMER.[NAME] AS [NAME]"));
+              QStringLiteral("[ORDERS].[NO] AS [NO],[ORDERS].[CUST] AS [ORDERS_CUST],[CUSTOMER].[CUST] AS "
+                             "[CUSTOMER_CUST],[CUSTOMER].[NAME] AS [NAME]"));
     EXPECT_EQ(joinText(v, "SQLSERVER"),
-              QStringLiteral("ORDERS LEFT OUTER JOIN CUSTOMER ON ORDERS.[CUST] = CUSTOMER.[CUST] "));
-    EXPECT_EQ(joinText(v, "JET"),
-              QStringLiteral("((ORDERS) LEFT OUTER JOIN CUSTOMER ON ORDERS.[CUST] = CUSTOMER.[CUST])"));
+              QStringLiteral("[ORDERS] LEFT OUTER JOIN [CUSTOMER] ON [ORDERS].[CUST] = [CUSTOMER].[CUST] "));
+    EXPECT_EQ(
+        joinText(v, "JET"),
+        QStringLiteral("(([ORDERS]) LEFT OUTER JOIN [CUSTOMER] ON [ORDERS].[CUST] = [CUSTOMER].[CUST])"));
 }
 
 TEST(ExternalView, JoinTextShapes)
@@ -84,8 +85,8 @@ TEST(ExternalView, JoinTextShapes)
     ClsTbls one;
     one.AddTbl(QStringLiteral("A"), cols({{"x", 3}}));
     tick(one, QStringLiteral("A"), QStringLiteral("x"));
-    EXPECT_EQ(joinText(one, "SQLITE"), QStringLiteral("A "));
-    EXPECT_EQ(joinText(one, "JET"), QStringLiteral("(A)"));
+    EXPECT_EQ(joinText(one, "SQLITE"), QStringLiteral("[A] "));
+    EXPECT_EQ(joinText(one, "JET"), QStringLiteral("([A])"));
 
     // Two LEFT links from the base, then a second condition between A and B.
     ClsTbls v;
@@ -97,11 +98,11 @@ TEST(ExternalView, JoinTextShapes)
     link(v, QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("c"), "INNER");
     link(v, QStringLiteral("A"), QStringLiteral("d"), QStringLiteral("B"), QStringLiteral("d"));
     EXPECT_EQ(joinText(v, "JET"),
-              QStringLiteral("(((A) LEFT OUTER JOIN B ON A.[b] = B.[b]  AND A.[d] = B.[d]) "
-                             "INNER JOIN C ON A.[c] = C.[c])"));
+              QStringLiteral("((([A]) LEFT OUTER JOIN [B] ON [A].[b] = [B].[b]  AND [A].[d] = [B].[d]) "
+                             "INNER JOIN [C] ON [A].[c] = [C].[c])"));
     EXPECT_EQ(joinText(v, "POSTGRES"),
-              QStringLiteral("A LEFT OUTER JOIN B ON A.[b] = B.[b]  AND A.[d] = B.[d] "
-                             "INNER JOIN C ON A.[c] = C.[c] "));
+              QStringLiteral("[A] LEFT OUTER JOIN [B] ON [A].[b] = [B].[b]  AND [A].[d] = [B].[d] "
+                             "INNER JOIN [C] ON [A].[c] = [C].[c] "));
 }
 
 TEST(ExternalView, ClausesFollowTheWalkFromTheBaseTable)
@@ -114,8 +115,9 @@ TEST(ExternalView, ClausesFollowTheWalkFromTheBaseTable)
     tick(v, QStringLiteral("C"), QStringLiteral("m"));
     link(v, QStringLiteral("B"), QStringLiteral("m"), QStringLiteral("C"), QStringLiteral("m"));
     link(v, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("B"), QStringLiteral("k"), "INNER");
-    EXPECT_EQ(joinText(v, "SQLITE"), QStringLiteral("A INNER JOIN B ON A.[k] = B.[k] LEFT OUTER JOIN C ON "
-                                                    "B.[m] = C.[m] "));
+    EXPECT_EQ(joinText(v, "SQLITE"),
+              QStringLiteral("[A] INNER JOIN [B] ON [A].[k] = [B].[k] LEFT OUTER JOIN [C] ON "
+                             "[B].[m] = [C].[m] "));
     EXPECT_EQ(v.FromTbl, QStringLiteral("A"));
 }
 
@@ -129,9 +131,10 @@ TEST(ExternalView, TableAddedTwiceIsAliased)
     v.RmvTbl(QStringLiteral("社員_3"));
     tick(v, QStringLiteral("社員_2"), QStringLiteral("番号"));
     link(v, QStringLiteral("社員"), QStringLiteral("上司"), QStringLiteral("社員_2"), QStringLiteral("番号"));
-    EXPECT_EQ(joinText(v, "SQLITE"),
-              QStringLiteral("社員 LEFT OUTER JOIN 社員 AS 社員_2 ON 社員.[上司] = 社員_2.[番号] "));
-    EXPECT_EQ(ExternalViewSelectList(v), QStringLiteral("社員_2.[番号] AS [番号]"));
+    EXPECT_EQ(
+        joinText(v, "SQLITE"),
+        QStringLiteral("[社員] LEFT OUTER JOIN [社員] AS [社員_2] ON [社員].[上司] = [社員_2].[番号] "));
+    EXPECT_EQ(ExternalViewSelectList(v), QStringLiteral("[社員_2].[番号] AS [番号]"));
 }
 
 TEST(ExternalView, SaveChecksInOrder)

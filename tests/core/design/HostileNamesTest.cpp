@@ -53,9 +53,11 @@ QString parentColumn(const QString &n)
 {
     return QStringLiteral("親(") + n + QLatin1Char(')');
 }
-QString valueColumn(const QString &n)
+// Short: the view's aliases (table_2_field) must stay within PostgreSQL's
+// 63 bytes.
+QString valueColumn(const QString &)
 {
-    return QStringLiteral("値 ") + n;
+    return QStringLiteral("値");
 }
 
 enum class Engine { Sqlite, Postgres, MariaDb };
