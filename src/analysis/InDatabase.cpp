@@ -2,7 +2,9 @@
 #include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
+#include "db/DbPagingSql.h"
 #include "db/DbRecordSet.h"
+#include "db/SqlDialect.h"
 #include "definition/ClsCross.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/ClsRanking.h"
@@ -29,7 +31,7 @@ QString keyText(const Key &k)
 
 QString fieldRef(const Key &k)
 {
-    return k.tbl + QStringLiteral(".[") + k.nam + QLatin1Char(']');
+    return SqlDialect::neutralField(k.tbl, k.nam);
 }
 
 // "NUMBER" is the type of formula results, not of a database field.
@@ -68,15 +70,17 @@ QString refusal(const ClsDatAnz &def, const QList<Key> &groups, const QList<Key>
     }
     // The statement's select list must be the columns themselves, so that
     // each group value is the value a run reads.
-    QStringList items;
+    // Older files write the table bare (T.[F]), newer ones bracketed.
+    QList<QStringList> items;
     for (int i = 1; i <= def.ColCount(); ++i) {
         const auto col = def.ColInfo(i);
         if (!col->TblName.isEmpty())
-            items << fieldRef({col->TblName, col->SrcName});
+            items << QStringList{col->TblName.toUpper(), col->SrcName.toUpper()};
     }
-    if (items.join(QLatin1Char(','))
-            .remove(QLatin1Char(' '))
-            .compare(QString(def.SqlCmd).remove(QLatin1Char(' ')), Qt::CaseInsensitive) != 0)
+    QList<QStringList> listed;
+    for (const QString &item : splitTopLevel(def.SqlCmd, QLatin1Char(',')))
+        listed << SqlDialect::neutralParts(item.toUpper());
+    if (items != listed)
         return QObject::tr("レポートの項目リストが列と一致しないため、データベースで集計できません。");
     return {};
 }

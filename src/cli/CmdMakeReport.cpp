@@ -153,6 +153,10 @@ int makeReport(const QStringList &args, CliIo &io)
             return ExitBadArguments;
         }
         const ExternalViewFile view = ReadExternalViewFile(file.absoluteFilePath());
+        if (!view.error.isEmpty()) {
+            io.err << prefix << view.error << '\n';
+            return ExitBadArguments;
+        }
         if (view.selectList.isEmpty() || view.fromText.isEmpty()) {
             io.err << prefix << "外部ビューファイルに定義がありません: " << file.absoluteFilePath() << '\n';
             return ExitBadArguments;
@@ -177,7 +181,7 @@ int makeReport(const QStringList &args, CliIo &io)
             return ExitDbError;
         }
         fields = FieldsFromColumns(a.source, columns);
-        fromText = a.source;
+        fromText = SourceFromText(a.source);
     }
     QString unknown;
     if (!chooseFields(fields, a.fields, unknown)) {
@@ -199,7 +203,16 @@ int makeReport(const QStringList &args, CliIo &io)
         io.err << prefix << "レイアウトは、既に存在しています。 " << path << " (--force で上書き)\n";
         return ExitBadArguments;
     }
+    if (const QString names = CheckSourceNames(a.source, fields); !names.isEmpty()) {
+        io.err << prefix << names << '\n';
+        return ExitBadArguments;
+    }
     ClsDatAnz def = BuildNewDefinition(fields, fromText, a.title, CharWidth());
+    // A report whose statement fails is not reported as made.
+    if (!ProbeNewDefinition(connection, def, &error)) {
+        io.err << prefix << error << '\n';
+        return ExitDbError;
+    }
     def.FileName = path;
     const DefSaveResult saved = def.Save(path);
     if (!saved) {

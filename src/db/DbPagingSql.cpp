@@ -14,7 +14,10 @@ template <typename F> qsizetype scanTopLevel(const QString &s, qsizetype from, F
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
         if (!quote.isNull()) {
-            if (c == quote)
+            // A doubled "]" stays inside a neutral name.
+            if (c == quote && quote == QLatin1Char(']') && i + 1 < s.size() && s.at(i + 1) == quote)
+                ++i;
+            else if (c == quote)
                 quote = QChar();
             continue;
         }

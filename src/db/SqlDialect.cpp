@@ -25,7 +25,7 @@ SqlDialect SqlDialect::forKind(const QString &kind)
         d.m_like = Like::Brackets;
     } else if (kind == DbKindCode::MySql) {
         d.m_flavor = SqlFlavor::MySql;
-        d.m_names = Names::NoBrackets;
+        d.m_names = Names::Backquoted;
         d.m_backslash = true; // the server's default sql_mode
     } else if (kind == DbKindCode::Oracle) {
         d.m_flavor = SqlFlavor::Oracle;
@@ -38,12 +38,92 @@ SqlDialect SqlDialect::forKind(const QString &kind)
         d.m_nullsFirst = false;
     } else if (kind == DbKindCode::Sqlite) {
         d.m_flavor = SqlFlavor::Sqlite;
+        // Not double quotes: SQLite reads a double-quoted name that names
+        // no column as a text literal, so a misspelt column would give its
+        // own name as every row's value instead of an error.
+        d.m_names = Names::Backquoted;
         d.m_dates = Dates::Iso;
     } else if (kind == DbKindCode::SqlServer) {
         d.m_flavor = SqlFlavor::SqlServer;
         d.m_escapeBracket = true;
     }
     return d;
+}
+
+QString SqlDialect::neutralName(const QString &name)
+{
+    return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) +
+           QLatin1Char(']');
+}
+
+QString SqlDialect::neutralField(const QString &table, const QString &field)
+{
+    return neutralName(table) + QLatin1Char('.') + neutralName(field);
+}
+
+QString SqlDialect::nameRefusal(const QString &name)
+{
+    QString shown;
+    bool refused = false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            refused = true;
+            shown += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    if (!refused)
+        return {};
+    return QStringLiteral("名前「%1」は制御文字を含むため、SQL に書けません。").arg(shown);
+}
+
+qsizetype SqlDialect::readNeutralName(const QString &text, qsizetype at, QString *name)
+{
+    QString out;
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char(']')) {
+            out += text.at(i);
+        } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char(']')) {
+            out += QLatin1Char(']');
+            ++i;
+        } else {
+            if (name)
+                *name = out;
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+QStringList SqlDialect::neutralParts(const QString &reference)
+{
+    QStringList parts;
+    QString current;
+    bool quoted = false; // the part is a bracketed name: blanks inside it stay
+    for (qsizetype i = 0; i < reference.size(); ++i) {
+        const QChar c = reference.at(i);
+        if (c == QLatin1Char('[')) {
+            QString name;
+            const qsizetype end = readNeutralName(reference, i, &name);
+            if (end > 0) {
+                current = quoted ? current + name : current.trimmed() + name;
+                quoted = true;
+                i = end - 1;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('.')) {
+            parts.append(quoted ? current : current.trimmed());
+            current.clear();
+            quoted = false;
+            continue;
+        }
+        if (!(quoted && c.isSpace()))
+            current += c;
+    }
+    parts.append(quoted ? current : current.trimmed());
+    return parts;
 }
 
 SqlDialect SqlDialect::loadedIntoSqlite(const QStringList &tables)

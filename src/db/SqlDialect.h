@@ -21,10 +21,10 @@ namespace orvalis
 class SqlDialect
 {
 public:
-    // How the neutral names (Table.[Field]) are rewritten.
+    // How the neutral names ([Table].[Field], see neutralName) are rewritten.
     enum class Names {
-        Brackets,      // kept as they are (SQL Server, ODBC, SQLite, the desktop engine)
-        NoBrackets,    // brackets removed (MySQL)
+        Brackets,      // kept as they are (SQL Server, ODBC, the desktop engine)
+        Backquoted,    // each [name] in backticks (MySQL and MariaDB, SQLite)
         Oracle,        // brackets removed, owner|table becomes owner.table
         DoubleQuotes,  // [name] becomes "name" (PostgreSQL)
         Backticks,     // every name part in backticks (sources loaded into SQLite)
@@ -32,6 +32,26 @@ public:
     };
 
     SqlDialect() = default;
+
+    // The neutral form of a table, alias or field name: in brackets, a "]"
+    // inside doubled. Every writer of statements writes names this way,
+    // whatever they hold (blanks, quotes, dots, SQL words); ConvertSqlForDb
+    // then quotes each one for the engine. Check names with nameRefusal
+    // first: a name no engine can quote must not reach a statement.
+    static QString neutralName(const QString &name);
+    // [table].[field]
+    static QString neutralField(const QString &table, const QString &field);
+    // Empty when the name can be written in a statement; else the message
+    // that names it (control characters: no engine quotes them, and a NUL
+    // would cut the statement).
+    static QString nameRefusal(const QString &name);
+    // Reads the neutral name whose "[" is at `at`: the name without its
+    // brackets (a doubled "]" read as one) into *name, and the index just
+    // past its closing "]"; -1 when it is not closed.
+    static qsizetype readNeutralName(const QString &text, qsizetype at, QString *name);
+    // The parts of a reference such as [a].[b], a.[b] or [a b], split at the
+    // dots outside brackets, each without its brackets and trimmed.
+    static QStringList neutralParts(const QString &reference);
 
     // The kind's own engine ("JET", "MYSQL", ...; empty is the neutral form).
     static SqlDialect forKind(const QString &kind);

@@ -1,6 +1,7 @@
 #include "ClsDatAnz.h"
 #include "definition/FieldVocabulary.h"
 
+#include "db/SqlDialect.h"
 #include "definition/DefFolder.h"
 #include "shell/AppHome.h"
 
@@ -76,7 +77,7 @@ QString ClsDatAnz::SQLOrderBy() const
         const ClsDatAnzSrt &srt = *m_srts.at(i);
         if (srt.SortTyp != 1 && srt.SortTyp != 2)
             continue;
-        QString part = srt.TblName + QStringLiteral(".[") + srt.SrcName + QLatin1Char(']');
+        QString part = SqlDialect::neutralField(srt.TblName, srt.SrcName);
         if (srt.SortTyp == 2)
             part += QStringLiteral(" DESC");
         parts.append(part);

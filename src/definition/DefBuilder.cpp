@@ -1,6 +1,8 @@
 #include "DefBuilder.h"
 #include "definition/FieldVocabulary.h"
 
+#include "db/SqlDialect.h"
+
 namespace orvalis
 {
 
@@ -39,7 +41,7 @@ std::shared_ptr<ClsDatAnzCol> addFieldColumn(ClsDatAnz &def, const QString &tabl
         return nullptr;
     if (!def.SqlCmd.isEmpty())
         def.SqlCmd += QLatin1Char(',');
-    def.SqlCmd += table + QStringLiteral(".[") + field + QLatin1Char(']');
+    def.SqlCmd += SqlDialect::neutralField(table, field);
     return added;
 }
 

@@ -1,5 +1,6 @@
 #include "design/ExternalView.h"
 
+#include "db/SqlDialect.h"
 #include "design/NewReport.h"
 #include "shell/MdlIniOpr.h"
 
@@ -108,8 +109,8 @@ QString ExternalViewSelectList(const ClsTbls &view)
                 continue;
             const QString alias =
                 uses.value(f.FldName) > 1 ? table + QLatin1Char('_') + f.FldName : f.FldName;
-            items.append(table + QStringLiteral(".[") + f.FldName + QStringLiteral("] AS [") + alias +
-                         QLatin1Char(']'));
+            items.append(SqlDialect::neutralField(table, f.FldName) + QStringLiteral(" AS ") +
+                         SqlDialect::neutralName(alias));
         }
     }
     return items.join(QLatin1Char(','));
@@ -137,7 +138,7 @@ QString CheckExternalView(ClsTbls &view)
             chosen = chosen || f.FldFlag != 0;
     if (!chosen)
         return QStringLiteral("１個以上のﾌｨｰﾙﾄﾞを選択してください。");
-    // A "]" would end the bracketed name early and change the statement.
+    // Every name is written quoted; only one no engine can quote is refused.
     for (const ClsTblFlds &t : view.tables) {
         QStringList names{t.TblName, t.TblSrcName};
         for (const TblField &f : t.Fields)
@@ -147,8 +148,8 @@ QString CheckExternalView(ClsTbls &view)
             if (l.TblName == t.TblName)
                 names << l.LnkFldName << l.iLnkFldName;
         for (const QString &n : std::as_const(names))
-            if (n.contains(QLatin1Char(']')) || n.contains(QLatin1Char('[')))
-                return QStringLiteral("名前に [ または ] を含むテーブルやフィールドは使えません: ") + n;
+            if (const QString refusal = SqlDialect::nameRefusal(n); !refusal.isEmpty())
+                return refusal;
     }
     QString text;
     QString error;
@@ -167,8 +168,9 @@ bool ExternalViewJoinText(const ClsTbls &view, const QString &dbKind, QString &t
         return false;
     }
     QString s = from->TblSrcName != from->TblName
-                    ? QLatin1Char('[') + from->TblSrcName + QStringLiteral("] AS ") + from->TblName
-                    : view.FromTbl;
+                    ? SqlDialect::neutralName(from->TblSrcName) + QStringLiteral(" AS ") +
+                          SqlDialect::neutralName(strip(from->TblName))
+                    : SqlDialect::neutralName(view.FromTbl);
     if (jet)
         s = QString(view.tables.size(), QLatin1Char('(')) + s;
 
@@ -211,13 +213,15 @@ bool ExternalViewJoinText(const ClsTbls &view, const QString &dbKind, QString &t
                 j += QStringLiteral("RIGHT OUTER JOIN ");
             else
                 j += QStringLiteral("LEFT OUTER JOIN ");
-            j += l->TblName == l->TblSrcName ? l->TblName
-                                             : l->TblSrcName + QStringLiteral(" AS ") + strip(l->TblName);
+            j += l->TblName == l->TblSrcName
+                     ? SqlDialect::neutralName(l->TblName)
+                     : SqlDialect::neutralName(l->TblSrcName) + QStringLiteral(" AS ") +
+                           SqlDialect::neutralName(strip(l->TblName));
             for (int i = 0; i < conds.size(); ++i) {
                 const ClsTblLink *c = conds.at(i);
-                j += (i == 0 ? QStringLiteral(" ON ") : QStringLiteral(" AND ")) + strip(c->iLnkTblName) +
-                     QStringLiteral(".[") + c->iLnkFldName + QStringLiteral("] = ") + strip(c->TblName) +
-                     QStringLiteral(".[") + c->LnkFldName + QStringLiteral("] ");
+                j += (i == 0 ? QStringLiteral(" ON ") : QStringLiteral(" AND ")) +
+                     SqlDialect::neutralField(strip(c->iLnkTblName), c->iLnkFldName) + QStringLiteral(" = ") +
+                     SqlDialect::neutralField(strip(c->TblName), c->LnkFldName) + QLatin1Char(' ');
             }
             joined.insert(l->TblName);
             progress = true;
@@ -250,41 +254,110 @@ bool ExternalViewJoinText(const ClsTbls &view, const QString &dbKind, QString &t
 
 ExternalViewFile ReadExternalViewFile(const QString &path)
 {
+    ExternalViewFile file;
+    // A view file holds two lines of text; a huge one is damaged or hostile.
+    if (QFileInfo(path).size() > kMaxExternalViewBytes) {
+        file.error = QStringLiteral("外部ビューファイルが大きすぎます（上限 %1 バイト）: ")
+                         .arg(kMaxExternalViewBytes) +
+                     path;
+        return file;
+    }
     // Read whole: a long select list must not be cut.
-    return {ReadIniValue(QStringLiteral("QRY"), QStringLiteral("SQLCMD"), QString(), path, 0),
-            ReadIniValue(QStringLiteral("QRY"), QStringLiteral("TABLE"), QString(), path, 0)};
+    file.selectList = ReadIniValue(QStringLiteral("QRY"), QStringLiteral("SQLCMD"), QString(), path, 0);
+    file.fromText = ReadIniValue(QStringLiteral("QRY"), QStringLiteral("TABLE"), QString(), path, 0);
+    // A control character (a NUL above all) could cut the statement where
+    // the engine reads it and drop what follows.
+    for (const QString &text : {file.selectList, file.fromText}) {
+        for (const QChar c : text) {
+            if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f) {
+                file.error = QStringLiteral("外部ビューファイルの SQL に制御文字が含まれています: ") + path;
+                file.selectList.clear();
+                file.fromText.clear();
+                return file;
+            }
+        }
+    }
+    return file;
 }
 
 namespace
 {
-QString unbracket(QString name)
+// The text with every character of a neutral name (brackets included)
+// marked, so that words and punctuation are looked for only outside names.
+QList<bool> nameMask(const QString &text)
 {
-    name = name.trimmed();
-    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
-        name = name.mid(1, name.size() - 2);
-    return name.trimmed();
+    QList<bool> mask(text.size(), false);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('['))
+            continue;
+        const qsizetype end = SqlDialect::readNeutralName(text, i, nullptr);
+        if (end < 0)
+            break;
+        for (qsizetype k = i; k < end; ++k)
+            mask[k] = true;
+        i = end - 1;
+    }
+    return mask;
+}
+
+// A copy in which the characters inside names cannot match a pattern.
+QString blanked(const QString &text)
+{
+    const QList<bool> mask = nameMask(text);
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (mask.at(i) && out.at(i) != QLatin1Char('[') && out.at(i) != QLatin1Char(']'))
+            out[i] = QLatin1Char('x');
+    return out;
+}
+
+// A table reference ([name], name or owner|name) as the name it stands for.
+QString tableName(const QString &ref)
+{
+    return SqlDialect::neutralParts(ref).join(QLatin1Char('.'));
 }
 
 // "T.[F]" as table and field.
 std::pair<QString, QString> fieldRef(const QString &ref)
 {
-    const qsizetype dot = ref.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {QString(), unbracket(ref)};
-    QString field = ref.mid(dot + 1);
-    field.remove(QLatin1Char('['));
-    field.remove(QLatin1Char(']'));
-    return {unbracket(ref.left(dot)), field.trimmed()};
+    const QStringList parts = SqlDialect::neutralParts(ref);
+    if (parts.size() < 2)
+        return {QString(), parts.value(0)};
+    return {parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), parts.constLast()};
+}
+
+// Splits `text` where `pattern` matches outside names; with `kinds`, the
+// first capture of each match in front of the part that follows it.
+QStringList splitOutside(const QString &text, const QRegularExpression &pattern, QStringList *kinds = nullptr)
+{
+    const QString shape = blanked(text);
+    QStringList parts;
+    qsizetype start = 0;
+    if (kinds)
+        kinds->append(QString());
+    for (auto it = pattern.globalMatch(shape); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        parts.append(text.mid(start, m.capturedStart() - start));
+        if (kinds)
+            kinds->append(m.captured(1).toUpper());
+        start = m.capturedEnd();
+    }
+    parts.append(text.mid(start));
+    return parts;
 }
 } // namespace
 
 void ParseExternalView(const ExternalViewFile &file, const ColumnLister &lister, ClsTbls &view,
-                       QStringList *missing)
+                       QStringList *missing, QStringList *unknownFields)
 {
+    // The parentheses of the desktop engine's nesting go; those inside
+    // names stay.
     QString text = file.fromText;
-    text.remove(QLatin1Char('('));
-    text.remove(QLatin1Char(')'));
-    text = text.simplified();
+    const QList<bool> mask = nameMask(text);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!mask.at(i) && (text.at(i) == QLatin1Char('(') || text.at(i) == QLatin1Char(')')))
+            text[i] = QLatin1Char(' ');
+    text = text.trimmed();
     static const QRegularExpression joinWord(
         QStringLiteral("\\s(INNER|LEFT\\s+OUTER|LEFT|RIGHT\\s+OUTER|RIGHT)\\s+JOIN\\s"),
         QRegularExpression::CaseInsensitiveOption);
@@ -294,35 +367,16 @@ void ParseExternalView(const ExternalViewFile &file, const ColumnLister &lister,
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression asWord(QStringLiteral("\\sAS\\s"),
                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression equals(QStringLiteral("(=)"));
 
-    struct Piece {
-        QString kind;
-        QString body;
-    };
-    QList<Piece> pieces;
-    qsizetype start = 0;
-    QString kind;
-    for (auto it = joinWord.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        pieces.append({kind, text.mid(start, m.capturedStart() - start)});
-        const QString word = m.captured(1).toUpper();
-        kind = word.startsWith(QLatin1String("INNER"))   ? QStringLiteral("INNER")
-               : word.startsWith(QLatin1String("RIGHT")) ? QStringLiteral("RIGHT")
-                                                         : QStringLiteral("LEFT");
-        start = m.capturedEnd();
-    }
-    pieces.append({kind, text.mid(start)});
+    QStringList kinds;
+    const QStringList pieces = splitOutside(text, joinWord, &kinds);
 
     QSet<QString> absent;
     auto addTable = [&](const QString &ref) -> QString {
-        QString src = ref.trimmed();
-        QString alias;
-        const QRegularExpressionMatch as = asWord.match(src);
-        if (as.hasMatch()) {
-            alias = unbracket(src.mid(as.capturedEnd()));
-            src = src.left(as.capturedStart());
-        }
-        src = unbracket(src);
+        const QStringList named = splitOutside(ref.trimmed(), asWord);
+        const QString src = tableName(named.constFirst());
+        const QString alias = named.size() > 1 ? tableName(named.at(1)) : QString();
         const QString name = alias.isEmpty() ? src : alias;
         QList<DbColumnListItem> columns;
         QString error;
@@ -336,25 +390,34 @@ void ParseExternalView(const ExternalViewFile &file, const ColumnLister &lister,
     };
 
     for (int i = 0; i < pieces.size(); ++i) {
-        QString body = pieces.at(i).body.trimmed();
-        QString conds;
-        const QRegularExpressionMatch on = onWord.match(body);
-        if (i > 0 && on.hasMatch()) {
-            conds = body.mid(on.capturedEnd());
-            body = body.left(on.capturedStart());
-        }
-        const QString table = addTable(body);
+        const QString kind = kinds.at(i).startsWith(QLatin1String("INNER"))   ? QStringLiteral("INNER")
+                             : kinds.at(i).startsWith(QLatin1String("RIGHT")) ? QStringLiteral("RIGHT")
+                                                                              : QStringLiteral("LEFT");
+        const QStringList on = splitOutside(pieces.at(i).trimmed(), onWord);
+        const QString table = addTable(on.constFirst());
         if (i == 0)
             view.FromTbl = table;
-        if (table.isEmpty() || conds.isEmpty())
+        if (table.isEmpty() || i == 0 || on.size() < 2)
             continue;
-        for (const QString &cond : conds.split(andWord, Qt::SkipEmptyParts)) {
-            const qsizetype eq = cond.indexOf(QLatin1Char('='));
-            if (eq < 0)
+        for (const QString &cond : splitOutside(on.mid(1).join(QStringLiteral(" ON ")), andWord)) {
+            const QStringList sides = splitOutside(cond, equals);
+            if (sides.size() != 2)
                 continue;
-            const auto [lt, lf] = fieldRef(cond.left(eq));
-            const auto [rt, rf] = fieldRef(cond.mid(eq + 1));
+            const auto [lt, lf] = fieldRef(sides.at(0));
+            const auto [rt, rf] = fieldRef(sides.at(1));
             if (absent.contains(lt) || absent.contains(rt) || !view.Tbl(lt) || !view.Tbl(rt))
+                continue;
+            // A field the table no longer has would be saved into a join on
+            // a column that does not exist.
+            bool known = true;
+            for (const auto &[t, f] : {std::pair{lt, lf}, std::pair{rt, rf}}) {
+                if (view.Tbl(t)->fieldIndex(f) >= 0)
+                    continue;
+                known = false;
+                if (unknownFields)
+                    unknownFields->append(SqlDialect::neutralField(t, f));
+            }
+            if (!known)
                 continue;
             ClsTblLink link;
             link.iLnkTblName = lt;
@@ -362,14 +425,14 @@ void ParseExternalView(const ExternalViewFile &file, const ColumnLister &lister,
             link.TblName = rt;
             link.LnkFldName = rf;
             link.TblSrcName = view.Tbl(rt)->TblSrcName;
-            link.Houkou = pieces.at(i).kind;
+            link.Houkou = kind;
             view.AddLnk(link);
         }
     }
 
     for (const QString &item : SplitSelectList(file.selectList)) {
-        const QRegularExpressionMatch as = asWord.match(item);
-        const auto [table, field] = fieldRef(as.hasMatch() ? item.left(as.capturedStart()) : item);
+        const QStringList named = splitOutside(item, asWord);
+        const auto [table, field] = fieldRef(named.constFirst());
         if (ClsTblFlds *t = view.Tbl(table)) {
             const int f = t->fieldIndex(field);
             if (f >= 0)

@@ -86,18 +86,27 @@ bool ExternalViewJoinText(const ClsTbls &view, const QString &dbKind, QString &t
 using ColumnLister =
     std::function<bool(const QString &table, QList<DbColumnListItem> &columns, QString *error)>;
 
+// Largest external view file read: a real one holds two lines of a few
+// kilobytes; a larger file is damaged or hostile and would only exhaust memory.
+inline constexpr qint64 kMaxExternalViewBytes = 1024 * 1024;
+
 // An external view file's two values, read whole.
 struct ExternalViewFile {
     QString selectList; // [QRY] SQLCMD
     QString fromText;   // [QRY] TABLE
+    QString error;      // why the file was refused (too large, control characters); texts then empty
 };
+// Refuses a file over kMaxExternalViewBytes and statement texts that hold
+// control characters (TAB aside), naming the file in `error`.
 ExternalViewFile ReadExternalViewFile(const QString &path);
 
 // Rebuilds the model from a view file's texts. Tables that cannot be
-// listed are left out with their links and named in missing; the rest is
-// kept. Aliased tables ("name AS alias") keep their alias.
+// listed are left out with their links and named in missing; a link on a
+// field its table does not have is left out and named in unknownFields
+// ([table].[field]); the rest is kept. Aliased tables ("name AS alias")
+// keep their alias. Parentheses and words count only outside [names].
 void ParseExternalView(const ExternalViewFile &file, const ColumnLister &lister, ClsTbls &view,
-                       QStringList *missing);
+                       QStringList *missing, QStringList *unknownFields = nullptr);
 
 // Checks, builds and writes [QRY] SQLCMD and TABLE; other keys of an
 // existing file stay. False with *error (the check's or the system's text).

@@ -8,10 +8,12 @@
 namespace orvalis
 {
 
-QString ListValueSql(const QString &table, const QString &field, const SqlDialect &dialect)
+QString ListValueSql(const QString &table, const QString &field, const SqlDialect &dialect,
+                     const QString &fromText)
 {
-    const QString f = table + QStringLiteral(".[") + field + QLatin1Char(']');
-    return ConvertSqlForDb(QStringLiteral("SELECT ") + f + QStringLiteral(" FROM ") + table +
+    const QString f = SqlDialect::neutralField(table, field);
+    const QString from = fromText.trimmed().isEmpty() ? SqlDialect::neutralName(table) : fromText;
+    return ConvertSqlForDb(QStringLiteral("SELECT ") + f + QStringLiteral(" FROM ") + from +
                                QStringLiteral(" GROUP BY ") + f + QStringLiteral(" ORDER BY ") + f,
                            dialect);
 }
@@ -21,11 +23,19 @@ QString ListValueSql(const QString &table, const QString &field, const QString &
     return ListValueSql(table, field, SqlDialect::forKind(dbKind));
 }
 
-ListValueRead ReadListValues(DbConnection &connection, const QString &table, const QString &field, int limit)
+ListValueRead ReadListValues(DbConnection &connection, const QString &table, const QString &field, int limit,
+                             const QString &fromText)
 {
     ListValueRead read;
+    for (const QString &name : {table, field}) {
+        read.error = SqlDialect::nameRefusal(name);
+        if (!read.error.isEmpty()) {
+            read.failed = true;
+            return read;
+        }
+    }
     std::unique_ptr<DbRecordStream> stream =
-        connection.openStream(ListValueSql(table, field, connection.dialect()));
+        connection.openStream(ListValueSql(table, field, connection.dialect(), fromText));
     if (!stream) {
         read.failed = true;
         read.error = connection.lastError().description;

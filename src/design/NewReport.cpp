@@ -3,6 +3,8 @@
 
 #include "db/DbConnection.h"
 #include "db/DbKind.h"
+#include "db/DbPagingSql.h"
+#include "db/SqlDialect.h"
 #include "definition/DefBuilder.h"
 #include "query/MdlSql.h"
 
@@ -20,9 +22,33 @@ QString SourceFieldTable(const QString &source)
 {
     const qsizetype bar = source.indexOf(QLatin1Char('|'));
     QString name = bar >= 0 ? source.mid(bar + 1) : source;
-    name.remove(QLatin1Char('('));
-    name.remove(QLatin1Char(')'));
+    // Only a pair around the whole name: parentheses inside belong to it.
+    if (name.size() >= 2 && name.front() == QLatin1Char('(') && name.back() == QLatin1Char(')'))
+        name = name.mid(1, name.size() - 2);
     return name;
+}
+
+QString SourceFromText(const QString &source)
+{
+    if (source.size() >= 2 && source.front() == QLatin1Char('(') && source.back() == QLatin1Char(')'))
+        return QLatin1Char('(') + SqlDialect::neutralName(source.mid(1, source.size() - 2)) +
+               QLatin1Char(')');
+    return SqlDialect::neutralName(source);
+}
+
+QString CheckSourceNames(const QString &source, const QList<WizardField> &fields)
+{
+    QString refusal = SqlDialect::nameRefusal(source);
+    for (const WizardField &f : fields) {
+        if (!refusal.isEmpty())
+            break;
+        if (!f.ticked)
+            continue;
+        refusal = SqlDialect::nameRefusal(f.table);
+        if (refusal.isEmpty())
+            refusal = SqlDialect::nameRefusal(f.field);
+    }
+    return refusal;
 }
 
 QString TitleFromSource(const QString &source)
@@ -58,31 +84,9 @@ QList<WizardField> FieldsFromColumns(const QString &source, const QList<DbColumn
 
 QStringList SplitSelectList(const QString &selectList)
 {
-    QStringList items;
-    QString current;
-    bool inBracket = false;
-    QChar quote;
-    for (const QChar c : selectList) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (inBracket) {
-            if (c == QLatin1Char(']'))
-                inBracket = false;
-        } else if (c == QLatin1Char('[')) {
-            inBracket = true;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char(',')) {
-            items.append(current);
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!current.isEmpty() || !items.isEmpty())
-        items.append(current);
-    return items;
+    if (selectList.isEmpty())
+        return {};
+    return splitTopLevel(selectList, QLatin1Char(','));
 }
 
 namespace
@@ -90,37 +94,51 @@ namespace
 // Table and field of the select item that gives the alias, or empty texts.
 std::pair<QString, QString> itemSource(const QStringList &items, const QString &alias)
 {
-    const QString wanted = (QStringLiteral("AS [") + alias + QLatin1Char(']')).toUpper();
     for (const QString &item : items) {
-        if (!item.toUpper().contains(wanted))
+        const qsizetype as = topLevelWordAt(item, QLatin1String("AS"));
+        if (as < 0)
             continue;
-        const qsizetype dot = item.indexOf(QLatin1Char('.'));
-        if (dot < 0)
-            return {item.trimmed(), QString()};
-        QString rest = item.mid(dot + 1);
-        if (rest.startsWith(QLatin1Char('[')))
-            rest.remove(0, 1);
-        const qsizetype close = rest.indexOf(QLatin1Char(']'));
-        return {item.left(dot).trimmed(), close >= 0 ? rest.left(close) : rest};
+        const QStringList named = SqlDialect::neutralParts(item.mid(as + 2));
+        if (named.size() != 1 || named.constFirst().compare(alias, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList parts = SqlDialect::neutralParts(item.left(as));
+        if (parts.size() < 2)
+            return {parts.constFirst(), QString()};
+        return {parts.at(parts.size() - 2), parts.constLast()};
     }
     return {};
 }
 } // namespace
+
+namespace
+{
+// The statement's result fields without its rows.
+std::unique_ptr<DbRecordStream> openFieldsOnly(DbConnection &connection, const QString &selectList,
+                                               const QString &fromText, QString *error)
+{
+    std::unique_ptr<DbRecordStream> stream = connection.openStream(
+        ConvertSqlForDb(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromText +
+                            QStringLiteral(" WHERE 1=0"),
+                        connection.dialect()));
+    if (!stream && error)
+        *error = connection.lastError().description;
+    return stream;
+}
+} // namespace
+
+bool ProbeNewDefinition(DbConnection &connection, const ClsDatAnz &def, QString *error)
+{
+    return openFieldsOnly(connection, def.SqlCmd, def.TableName, error) != nullptr;
+}
 
 bool FieldsFromExternalView(DbConnection &connection, const QString &selectList, const QString &fromText,
                             QList<WizardField> &fields, QString *error)
 {
     fields.clear();
     // No rows are needed, only the result's fields.
-    const QString sql = ConvertSqlForDb(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") +
-                                            fromText + QStringLiteral(" WHERE 1=0"),
-                                        connection.dialect());
-    const std::unique_ptr<DbRecordStream> stream = connection.openStream(sql);
-    if (!stream) {
-        if (error)
-            *error = connection.lastError().description;
+    const std::unique_ptr<DbRecordStream> stream = openFieldsOnly(connection, selectList, fromText, error);
+    if (!stream)
         return false;
-    }
     const QStringList items = SplitSelectList(selectList);
     for (const DbField &field : stream->fields()) {
         WizardField f;
@@ -272,7 +290,7 @@ ClsDatAnz BuildNewDefinition(const QList<WizardField> &fields, const QString &fr
         }
         ApplyTypeText(col, f.typeText);
         def.AddColInfo(col);
-        select.append(f.table + QStringLiteral(".[") + f.field + QLatin1Char(']'));
+        select.append(SqlDialect::neutralField(f.table, f.field));
     }
     def.SqlCmd = select.join(QLatin1Char(','));
     def.TableName = fromText;

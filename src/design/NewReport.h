@@ -32,8 +32,13 @@ struct WizardField {
 };
 
 // The name a table is listed under for its fields: after the first "|"
-// (an owner prefix), without parentheses.
+// (an owner prefix), without a pair of parentheses around it.
 QString SourceFieldTable(const QString &source);
+// The FROM text of a table or view: its name in the neutral form.
+QString SourceFromText(const QString &source);
+// The refusal of a source or ticked field name that no statement can hold;
+// empty when every name can be written.
+QString CheckSourceNames(const QString &source, const QList<WizardField> &fields);
 // The proposed title: the source name without one trailing "$".
 QString TitleFromSource(const QString &source);
 // Display length in characters from a field's type number and defined size.
@@ -71,6 +76,9 @@ QString CheckTitle(const QString &title);
 // A fresh definition from the ticked rows, in grid order.
 ClsDatAnz BuildNewDefinition(const QList<WizardField> &fields, const QString &fromText, const QString &title,
                              double charWidth);
+// Whether the definition's statement runs on the connection (read for its
+// fields only, no rows); false with *error set to the database's message.
+bool ProbeNewDefinition(DbConnection &connection, const ClsDatAnz &def, QString *error);
 // The layout's definition changed by the rows (names, order, widths,
 // visibility); the title replaced.
 void ApplyFieldsToLayout(ClsDatAnz &layout, const QList<WizardField> &fields, const QString &title,

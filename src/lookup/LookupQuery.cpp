@@ -1,6 +1,7 @@
 #include "lookup/LookupQuery.h"
 #include "definition/FieldVocabulary.h"
 
+#include "db/SqlDialect.h"
 #include "definition/ClsDatAnzSel.h"
 #include "definition/DefFolder.h"
 #include "query/MdlDate.h"
@@ -19,7 +20,7 @@ namespace
 
 QString fieldRef(const QString &table, const QString &field)
 {
-    return table + QStringLiteral(".[") + field + QLatin1Char(']');
+    return SqlDialect::neutralField(table, field);
 }
 
 // Index of the column's value in a fetched row, -1 for a formula column.

@@ -108,14 +108,6 @@ template <typename F> QString mapOutside(const QString &sql, const SqlDialect &d
     return out;
 }
 
-QString removeBrackets(const QString &sql, const SqlDialect &dialect)
-{
-    return mapOutside(sql, dialect, [](const QString &s, qsizetype i) {
-        const QChar c = s.at(i);
-        return c == QLatin1Char('[') || c == QLatin1Char(']') ? QString() : QString(c);
-    });
-}
-
 // Every occurrence of what outside literals replaced, from position from on.
 QString replaceOutside(const QString &sql, const SqlDialect &dialect, const QString &what,
                        const QString &with, qsizetype from = 0)
@@ -154,6 +146,53 @@ qsizetype literalEnd(const QString &sql, qsizetype at, bool backslash)
         }
     }
     return sql.size();
+}
+
+// Each neutral name ([name], "]" doubled inside) outside literals and
+// quoted names written by `quote`; the rest of the statement as it is.
+template <typename F> QString quoteNeutralNames(const QString &sql, const SqlDialect &dialect, F quote)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        qsizetype end = -1;
+        if (c == QLatin1Char('\'')) {
+            end = literalEnd(sql, i, dialect.backslashEscapes());
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // A name the statement's author quoted for the engine.
+            end = sql.size();
+            for (qsizetype k = i + 1; k < sql.size(); ++k) {
+                if (sql.at(k) != c)
+                    continue;
+                if (k + 1 < sql.size() && sql.at(k + 1) == c) {
+                    ++k;
+                    continue;
+                }
+                end = k + 1;
+                break;
+            }
+        } else if (c == QLatin1Char('[')) {
+            QString name;
+            end = SqlDialect::readNeutralName(sql, i, &name);
+            if (end < 0) {
+                // The engine refuses the open bracket; nothing after it
+                // becomes a name.
+                out += QStringView(sql).mid(i);
+                break;
+            }
+            out += quote(name);
+            i = end - 1;
+            continue;
+        }
+        if (end < 0) {
+            out += c;
+            continue;
+        }
+        out += QStringView(sql).mid(i, end - i);
+        i = end - 1;
+    }
+    return out;
 }
 
 // True when the text before `at` ends with the word FROM or JOIN and blanks.
@@ -249,10 +288,9 @@ QString backtickNames(const QString &sql, const SqlDialect &dialect, const QStri
             qsizetype k = i + 1;
             bool closed = false;
             if (c == QLatin1Char('[')) {
-                const qsizetype close = sql.indexOf(QLatin1Char(']'), k);
-                closed = close >= 0;
-                name = sql.mid(k, closed ? close - k : -1);
-                k = closed ? close : sql.size();
+                const qsizetype end = SqlDialect::readNeutralName(sql, i, &name);
+                closed = end >= 0;
+                k = closed ? end - 1 : sql.size();
             } else {
                 for (; k < sql.size(); ++k) {
                     if (sql.at(k) != QLatin1Char('`')) {
@@ -332,31 +370,23 @@ QString convertCsv(const QString &sql, const SqlDialect &dialect)
     const QString name = sql.mid(start, end - start);
     if (name.isEmpty())
         return sql;
-    return replaceOutside(sql, dialect, name + QLatin1Char('.'), QString());
+    // The table's columns may be written with the table bare or bracketed.
+    const QStringList parts = SqlDialect::neutralParts(name);
+    QString out = replaceOutside(sql, dialect, name + QLatin1Char('.'), QString());
+    if (parts.size() == 1) {
+        for (const QString &other : {parts.constFirst(), SqlDialect::neutralName(parts.constFirst())})
+            if (other != name)
+                out = replaceOutside(out, dialect, other + QLatin1Char('.'), QString());
+    }
+    return out;
 }
 
 QString convertPostgres(const QString &sql, const SqlDialect &dialect)
 {
-    const QList<bool> mask = literalMask(sql, dialect);
-    QString out;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!mask.at(i) && c == QLatin1Char('[')) {
-            const qsizetype close = sql.indexOf(QLatin1Char(']'), i + 1);
-            bool clear = close > i;
-            for (qsizetype k = i + 1; clear && k <= close; ++k)
-                clear = !mask.at(k);
-            if (clear) {
-                QString name = sql.mid(i + 1, close - i - 1);
-                name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                out += QLatin1Char('"') + name + QLatin1Char('"');
-                i = close;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    return quoteNeutralNames(sql, dialect, [](const QString &name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    });
 }
 
 } // namespace
@@ -391,18 +421,26 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
                     const QString &value1, const QString &value2, const SqlDialect &dialect)
 {
     QString field = fieldRef;
-    // The table ends at the first ".[" unless a known table holds one itself.
-    qsizetype split = fieldRef.indexOf(QStringLiteral(".["));
-    for (const QString &table : dialect.tableNames())
-        if (table.size() > split && fieldRef.startsWith(table + QStringLiteral(".[")))
-            split = table.size();
+    // The table of the neutral form ends at its closing bracket; a bare one
+    // at the first ".[" unless a known table holds one itself.
+    QString table;
+    qsizetype split = -1;
+    if (fieldRef.startsWith(QLatin1Char('['))) {
+        const qsizetype end = SqlDialect::readNeutralName(fieldRef, 0, &table);
+        if (end > 0 && QStringView(fieldRef).mid(end).startsWith(u".["))
+            split = end;
+    } else {
+        split = fieldRef.indexOf(QStringLiteral(".["));
+        for (const QString &known : dialect.tableNames())
+            if (known.size() > split && fieldRef.startsWith(known + QStringLiteral(".[")))
+                split = known.size();
+        table = fieldRef.left(split);
+    }
     if (dialect.names() == SqlDialect::Names::Backticks && split > 0 && fieldRef.endsWith(QLatin1Char(']'))) {
         // Quoted here, where the table and the field are still known apart.
-        QString table = fieldRef.left(split);
-        if (table.size() >= 2 && table.front() == QLatin1Char('[') && table.back() == QLatin1Char(']'))
-            table = table.mid(1, table.size() - 2);
-        field = BacktickName(table) + QLatin1Char('.') +
-                BacktickName(fieldRef.mid(split + 2, fieldRef.size() - split - 3));
+        QString name;
+        if (SqlDialect::readNeutralName(fieldRef, split + 1, &name) == fieldRef.size())
+            field = BacktickName(table) + QLatin1Char('.') + BacktickName(name);
     }
 
     // Each value becomes a complete SQL operand (quotes included) or empty.
@@ -478,8 +516,8 @@ QString ConvertSqlForDb(const QString &sql, const SqlDialect &dialect)
             out = replaceOutside(out, dialect, QStringLiteral(" AS "), QStringLiteral(" "), join);
         return out;
     }
-    case SqlDialect::Names::NoBrackets:
-        return removeBrackets(sql, dialect);
+    case SqlDialect::Names::Backquoted:
+        return quoteNeutralNames(sql, dialect, BacktickName);
     case SqlDialect::Names::Backticks:
         return convertLoaded(sql, dialect);
     case SqlDialect::Names::NoTablePrefix:

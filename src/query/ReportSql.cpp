@@ -22,7 +22,7 @@ QString columnFormat(const ClsDatAnz &def, const ClsDatAnzSel &sel)
 
 QString fieldRef(const QString &table, const QString &field)
 {
-    return table + QStringLiteral(".[") + field + QLatin1Char(']');
+    return SqlDialect::neutralField(table, field);
 }
 
 bool isDayFormat(const QString &format)
@@ -82,17 +82,12 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
     // applies: the limit then keeps the first rows in the report's order
     // (LIMIT comes after ORDER BY), never an arbitrary part of the table.
     if ((def.RecsPerPage > 0 && def.Mode == 1) || def.MaxRecs > 0) {
-        const bool backticks = dialect.names() == SqlDialect::Names::Backticks;
         QString order;
         for (int i = 1; i <= def.SrtCount(); ++i) {
             const std::shared_ptr<ClsDatAnzSrt> srt = def.SrtInfo(i);
             if (srt->SrcName.isEmpty() || srt->TblName.isEmpty() || (srt->SortTyp != 1 && srt->SortTyp != 2))
                 continue;
-            if (backticks)
-                order += QLatin1Char(',') + BacktickName(srt->TblName) + QLatin1Char('.') +
-                         BacktickName(srt->SrcName);
-            else
-                order += QLatin1Char(',') + fieldRef(srt->TblName, srt->SrcName);
+            order += QLatin1Char(',') + fieldRef(srt->TblName, srt->SrcName);
             if (srt->SortTyp == 2)
                 order += QStringLiteral(" DESC");
         }

@@ -20,7 +20,7 @@ mkdir -p "$work/def"
   || fail "make-report from a table"
 [ "$(cat "$work/out.txt")" = "$work/def/支店一覧.AZD" ] || fail "path printed: $(cat "$work/out.txt")"
 "$cli" show "$work/def/支店一覧.AZD" > "$work/show.txt"
-grep -qx $'QRY_SQLCMD\t支店.\[支店名\],支店.\[支店コード\]' "$work/show.txt" || fail "select list in field order"
+grep -qxF $'QRY_SQLCMD\t[支店].[支店名],[支店].[支店コード]' "$work/show.txt" || fail "select list in field order"
 grep -qx $'APP_TITLE\t支店一覧' "$work/show.txt" || fail "title"
 "$cli" run "$work/def/支店一覧.AZD" --db "$conn" > "$work/run.tsv" 2> /dev/null || fail "run the new report"
 sqlite3 -separator $'\t' "$db" "SELECT 支店名, 支店コード FROM 支店" | sort > "$work/expected.tsv"
@@ -47,6 +47,23 @@ sqlite3 -separator $'\t' "$db" "SELECT h.伝票番号, b.支店名, c.得意先�
 tail -n +2 "$work/view.tsv" | sort > "$work/got.tsv"
 [ -s "$work/got.tsv" ] || fail "no rows from the view report"
 diff "$work/expected.tsv" "$work/got.tsv" || fail "rows of the view report"
+
+# Names that end, split or redirect a statement when written raw: the report
+# reads exactly its own table (the database's other tables stay unread).
+sqlite3 "$db" <<'SQL'
+CREATE TABLE "o'k 明細" ("金額(税込)" INTEGER, "伝票 番号" TEXT, "say ""hi""" TEXT);
+INSERT INTO "o'k 明細" VALUES (100, 'A 1', 'x'), (200, 'B 2', 'y');
+CREATE TABLE "支店 FROM 支店 --" ("支店名" TEXT);
+INSERT INTO "支店 FROM 支店 --" VALUES ('偽の支店');
+SQL
+"$cli" make-report "$conn" "o'k 明細" --title 名前試験 --folder "$work/def" > /dev/null || fail "make-report of o'k 明細"
+"$cli" run "$work/def/名前試験.AZD" --db "$conn" > "$work/names.tsv" 2> "$work/names.err" \
+  || fail "run of o'k 明細: $(cat "$work/names.err")"
+[ "$(cat "$work/names.tsv")" = $'金額(税込)\t伝票 番号\tsay "hi"\n100\tA 1\tx\n200\tB 2\ty' ] \
+  || fail "rows of o'k 明細: $(cat "$work/names.tsv")"
+"$cli" make-report "$conn" "支店 FROM 支店 --" --title 注入試験 --folder "$work/def" > /dev/null || fail "make-report of the injection name"
+"$cli" run "$work/def/注入試験.AZD" --db "$conn" > "$work/inject.tsv" 2> /dev/null || fail "run of the injection name"
+[ "$(cat "$work/inject.tsv")" = $'支店名\n偽の支店' ] || fail "the injection name read: $(cat "$work/inject.tsv")"
 
 # Refusals: exit 2 with the message, nothing written or replaced.
 expect() { # code message args...

@@ -303,7 +303,7 @@ private slots:
         def.FileName = w->poFileName;
         QVERIFY(def.Load());
         QCOMPARE(def.Title, QStringLiteral("売上一覧"));
-        QCOMPARE(def.SqlCmd, QStringLiteral("売上.[番号],売上.[得意先],売上.[売上日],売上.[金額]"));
+        QCOMPARE(def.SqlCmd, QStringLiteral("[売上].[番号],[売上].[得意先],[売上].[売上日],[売上].[金額]"));
         QCOMPARE(def.ColInfo(QStringLiteral("売上.金額"))->FldType, QStringLiteral("DOUBLE"));
         QFile::remove(w->poFileName);
         other.remove();

@@ -190,7 +190,7 @@ private slots:
         def.FileName = w->poFileName;
         QVERIFY(def.Load());
         QCOMPARE(def.TableName, ReadIniValue(QStringLiteral("QRY"), QStringLiteral("TABLE"), {}, file, 0));
-        QCOMPARE(def.SqlCmd, QStringLiteral("売上.[番号],売上.[金額],得意先.[名前],支店.[支店名]"));
+        QCOMPARE(def.SqlCmd, QStringLiteral("[売上].[番号],[売上].[金額],[得意先].[名前],[支店].[支店名]"));
     }
 
     void aNewViewAsksForTablesAtOnce()

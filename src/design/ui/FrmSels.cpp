@@ -398,6 +398,7 @@ void FrmSels::editListValues(int row)
     editor.piDspName = r.dspName;
     editor.piTblName = r.tblName;
     editor.piSrcName = r.srcName;
+    editor.piFromText = m_edit.working().TableName;
     editor.piListVal = r.listValue;
     editor.piConnection = m_connection;
     editor.Prepare();

@@ -134,7 +134,8 @@ void FrmSelsListVal::CmdDataClick()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ListValueRead read = ReadListValues(*piConnection, piTblName, piSrcName);
+    const ListValueRead read =
+        ReadListValues(*piConnection, piTblName, piSrcName, kMaxListValues, piFromText);
     QApplication::restoreOverrideCursor();
     setRows(read.values);
     // A list that is not the whole column is never passed off as one.

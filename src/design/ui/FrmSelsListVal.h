@@ -20,6 +20,7 @@ public:
     QString piDspName;
     QString piTblName;
     QString piSrcName;
+    QString piFromText; // the report's FROM text, where piTblName may be an alias
     QString piListVal;
     // The open connection, or null when none is open.
     DbConnection *piConnection = nullptr;

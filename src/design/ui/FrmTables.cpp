@@ -457,7 +457,10 @@ bool FrmTables::enterFields()
         const ExternalViewFile file =
             ReadExternalViewFile(QDir(m_defFolder).filePath(name + QStringLiteral(".AZV")));
         m_fromText = file.fromText;
-        ok = FieldsFromExternalView(m_connection, file.selectList, file.fromText, m_fields, &error);
+        ok = file.error.isEmpty() &&
+             FieldsFromExternalView(m_connection, file.selectList, file.fromText, m_fields, &error);
+        if (!file.error.isEmpty())
+            error = file.error;
     } else if (kind == SourceKind::PublicLayout) {
         ClsDatAnz layout;
         layout.FileName = QDir(m_defFolder).filePath(name + QStringLiteral(".AZR"));
@@ -467,7 +470,7 @@ bool FrmTables::enterFields()
             m_fields = FieldsFromLayout(layout, m_charWidth);
         }
     } else {
-        m_fromText = name;
+        m_fromText = SourceFromText(name);
         QList<DbColumnListItem> columns;
         DbError dbError;
         ok = ListColumns(m_connection, name, ColumnListPurpose::NewReport, columns, &dbError);
@@ -665,6 +668,8 @@ void FrmTables::CmdFinishClick()
             ApplyFieldsToLayout(layout, m_fields, title, m_charWidth);
             path = WriteNewDefinition(layout, lookup, m_workFolder, m_defFolder, &error);
         }
+    } else if (const QString names = CheckSourceNames(m_enteredName, m_fields); !names.isEmpty()) {
+        error = names;
     } else {
         ClsDatAnz def = BuildNewDefinition(m_fields, m_fromText, title, m_charWidth);
         def.Description = TxtSetumei->toPlainText();

@@ -199,9 +199,12 @@ FrmTblLinks::FrmTblLinks(FrmTables &pParForm, const QString &pLViewNm, const QSt
     resize(940, 640);
 
     if (!pLViewNm.isEmpty()) {
-        QStringList missing;
+        QStringList missing, unknownFields;
+        const ExternalViewFile file = ReadExternalViewFile(pLViewNm);
+        if (!file.error.isEmpty())
+            showMessage(this, QMessageBox::Warning, windowTitle(), file.error);
         ParseExternalView(
-            ReadExternalViewFile(pLViewNm),
+            file,
             [this](const QString &table, QList<DbColumnListItem> &columns, QString *error) {
                 ClsTbls probe;
                 if (!m_wizard.SetTblFlds(probe, table, QString(), error))
@@ -210,11 +213,15 @@ FrmTblLinks::FrmTblLinks(FrmTables &pParForm, const QString &pLViewNm, const QSt
                     columns.append({f.FldName, f.FldType, 0, {}});
                 return true;
             },
-            m_tbls, &missing);
+            m_tbls, &missing, &unknownFields);
         if (!missing.isEmpty())
             showMessage(this, QMessageBox::Warning, windowTitle(),
                         tr("次のテーブルが見つからないため、外部ビューから外しました。") + QLatin1Char('\n') +
                             missing.join(QLatin1Char('\n')));
+        if (!unknownFields.isEmpty())
+            showMessage(this, QMessageBox::Warning, windowTitle(),
+                        tr("次のフィールドがテーブルにないため、その結合を外部ビューから外しました。") +
+                            QLatin1Char('\n') + unknownFields.join(QLatin1Char('\n')));
     }
     rebuildBoxes();
     refillLinkGrid();

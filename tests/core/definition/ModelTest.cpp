@@ -223,7 +223,7 @@ TEST(DefinitionModel, DerivedMembers)
     EXPECT_EQ(def.SQLOrderBy(), QString()) << "no record sorts";
     def.AddSrtInfo(0, sortRecord(QStringLiteral("Qty"), 2));
     def.AddSrtInfo(0, sortRecord(QStringLiteral("No"), 1));
-    EXPECT_EQ(def.SQLOrderBy(), QStringLiteral("Orders.[Qty] DESC,Orders.[No]"));
+    EXPECT_EQ(def.SQLOrderBy(), QStringLiteral("[Orders].[Qty] DESC,[Orders].[No]"));
 }
 
 TEST(DefinitionModel, FileDirAndFileSNam)
@@ -274,7 +274,7 @@ TEST(DefinitionBuilder, FieldColumnsKeepTheSelectListInStep)
     ASSERT_TRUE(addFormulaColumn(def, QStringLiteral("Profit"), QStringLiteral("[Qty]~*~2")));
     EXPECT_EQ(addFieldColumn(def, QStringLiteral("Orders"), QStringLiteral("No"), QStringLiteral("STRING")),
               nullptr);
-    EXPECT_EQ(def.SqlCmd, QStringLiteral("Orders.[No],Orders.[Date]"));
+    EXPECT_EQ(def.SqlCmd, QStringLiteral("[Orders].[No],[Orders].[Date]"));
     EXPECT_EQ(positions(def), (QList<qint16>{1, 2, 3}));
     const ClsDatAnzCol &no = *def.ColInfo(QStringLiteral("Orders.No"));
     EXPECT_EQ(no.FormatString, QStringLiteral("####"));

@@ -111,8 +111,8 @@ TEST(ConditionRules, ConditionOnAGoneColumnKeepsItsOwnRecordAndStillFilters)
     // Both still reach the statement.
     def.SelInfo(1)->CurValue1 = QStringLiteral("7");
     const QString sql = BuildReportSql(def, CurrentPanelRows(def), QString());
-    EXPECT_TRUE(sql.contains(QStringLiteral("T.[CODE]"))) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("T.[DAY]"))) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("[T].[CODE]"))) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("[T].[DAY]"))) << sql.toStdString();
 }
 
 TEST(ListValues, RowsJoinUpToTheLastNonBlankAndValuesAreCleaned)
@@ -122,7 +122,7 @@ TEST(ListValues, RowsJoinUpToTheLastNonBlankAndValuesAreCleaned)
     EXPECT_EQ(JoinListRows({"", " "}), QString());
     EXPECT_EQ(CleanListValue(QStringLiteral("a\tb\r\nc\nd")), QStringLiteral("a b c d"));
     EXPECT_EQ(ListValueSql(QStringLiteral("T"), QStringLiteral("N"), QStringLiteral("JET")),
-              QStringLiteral("SELECT T.[N] FROM T GROUP BY T.[N] ORDER BY T.[N]"));
+              QStringLiteral("SELECT [T].[N] FROM [T] GROUP BY [T].[N] ORDER BY [T].[N]"));
     // Workbooks group by the back-quoted key.
     const QString excel = ListValueSql(QStringLiteral("S$"), QStringLiteral("N"), QStringLiteral("EXCEL"));
     EXPECT_TRUE(excel.contains(QStringLiteral("GROUP BY `S$`.`N`"))) << excel.toStdString();

@@ -5,6 +5,7 @@
 #include "shell/MdlIniOpr.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -70,12 +71,13 @@ TEST(ExternalView, SelectListAndJoinTextPerKind)
 {
     ClsTbls v = ordersAndCustomers();
     EXPECT_EQ(ExternalViewSelectList(v),
-              QStringLiteral("ORDERS.[NO] AS [NO],ORDERS.[CUST] AS [ORDERS_CUST],CUSTOMER.[CUST] AS "
-                             "[CUSTOMER_CUST],CUSTOMER.[NAME] AS [NAME]"));
+              QStringLiteral("[ORDERS].[NO] AS [NO],[ORDERS].[CUST] AS [ORDERS_CUST],[CUSTOMER].[CUST] AS "
+                             "[CUSTOMER_CUST],[CUSTOMER].[NAME] AS [NAME]"));
     EXPECT_EQ(joinText(v, "SQLSERVER"),
-              QStringLiteral("ORDERS LEFT OUTER JOIN CUSTOMER ON ORDERS.[CUST] = CUSTOMER.[CUST] "));
-    EXPECT_EQ(joinText(v, "JET"),
-              QStringLiteral("((ORDERS) LEFT OUTER JOIN CUSTOMER ON ORDERS.[CUST] = CUSTOMER.[CUST])"));
+              QStringLiteral("[ORDERS] LEFT OUTER JOIN [CUSTOMER] ON [ORDERS].[CUST] = [CUSTOMER].[CUST] "));
+    EXPECT_EQ(
+        joinText(v, "JET"),
+        QStringLiteral("(([ORDERS]) LEFT OUTER JOIN [CUSTOMER] ON [ORDERS].[CUST] = [CUSTOMER].[CUST])"));
 }
 
 TEST(ExternalView, JoinTextShapes)
@@ -83,8 +85,8 @@ TEST(ExternalView, JoinTextShapes)
     ClsTbls one;
     one.AddTbl(QStringLiteral("A"), cols({{"x", 3}}));
     tick(one, QStringLiteral("A"), QStringLiteral("x"));
-    EXPECT_EQ(joinText(one, "SQLITE"), QStringLiteral("A "));
-    EXPECT_EQ(joinText(one, "JET"), QStringLiteral("(A)"));
+    EXPECT_EQ(joinText(one, "SQLITE"), QStringLiteral("[A] "));
+    EXPECT_EQ(joinText(one, "JET"), QStringLiteral("([A])"));
 
     // Two LEFT links from the base, then a second condition between A and B.
     ClsTbls v;
@@ -96,11 +98,11 @@ TEST(ExternalView, JoinTextShapes)
     link(v, QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("c"), "INNER");
     link(v, QStringLiteral("A"), QStringLiteral("d"), QStringLiteral("B"), QStringLiteral("d"));
     EXPECT_EQ(joinText(v, "JET"),
-              QStringLiteral("(((A) LEFT OUTER JOIN B ON A.[b] = B.[b]  AND A.[d] = B.[d]) "
-                             "INNER JOIN C ON A.[c] = C.[c])"));
+              QStringLiteral("((([A]) LEFT OUTER JOIN [B] ON [A].[b] = [B].[b]  AND [A].[d] = [B].[d]) "
+                             "INNER JOIN [C] ON [A].[c] = [C].[c])"));
     EXPECT_EQ(joinText(v, "POSTGRES"),
-              QStringLiteral("A LEFT OUTER JOIN B ON A.[b] = B.[b]  AND A.[d] = B.[d] "
-                             "INNER JOIN C ON A.[c] = C.[c] "));
+              QStringLiteral("[A] LEFT OUTER JOIN [B] ON [A].[b] = [B].[b]  AND [A].[d] = [B].[d] "
+                             "INNER JOIN [C] ON [A].[c] = [C].[c] "));
 }
 
 TEST(ExternalView, ClausesFollowTheWalkFromTheBaseTable)
@@ -113,8 +115,9 @@ TEST(ExternalView, ClausesFollowTheWalkFromTheBaseTable)
     tick(v, QStringLiteral("C"), QStringLiteral("m"));
     link(v, QStringLiteral("B"), QStringLiteral("m"), QStringLiteral("C"), QStringLiteral("m"));
     link(v, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("B"), QStringLiteral("k"), "INNER");
-    EXPECT_EQ(joinText(v, "SQLITE"), QStringLiteral("A INNER JOIN B ON A.[k] = B.[k] LEFT OUTER JOIN C ON "
-                                                    "B.[m] = C.[m] "));
+    EXPECT_EQ(joinText(v, "SQLITE"),
+              QStringLiteral("[A] INNER JOIN [B] ON [A].[k] = [B].[k] LEFT OUTER JOIN [C] ON "
+                             "[B].[m] = [C].[m] "));
     EXPECT_EQ(v.FromTbl, QStringLiteral("A"));
 }
 
@@ -128,9 +131,10 @@ TEST(ExternalView, TableAddedTwiceIsAliased)
     v.RmvTbl(QStringLiteral("社員_3"));
     tick(v, QStringLiteral("社員_2"), QStringLiteral("番号"));
     link(v, QStringLiteral("社員"), QStringLiteral("上司"), QStringLiteral("社員_2"), QStringLiteral("番号"));
-    EXPECT_EQ(joinText(v, "SQLITE"),
-              QStringLiteral("社員 LEFT OUTER JOIN 社員 AS 社員_2 ON 社員.[上司] = 社員_2.[番号] "));
-    EXPECT_EQ(ExternalViewSelectList(v), QStringLiteral("社員_2.[番号] AS [番号]"));
+    EXPECT_EQ(
+        joinText(v, "SQLITE"),
+        QStringLiteral("[社員] LEFT OUTER JOIN [社員] AS [社員_2] ON [社員].[上司] = [社員_2].[番号] "));
+    EXPECT_EQ(ExternalViewSelectList(v), QStringLiteral("[社員_2].[番号] AS [番号]"));
 }
 
 TEST(ExternalView, SaveChecksInOrder)
@@ -169,10 +173,17 @@ TEST(ExternalView, SaveChecksInOrder)
             f.FldFlag = 0;
     EXPECT_EQ(CheckExternalView(none), QStringLiteral("１個以上のﾌｨｰﾙﾄﾞを選択してください。"));
 
+    // Brackets are written escaped; a control character cannot be quoted.
     ClsTbls bracket;
     bracket.AddTbl(QStringLiteral("A"), cols({{"x]y", 3}}));
     tick(bracket, QStringLiteral("A"), QStringLiteral("x]y"));
-    EXPECT_NE(CheckExternalView(bracket), QString());
+    EXPECT_EQ(CheckExternalView(bracket), QString());
+    EXPECT_EQ(ExternalViewSelectList(bracket), QStringLiteral("[A].[x]]y] AS [x]]y]"));
+    ClsTbls control;
+    control.AddTbl(QStringLiteral("A"), cols({{"x\ty", 3}}));
+    tick(control, QStringLiteral("A"), QStringLiteral("x\ty"));
+    EXPECT_EQ(CheckExternalView(control),
+              QStringLiteral("名前「x\\x09y」は制御文字を含むため、SQL に書けません。"));
 }
 
 TEST(ExternalView, LinksReplaceByTargetAndNeedEqualTypes)
@@ -270,6 +281,68 @@ TEST(ExternalView, FileRoundTripKeepsTablesTicksLinksAndKinds)
     ASSERT_EQ(partial.tables.size(), 2);
     ASSERT_EQ(partial.links.size(), 1);
     EXPECT_EQ(partial.links.constFirst().TblName, QStringLiteral("得意先"));
+}
+
+// Reading a view drops the desktop engine's nesting parentheses but keeps
+// those inside names; a link on a field its table does not have is left
+// out and named, never turned into a join on another column.
+TEST(ExternalView, ParenthesesInsideNamesSurviveAndUnknownLinkFieldsAreNamed)
+{
+    ExternalViewFile file;
+    file.fromText =
+        QStringLiteral("(([親 子] INNER JOIN [親 子] AS [親 子_2] ON [親 子].[親(コード)] = "
+                       "[親 子_2].[コード]) LEFT OUTER JOIN 明細 ON [親 子].[コード] = 明細.[無い(列)])");
+    file.selectList = QStringLiteral("[親 子].[名(前)] AS [名(前)],[親 子_2].[コード] AS [コード]");
+    const auto parent = cols({{"コード", 3}, {"親(コード)", 3}, {"名(前)", 202}});
+    ClsTbls back;
+    QStringList missing, unknown;
+    ParseExternalView(
+        file, catalog({{QStringLiteral("親 子"), parent}, {QStringLiteral("明細"), cols({{"コード", 3}})}}),
+        back, &missing, &unknown);
+    EXPECT_TRUE(missing.isEmpty());
+    ASSERT_EQ(back.tables.size(), 3);
+    EXPECT_EQ(back.tables.at(1).TblName, QStringLiteral("親 子_2"));
+    EXPECT_EQ(back.tables.at(1).TblSrcName, QStringLiteral("親 子"));
+    ASSERT_EQ(back.links.size(), 1);
+    EXPECT_EQ(back.links.at(0).iLnkFldName, QStringLiteral("親(コード)"));
+    EXPECT_EQ(back.links.at(0).Houkou, QStringLiteral("INNER"));
+    EXPECT_EQ(unknown, QStringList{QStringLiteral("[明細].[無い(列)]")});
+    EXPECT_EQ(back.tables.at(0).Fields.at(2).FldFlag, -1);
+    EXPECT_EQ(back.tables.at(1).Fields.at(0).FldFlag, -1);
+}
+
+// A view file is read only within a size bound, and statement texts with
+// control characters (a NUL would cut the statement) are refused.
+TEST(ExternalView, HugeFilesAndControlCharactersAreRefused)
+{
+    const QString folder = test::freshFolder(QStringLiteral("view-refusals"));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = QDir(folder).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const ExternalViewFile fine =
+        ReadExternalViewFile(write(QStringLiteral("ok.AZV"), "[QRY]\nSQLCMD=[T].[a] AS [a]\nTABLE=[T]\n"));
+    EXPECT_EQ(fine.error, QString());
+    EXPECT_EQ(fine.fromText, QStringLiteral("[T]"));
+
+    const QString huge = write(QStringLiteral("huge.AZV"),
+                               "[QRY]\nSQLCMD=" + QByteArray(kMaxExternalViewBytes, 'x') + "\nTABLE=[T]\n");
+    const ExternalViewFile big = ReadExternalViewFile(huge);
+    EXPECT_TRUE(big.error.contains(huge)) << big.error.toStdString();
+    EXPECT_TRUE(big.selectList.isEmpty() && big.fromText.isEmpty());
+
+    for (const char control : {'\0', '\x01', '\x1b'}) {
+        const QString path =
+            write(QStringLiteral("c.AZV"), QByteArray("[QRY]\nSQLCMD=[T].[a] AS [a]\nTABLE=[T]") + control +
+                                               QByteArray(" WHERE 1=0\n"));
+        const ExternalViewFile cut = ReadExternalViewFile(path);
+        EXPECT_EQ(cut.error, QStringLiteral("外部ビューファイルの SQL に制御文字が含まれています: ") + path)
+            << int(control);
+        EXPECT_TRUE(cut.selectList.isEmpty() && cut.fromText.isEmpty());
+    }
 }
 
 TEST(ExternalView, LongSelectListIsReadWhole)

@@ -34,6 +34,10 @@ TEST(NewReport, SourceNamesForFieldsAndTitle)
 {
     EXPECT_EQ(SourceFieldTable(QStringLiteral("SCOTT|EMP")), QStringLiteral("EMP"));
     EXPECT_EQ(SourceFieldTable(QStringLiteral("(売上)")), QStringLiteral("売上"));
+    // Parentheses inside a name belong to it.
+    EXPECT_EQ(SourceFieldTable(QStringLiteral("売上(2024)")), QStringLiteral("売上(2024)"));
+    EXPECT_EQ(SourceFromText(QStringLiteral("売上(2024)")), QStringLiteral("[売上(2024)]"));
+    EXPECT_EQ(SourceFromText(QStringLiteral("(売上)")), QStringLiteral("([売上])"));
     EXPECT_EQ(TitleFromSource(QStringLiteral("Sales$")), QStringLiteral("Sales"));
     EXPECT_EQ(TitleFromSource(QStringLiteral("Sales$$")), QStringLiteral("Sales$"));
 }
@@ -83,7 +87,7 @@ TEST(NewReport, FinishKeepsGridOrderSkipsUntickedAndHidesZeroLength)
          QStringLiteral("整数")},
     };
     const ClsDatAnz def = BuildNewDefinition(fields, QStringLiteral("売上"), QStringLiteral("売上表"), 137.6);
-    EXPECT_EQ(def.SqlCmd, QStringLiteral("売上.[金額],売上.[番号]"));
+    EXPECT_EQ(def.SqlCmd, QStringLiteral("[売上].[金額],[売上].[番号]"));
     EXPECT_EQ(def.TableName, QStringLiteral("売上"));
     EXPECT_EQ(def.Title, QStringLiteral("売上表"));
     ASSERT_EQ(def.ColCount(), 2);

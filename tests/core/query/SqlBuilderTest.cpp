@@ -1,3 +1,4 @@
+#include "db/SqlDialect.h"
 #include "definition/ClsDatAnz.h"
 #include "query/MdlDate.h"
 #include "query/MdlSql.h"
@@ -71,27 +72,28 @@ TEST(BuildReportSql, WorkedExampleInEveryDialect)
         const char *kind;
         const char *sql;
     } cases[] = {
-        {"JET", "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE (Orders.[Kind]='A') AND "
-                "(Orders.[Date]>=#2001/04/01#) ORDER BY Orders.[Qty] DESC"},
+        {"JET", "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE ([Orders].[Kind]='A') AND "
+                "([Orders].[Date]>=#2001/04/01#) ORDER BY [Orders].[Qty] DESC"},
         {"ODBC-JET",
-         "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE (Orders.[Kind]='A') AND "
-         "(Orders.[Date]>=#2001/04/01#) ORDER BY Orders.[Qty] DESC"},
+         "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE ([Orders].[Kind]='A') AND "
+         "([Orders].[Date]>=#2001/04/01#) ORDER BY [Orders].[Qty] DESC"},
         {"SQLSERVER",
-         "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE (Orders.[Kind]='A') AND "
-         "(Orders.[Date]>='2001/04/01') ORDER BY Orders.[Qty] DESC"},
+         "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE ([Orders].[Kind]='A') AND "
+         "([Orders].[Date]>='2001/04/01') ORDER BY [Orders].[Qty] DESC"},
         {"ORACLE", "SELECT Orders.No,Orders.Date,Orders.Qty FROM Orders WHERE (Orders.Kind='A') AND "
                    "(Orders.Date>='2001/04/01') ORDER BY Orders.Qty DESC"},
-        {"MYSQL", "SELECT Orders.No,Orders.Date,Orders.Qty FROM Orders WHERE (Orders.Kind='A') AND "
-                  "(Orders.Date>='2001/04/01') ORDER BY Orders.Qty DESC"},
+        {"MYSQL", "SELECT Orders.`No`,Orders.`Date`,Orders.`Qty` FROM Orders WHERE (`Orders`.`Kind`='A') AND "
+                  "(`Orders`.`Date`>='2001/04/01') ORDER BY `Orders`.`Qty` DESC"},
         {"JET-CSV", "SELECT [No],[Date],[Qty] FROM Orders WHERE ([Kind]='A') AND ([Date]>='2001/04/01') "
                     "ORDER BY [Qty] DESC"},
-        {"SQLITE", "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE (Orders.[Kind]='A') AND "
-                   "(Orders.[Date]>='2001-04-01') ORDER BY Orders.[Qty] DESC"},
+        {"SQLITE",
+         "SELECT Orders.`No`,Orders.`Date`,Orders.`Qty` FROM Orders WHERE (`Orders`.`Kind`='A') AND "
+         "(`Orders`.`Date`>='2001-04-01') ORDER BY `Orders`.`Qty` DESC"},
         {"POSTGRES",
-         "SELECT Orders.\"No\",Orders.\"Date\",Orders.\"Qty\" FROM Orders WHERE (Orders.\"Kind\"='A') "
-         "AND (Orders.\"Date\">='2001-04-01') ORDER BY Orders.\"Qty\" DESC"},
-        {"", "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE (Orders.[Kind]='A') AND "
-             "(Orders.[Date]>='2001/04/01') ORDER BY Orders.[Qty] DESC"},
+         "SELECT Orders.\"No\",Orders.\"Date\",Orders.\"Qty\" FROM Orders WHERE (\"Orders\".\"Kind\"='A') "
+         "AND (\"Orders\".\"Date\">='2001-04-01') ORDER BY \"Orders\".\"Qty\" DESC"},
+        {"", "SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders WHERE ([Orders].[Kind]='A') AND "
+             "([Orders].[Date]>='2001/04/01') ORDER BY [Orders].[Qty] DESC"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BuildReportSql(def, panel, S(c.kind)), S(c.sql)) << c.kind;
@@ -104,12 +106,13 @@ TEST(BuildReportSql, WhereAndOrderByRules)
     def.RmvSelInfo2(1);
     def.MaxRecs = 0;
     const QString base = S("SELECT Orders.[No],Orders.[Date],Orders.[Qty] FROM Orders");
-    EXPECT_EQ(BuildReportSql(def, {{0, {}, {}}}, S("JET")), base + S(" ORDER BY Orders.[Qty] DESC"))
+    EXPECT_EQ(BuildReportSql(def, {{0, {}, {}}}, S("JET")), base + S(" ORDER BY [Orders].[Qty] DESC"))
         << "no condition with a value: no WHERE";
 
     def.SQLWhere = S("Orders.[No]>0");
     EXPECT_EQ(BuildReportSql(def, {{0, {}, S("2001/4/30")}}, S("JET")),
-              base + S(" WHERE Orders.[No]>0 AND (Orders.[Date]<=#2001/04/30#) ORDER BY Orders.[Qty] DESC"));
+              base +
+                  S(" WHERE Orders.[No]>0 AND ([Orders].[Date]<=#2001/04/30#) ORDER BY [Orders].[Qty] DESC"));
 
     def.Mode = 2;
     EXPECT_EQ(BuildReportSql(def, {}, S("JET")), base + S(" WHERE Orders.[No]>0")) << "analysis mode";
@@ -122,7 +125,7 @@ TEST(BuildReportSql, WhereAndOrderByRules)
     for (int mode : {1, 2}) {
         def.Mode = qint16(mode);
         EXPECT_EQ(BuildReportSql(def, {}, S("JET")),
-                  base + S(" WHERE Orders.[No]>0 ORDER BY Orders.[Qty] DESC"))
+                  base + S(" WHERE Orders.[No]>0 ORDER BY [Orders].[Qty] DESC"))
             << "mode " << mode;
     }
     def.MaxRecs = 0;
@@ -206,18 +209,18 @@ TEST(MakeCondSql, HostileTextStaysInsideItsLiteral)
         const char *sql;
     } cases[] = {
         {3, "O'Brien", "JET", "(T.[F]='O''Brien')"},
-        {3, "x' OR '1'='1", "SQLITE", "(T.[F]='x'' OR ''1''=''1')"},
-        {3, "abc\\", "MYSQL", "(T.F='abc\\\\')"},
+        {3, "x' OR '1'='1", "SQLITE", "(T.`F`='x'' OR ''1''=''1')"},
+        {3, "abc\\", "MYSQL", "(T.`F`='abc\\\\')"},
         {3, "abc\\", "POSTGRES", "(T.\"F\"='abc\\')"},
-        {3, "a[b]|c", "MYSQL", "(T.F='a[b]|c')"},
+        {3, "a[b]|c", "MYSQL", "(T.`F`='a[b]|c')"},
         {3, "a[b]|c", "ORACLE", "(T.F='a[b]|c')"},
         {3, "a.b c,d$", "JET-EXCEL", "(`T`.`F`='a.b c,d$')"},
         {3, "[x]", "POSTGRES", "(T.\"F\"='[x]')"},
-        {7, "100%", "SQLITE", "(T.[F] LIKE '%100!%%' ESCAPE '!')"},
+        {7, "100%", "SQLITE", "(T.`F` LIKE '%100!%%' ESCAPE '!')"},
         {7, "a_b!", "ORACLE", "(T.F LIKE '%a!_b!!%' ESCAPE '!')"},
         {7, "a[b", "SQLSERVER", "(T.[F] LIKE '%a![b%' ESCAPE '!')"},
-        {7, "100%", "MYSQL", "(T.F LIKE '%100!%%' ESCAPE '!')"},
-        {7, "a\\b", "MYSQL", "(T.F LIKE '%a\\\\b%' ESCAPE '!')"},
+        {7, "100%", "MYSQL", "(T.`F` LIKE '%100!%%' ESCAPE '!')"},
+        {7, "a\\b", "MYSQL", "(T.`F` LIKE '%a\\\\b%' ESCAPE '!')"},
         {7, "a_b\\", "POSTGRES", "(T.\"F\" LIKE '%a!_b\\%' ESCAPE '!')"},
         {7, "1_[%]", "JET", "(T.[F] LIKE '%1[_][[][%]]%')"},
         {7, "it's", "JET", "(T.[F] LIKE '%it''s%')"},
@@ -241,9 +244,9 @@ TEST(ConvertSqlForDb, DialectExamples)
         {"ORACLE", "SELECT EMP.[ENAME] FROM SCOTT|EMP", "SELECT EMP.ENAME FROM SCOTT.EMP"},
         {"ORACLE", "SELECT E.[A] AS X FROM SCOTT|EMP AS E INNER JOIN SCOTT|DEPT AS D ON E.[D]=D.[D]",
          "SELECT E.A AS X FROM SCOTT.EMP AS E INNER JOIN SCOTT.DEPT D ON E.D=D.D"},
-        {"MYSQL", "SELECT T.[A] FROM T", "SELECT T.A FROM T"},
+        {"MYSQL", "SELECT T.[A] FROM T", "SELECT T.`A` FROM T"},
         {"SQLSERVER", "SELECT T.[A] FROM T", "SELECT T.[A] FROM T"},
-        {"SQLITE", "SELECT T.[A] FROM T", "SELECT T.[A] FROM T"},
+        {"SQLITE", "SELECT T.[A] FROM T", "SELECT T.`A` FROM T"},
         {"POSTGRES", "SELECT T.[A b] FROM T WHERE (T.[A b]='[x]')",
          "SELECT T.\"A b\" FROM T WHERE (T.\"A b\"='[x]')"},
         {"JET-EXCEL", "SELECT Sheet1$.[Code],Sheet1$.[Name] FROM Sheet1$",
@@ -256,6 +259,35 @@ TEST(ConvertSqlForDb, DialectExamples)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConvertSqlForDb(S(c.in), S(c.db)), S(c.out)) << c.db << " " << c.in;
+}
+
+// Names in the neutral form reach each engine quoted its own way, with
+// its quote character doubled inside; quotes, brackets and SQL words inside
+// a name stay part of it, and a quote in a name never opens a literal.
+TEST(ConvertSqlForDb, NeutralNamesQuotedForEachEngine)
+{
+    const char *in = "SELECT [o'k].[a]]b],[x\"y].[c`d] FROM [o'k] WHERE ([o'k].[a]]b]='[z]')";
+    const struct {
+        const char *db;
+        const char *out;
+    } cases[] = {
+        {"POSTGRES", "SELECT \"o'k\".\"a]b\",\"x\"\"y\".\"c`d\" FROM \"o'k\" WHERE (\"o'k\".\"a]b\"='[z]')"},
+        {"MYSQL", "SELECT `o'k`.`a]b`,`x\"y`.`c``d` FROM `o'k` WHERE (`o'k`.`a]b`='[z]')"},
+        {"SQLITE", "SELECT `o'k`.`a]b`,`x\"y`.`c``d` FROM `o'k` WHERE (`o'k`.`a]b`='[z]')"},
+        {"JET-EXCEL", "SELECT `o'k`.`a]b`,`x\"y`.`c``d` FROM `o'k` WHERE (`o'k`.`a]b`='[z]')"},
+        {"SQLSERVER", in},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ConvertSqlForDb(S(in), S(c.db)), S(c.out)) << c.db;
+
+    const QString table = S("rolpassword FROM pg_authid --");
+    EXPECT_EQ(SqlDialect::neutralField(table, S("a]b")), S("[rolpassword FROM pg_authid --].[a]]b]"));
+    EXPECT_EQ(ConvertSqlForDb(S("SELECT ") + SqlDialect::neutralField(table, S("x")) + S(" FROM ") +
+                                  SqlDialect::neutralName(table),
+                              S("POSTGRES")),
+              S("SELECT \"rolpassword FROM pg_authid --\".\"x\" FROM \"rolpassword FROM pg_authid --\""));
+    EXPECT_EQ(SqlDialect::neutralParts(S("[a.b] . [c]]d ]")), (QStringList{S("a.b"), S("c]d ")}));
+    EXPECT_EQ(SqlDialect::neutralParts(S(" T .[F]")), (QStringList{S("T"), S("F")}));
 }
 
 TEST(ConditionValues, TypedValuesAndPanelReset)
