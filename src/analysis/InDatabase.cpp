@@ -1,4 +1,5 @@
 #include "analysis/InDatabase.h"
+#include "analysis/AnalysisChecks.h"
 #include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
@@ -162,6 +163,13 @@ QList<Key> rankingValues(const ClsRanking &s)
 }
 } // namespace
 
+QString inDatabaseReadLimitNote(qint64 limit)
+{
+    return QObject::tr("データベースで集計したため、読み込み件数の上限（%"
+                       "1件）は適用していません。検索条件に合う全行の集計です。")
+        .arg(limit);
+}
+
 QString crossPushDownRefusal(const ClsDatAnz &def, const ClsCross &s)
 {
     const bool displayWith = !s.DspNam(0).isEmpty() || !s.DspNam(1).isEmpty();
@@ -189,7 +197,9 @@ GroupedRead readCrossGroups(const DbConnection &connection, const ClsDatAnz &def
                             GridTable &grid)
 {
     GroupedRead result;
-    result.message = crossPushDownRefusal(def, s);
+    result.message = crossSettingProblem(def, s);
+    if (result.message.isEmpty())
+        result.message = crossPushDownRefusal(def, s);
     if (!result.message.isEmpty()) {
         result.refused = true;
         return result;
@@ -201,7 +211,9 @@ GroupedRead readRankingGroups(const DbConnection &connection, const ClsDatAnz &d
                               GridTable &grid)
 {
     GroupedRead result;
-    result.message = rankingPushDownRefusal(def, s);
+    result.message = rankingSettingProblem(def, s);
+    if (result.message.isEmpty())
+        result.message = rankingPushDownRefusal(def, s);
     if (!result.message.isEmpty()) {
         result.refused = true;
         return result;
