@@ -170,37 +170,41 @@ qint64 ExactSum::shareTenths(const ExactSum &part, const ExactSum &whole)
     return qint64(std::trunc(part.toDouble() * 1000.0 / whole.toDouble()));
 }
 
+std::optional<ExactSum> ExactSum::fromDouble(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    if (v == 0)
+        return ExactSum();
+    // The digits the number shows: 0.d1d2..dn x 10^point.
+    const ShownDigits shown = shownDigits(v);
+    ExactSum n;
+    for (int i = 0; i < shown.count; ++i)
+        n.digits = n.digits * 10 + (shown.digits[i] - '0');
+    const int exponent = shown.point - shown.count;
+    if (exponent < -kMaxScale)
+        return std::nullopt;
+    if (exponent >= 0) {
+        if (!scaleUp(n.digits, exponent))
+            return std::nullopt;
+    } else {
+        n.scale = -exponent;
+    }
+    if (shown.negative)
+        n.digits = -n.digits;
+    return n;
+}
+
 ExactSum CellNumberReader::read(int row)
 {
     const double v = m_grid.value(row, m_col);
     if (!std::isnan(v)) {
-        if (!std::isfinite(v)) {
+        const std::optional<ExactSum> n = ExactSum::fromDouble(v);
+        if (!n) {
             ++outOfRange;
             return {};
         }
-        if (v == 0)
-            return {};
-        // The digits the cell shows: 0.d1d2..dn x 10^point.
-        const ShownDigits shown = shownDigits(v);
-        ExactSum n;
-        for (int i = 0; i < shown.count; ++i)
-            n.digits = n.digits * 10 + (shown.digits[i] - '0');
-        const int exponent = shown.point - shown.count;
-        if (exponent < -ExactSum::kMaxScale) {
-            ++outOfRange;
-            return {};
-        }
-        if (exponent >= 0) {
-            if (!scaleUp(n.digits, exponent)) {
-                ++outOfRange;
-                return {};
-            }
-        } else {
-            n.scale = -exponent;
-        }
-        if (shown.negative)
-            n.digits = -n.digits;
-        return n;
+        return *n;
     }
     const QStringView view = m_grid.textView(row, m_col);
     if (view.isEmpty())

@@ -92,6 +92,9 @@ struct ExactSum {
     // The exact value of a decimal's digits; nothing when 128 bits or
     // kMaxScale decimals cannot hold it.
     static std::optional<ExactSum> fromDecimal(const Decimal &value);
+    // The digits a number shows (shownDigits), as CellNumberReader reads a
+    // cell's number; nothing when it is not finite or cannot be held.
+    static std::optional<ExactSum> fromDouble(double value);
 
     [[nodiscard]] bool add(const ExactSum &other);
     bool isZero() const { return digits == 0; }

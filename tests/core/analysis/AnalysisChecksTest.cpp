@@ -207,7 +207,8 @@ TEST(CrossTable, BeyondTheCellLimitIsRefusedBeforeLayout)
     EXPECT_EQ(cross.error, QStringLiteral("クロス集計表が大きすぎます（縦 2,001 × 横 2,000 = 4,002,000 "
                                           "マス）。集計できるのは 4,000,000 マスまでです。"
                                           "集計する項目か検索条件を見直してください。"));
-    EXPECT_EQ(cross.table.Rows(), 0);
+    EXPECT_EQ(cross.table.Rows(), GridTable().Rows()); // nothing laid out
+    EXPECT_EQ(cross.table.Cols(), GridTable().Cols());
 
     // One row fewer fits: 2,000 x 2,000 cells, 2,000 of them filled.
     grid.removeRows(grid.Rows() - 1, 1);

@@ -247,14 +247,20 @@ TEST(CrossTable, SumsBeyondTheCellRangeStayExact)
 {
     ExactSum s;
     const qint64 max = std::numeric_limits<qint64>::max();
-    s.add(max);
-    s.add(max);
-    s.add(1);
+    EXPECT_TRUE(s.add({max, 4}));
+    EXPECT_TRUE(s.add({max, 4}));
+    EXPECT_TRUE(s.add({1, 4}));
     EXPECT_EQ(s.toPlainText(), QStringLiteral("1844674407370955.1615"));
     EXPECT_EQ(s.formatted(QStringLiteral("#,###")), QStringLiteral("1,844,674,407,370,955"));
     ExactSum n;
-    n.add(-15);
+    EXPECT_TRUE(n.add({-15, 4}));
     EXPECT_EQ(n.toPlainText(), QStringLiteral("-0.0015"));
+    // Scales align: 0.5 + 0.000001 + -2 is -1.499999.
+    ExactSum mixed;
+    EXPECT_TRUE(mixed.add({5, 1}));
+    EXPECT_TRUE(mixed.add({1, 6}));
+    EXPECT_TRUE(mixed.add(ExactSum::whole(-2)));
+    EXPECT_EQ(mixed.toPlainText(), QStringLiteral("-1.499999"));
 }
 
 // A build told to stop gives up with the cancel text; one that goes on
