@@ -36,26 +36,125 @@ QString analysisOutOfRangeNotice(qint64 count)
         .arg(analysisOutOfRangeText());
 }
 
+namespace
+{
+using Int128 = __int128;
+constexpr Int128 kInt128Max = Int128((~static_cast<unsigned __int128>(0)) >> 1);
+
+// 10^n for n in 0..38.
+Int128 pow10(int n)
+{
+    Int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// v x 10^n, false when it does not fit.
+bool scaleUp(Int128 &v, int n)
+{
+    if (n == 0 || v == 0)
+        return true;
+    if (n > 38)
+        return false;
+    const Int128 factor = pow10(n);
+    const Int128 limit = kInt128Max / factor;
+    if (v > limit || v < -limit)
+        return false;
+    v *= factor;
+    return true;
+}
+
+// Both to the larger scale; false when one does not fit.
+bool aligned(ExactSum &a, ExactSum &b)
+{
+    if (a.scale < b.scale) {
+        if (!scaleUp(a.digits, b.scale - a.scale))
+            return false;
+        a.scale = b.scale;
+    } else if (b.scale < a.scale) {
+        if (!scaleUp(b.digits, a.scale - b.scale))
+            return false;
+        b.scale = a.scale;
+    }
+    return true;
+}
+
+// Appends ASCII digits to v; false when it does not fit.
+bool appendDigits(Int128 &v, const QString &digits)
+{
+    for (const QChar ch : digits) {
+        if (v > (kInt128Max - 9) / 10)
+            return false;
+        v = v * 10 + (ch.unicode() - u'0');
+    }
+    return true;
+}
+} // namespace
+
+std::optional<ExactSum> ExactSum::fromDecimal(const Decimal &value)
+{
+    ExactSum n;
+    if (value.fracDigits.size() > kMaxScale)
+        return std::nullopt;
+    if (!appendDigits(n.digits, value.intDigits) || !appendDigits(n.digits, value.fracDigits))
+        return std::nullopt;
+    n.scale = int(value.fracDigits.size());
+    if (value.negative)
+        n.digits = -n.digits;
+    return n;
+}
+
+bool ExactSum::add(const ExactSum &other)
+{
+    ExactSum a = *this, b = other;
+    if (!aligned(a, b))
+        return false;
+    Int128 sum = 0;
+    if (__builtin_add_overflow(a.digits, b.digits, &sum))
+        return false;
+    digits = sum;
+    scale = a.scale;
+    return true;
+}
+
+int ExactSum::compare(const ExactSum &other) const
+{
+    ExactSum a = *this, b = other;
+    if (!aligned(a, b)) {
+        // Only sums of wildly different size get here: their doubles differ.
+        const double x = toDouble(), y = other.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return a.digits < b.digits ? -1 : (b.digits < a.digits ? 1 : 0);
+}
+
 QString ExactSum::toPlainText() const
 {
-    const bool negative = scaled < 0;
-    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(scaled) : scaled;
-    QString digits;
+    const bool negative = digits < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(digits) : digits;
+    QString text;
     do {
-        digits.prepend(QChar(char16_t(u'0' + int(magnitude % 10))));
+        text.prepend(QChar(char16_t(u'0' + int(magnitude % 10))));
         magnitude /= 10;
     } while (magnitude != 0);
-    while (digits.size() < 5)
-        digits.prepend(QLatin1Char('0'));
-    QString whole = digits.left(digits.size() - 4);
-    QString frac = digits.right(4);
+    while (text.size() < scale + 1)
+        text.prepend(QLatin1Char('0'));
+    QString whole = text.left(text.size() - scale);
+    QString frac = text.right(scale);
     while (frac.endsWith(QLatin1Char('0')))
         frac.chop(1);
-    QString text = negative ? QStringLiteral("-") : QString();
-    text += whole;
+    QString result =
+        negative && !(whole == QLatin1String("0") && frac.isEmpty()) ? QStringLiteral("-") : QString();
+    result += whole;
     if (!frac.isEmpty())
-        text += QLatin1Char('.') + frac;
-    return text;
+        result += QLatin1Char('.') + frac;
+    return result;
+}
+
+double ExactSum::toDouble() const
+{
+    return toPlainText().toDouble();
 }
 
 QString ExactSum::formatted(const QString &format) const
@@ -63,32 +162,62 @@ QString ExactSum::formatted(const QString &format) const
     return FormatValue(QVariant(toPlainText()), format);
 }
 
-namespace
+qint64 ExactSum::shareTenths(const ExactSum &part, const ExactSum &whole)
 {
-// The fixed-point range in ten-thousandths, as a double bound: a cell whose
-// number lies beyond it is refused rather than wrapped.
-constexpr double kMaxScaled = 9223372036854775807.0;
-} // namespace
+    ExactSum a = part, b = whole;
+    if (aligned(a, b) && b.digits != 0 && a.digits <= kInt128Max / 1000 && a.digits >= -kInt128Max / 1000)
+        return qint64(a.digits * 1000 / b.digits);
+    return qint64(std::trunc(part.toDouble() * 1000.0 / whole.toDouble()));
+}
 
-qint64 CellNumberReader::read(int row)
+std::optional<ExactSum> ExactSum::fromDouble(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    if (v == 0)
+        return ExactSum();
+    // The digits the number shows: 0.d1d2..dn x 10^point.
+    const ShownDigits shown = shownDigits(v);
+    ExactSum n;
+    for (int i = 0; i < shown.count; ++i)
+        n.digits = n.digits * 10 + (shown.digits[i] - '0');
+    const int exponent = shown.point - shown.count;
+    if (exponent < -kMaxScale)
+        return std::nullopt;
+    if (exponent >= 0) {
+        if (!scaleUp(n.digits, exponent))
+            return std::nullopt;
+    } else {
+        n.scale = -exponent;
+    }
+    if (shown.negative)
+        n.digits = -n.digits;
+    return n;
+}
+
+ExactSum CellNumberReader::read(int row)
 {
     const double v = m_grid.value(row, m_col);
     if (!std::isnan(v)) {
-        const double scaled = std::nearbyint(v * 10000.0);
-        if (!(std::fabs(scaled) < kMaxScaled)) {
+        const std::optional<ExactSum> n = ExactSum::fromDouble(v);
+        if (!n) {
             ++outOfRange;
-            return 0;
+            return {};
         }
-        return qint64(scaled);
+        return *n;
     }
     const QStringView view = m_grid.textView(row, m_col);
     if (view.isEmpty())
-        return 0;
-    bool overflow = false;
-    const Currency c = ValCur(view.toString(), &overflow);
-    if (overflow)
+        return {};
+    const std::optional<Decimal> d = ParseNumberText(view.toString());
+    if (!d)
+        return {};
+    const std::optional<ExactSum> n = ExactSum::fromDecimal(*d);
+    if (!n) {
         ++outOfRange;
-    return c.scaled;
+        return {};
+    }
+    return *n;
 }
 
 int KeyIndex::intern(QStringView text)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace orvalis
 class ClsDatAnz;
 struct ClsDatAnzCol;
 class GridTable;
+struct Decimal;
 
 // Lets a caller on another thread follow a table build and stop it. The
 // build calls step() as it walks the report rows: progress (when set) gets
@@ -70,33 +72,54 @@ QString analysisOutOfRangeText();
 // range; empty when none was.
 QString analysisOutOfRangeNotice(qint64 count);
 
-// An exact sum of fixed-point numbers with four decimal places, held as a
-// 128-bit count of ten-thousandths. Each cell must lie within the fixed-point
-// range (+-922,337,203,685,477.5807); the sum itself cannot overflow for any
-// grid the engine can hold (2^31 rows of the largest cell stay below 2^127).
+// An exact decimal number or sum: digits x 10^-scale, held in 128 bits, so
+// that values with any number of decimals the database holds add up to the
+// last decimal and are formatted once. A value is read as the digits its
+// cell shows (the number behind it, as the screen and the exports write it),
+// never rounded to a fixed number of places first. Adding aligns the scales;
+// a sum that 128 bits cannot hold (more than 38 significant digits, for
+// example 10^30 plus 10^-10) is refused: add() gives false and leaves the
+// sum unchanged, and the caller shows analysisOutOfRangeText().
 struct ExactSum {
-    __int128 scaled = 0;
+    // The most decimals a value may have; a number with non-zero digits
+    // further right is out of range.
+    static constexpr int kMaxScale = 30;
 
-    void add(qint64 tenThousandths) { scaled += tenThousandths; }
-    void add(const ExactSum &other) { scaled += other.scaled; }
-    bool isZero() const { return scaled == 0; }
+    __int128 digits = 0;
+    int scale = 0;
+
+    static ExactSum whole(qint64 n) { return {__int128(n), 0}; }
+    // The exact value of a decimal's digits; nothing when 128 bits or
+    // kMaxScale decimals cannot hold it.
+    static std::optional<ExactSum> fromDecimal(const Decimal &value);
+    // The digits a number shows (shownDigits), as CellNumberReader reads a
+    // cell's number; nothing when it is not finite or cannot be held.
+    static std::optional<ExactSum> fromDouble(double value);
+
+    [[nodiscard]] bool add(const ExactSum &other);
+    bool isZero() const { return digits == 0; }
+    // -1, 0 or 1: this below, equal to or above other.
+    int compare(const ExactSum &other) const;
     // Plain decimal text without grouping or trailing zeros: "-1234.5", "0".
     QString toPlainText() const;
-    double toDouble() const { return double(scaled) / 10000.0; }
+    double toDouble() const;
     // The text under a display format, formatted from the exact decimal.
     QString formatted(const QString &format) const;
+    // part / whole in tenths of a percent, truncated toward zero (whole not
+    // zero): 2 of 3 gives 666.
+    static qint64 shareTenths(const ExactSum &part, const ExactSum &whole);
 };
 
-// Reads the numbers of one grid column as fixed-point values: the exact
-// number behind a cell when it has one, else its text read as a number
-// (thousands separators allowed); text that is no number gives 0. Values
-// beyond the fixed-point range are not added and counted in outOfRange.
+// Reads the numbers of one grid column as exact decimals: the digits of the
+// number behind a cell when it has one (shownDigits: the digits the screen
+// shows), else its text read as a number (thousands separators allowed);
+// text that is no number gives 0. A value ExactSum cannot hold reads as 0
+// and is counted in outOfRange.
 class CellNumberReader
 {
 public:
     CellNumberReader(const GridTable &grid, int col) : m_grid(grid), m_col(col) {}
-    // Ten-thousandths; 0 (and outOfRange counted) when out of range.
-    qint64 read(int row);
+    ExactSum read(int row);
     qint64 outOfRange = 0;
 
 private:

@@ -1,4 +1,6 @@
 #include "analysis/InDatabase.h"
+#include "analysis/AnalysisChecks.h"
+#include "analysis/AnalysisValues.h"
 #include "definition/FieldVocabulary.h"
 
 #include "db/DbConnection.h"
@@ -8,12 +10,18 @@
 #include "definition/ClsCross.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/ClsRanking.h"
+#include "query/MdlNumber.h"
 #include "query/MdlSql.h"
 #include "query/ReportSql.h"
 #include "report/GridTable.h"
 #include "report/ReportFill.h"
 
 #include <QObject>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <cstring>
 
 namespace orvalis
 {
@@ -85,6 +93,95 @@ QString refusal(const ClsDatAnz &def, const QList<Key> &groups, const QList<Key>
     return {};
 }
 
+// SQLite's SUM adds doubles one after the other, so its group sums drift in
+// the last digits (10,000 values of 0.12345 do not give 1234.5). On SQLite
+// the groups are summed by this aggregate instead: each value as the digits
+// it shows, added exactly (ExactSum, as the in-memory tables add them), the
+// sum returned as decimal text. A sum 128 bits cannot hold fails the
+// statement with analysisOutOfRangeText() rather than giving a near value.
+struct ExactSumState {
+    bool any;
+    bool lost;
+    int scale;
+    __int128 digits;
+};
+
+// The state lives in SQLite's aggregate memory, zeroed on first use (no
+// value yet, sum 0 at scale 0) and only 8-byte aligned: copied in and out.
+bool loadState(sqlite3_context *context, ExactSumState &state, void **memory)
+{
+    *memory = sqlite3_aggregate_context(context, int(sizeof(ExactSumState)));
+    if (!*memory)
+        return false;
+    std::memcpy(&state, *memory, sizeof state);
+    return true;
+}
+
+void exactSumStep(sqlite3_context *context, int, sqlite3_value **values)
+{
+    ExactSumState state;
+    void *memory = nullptr;
+    if (!loadState(context, state, &memory))
+        return sqlite3_result_error_nomem(context);
+    sqlite3_value *v = values[0];
+    std::optional<ExactSum> n;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+        n = ExactSum::whole(sqlite3_value_int64(v));
+        break;
+    case SQLITE_FLOAT:
+        n = ExactSum::fromDouble(sqlite3_value_double(v));
+        break;
+    default: {
+        // Text as SUM reads it: a number, else 0.
+        const QString text =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        const std::optional<Decimal> d = ParseNumberText(text);
+        n = d ? ExactSum::fromDecimal(*d) : std::optional<ExactSum>(ExactSum());
+        break;
+    }
+    }
+    state.any = true;
+    ExactSum sum{state.digits, state.scale};
+    if (state.lost || !n || !sum.add(*n)) {
+        state.lost = true;
+    } else {
+        state.digits = sum.digits;
+        state.scale = sum.scale;
+    }
+    std::memcpy(memory, &state, sizeof state);
+}
+
+void exactSumFinal(sqlite3_context *context)
+{
+    ExactSumState state;
+    void *memory = nullptr;
+    if (!loadState(context, state, &memory) || !state.any)
+        return sqlite3_result_null(context);
+    if (state.lost) {
+        const QByteArray message = analysisOutOfRangeNotice(1).toUtf8();
+        return sqlite3_result_error(context, message.constData(), int(message.size()));
+    }
+    const QByteArray text = ExactSum{state.digits, state.scale}.toPlainText().toUtf8();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+const char *const kExactSumName = "orvalis_exact_sum";
+
+// Installs the aggregate on the connection when it is SQLite's; false for
+// other engines (their SUM over decimal columns is exact already).
+bool installExactSum(const DbConnection &connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    return db && sqlite3_create_function_v2(db, kExactSumName, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                            nullptr, exactSumStep, exactSumFinal, nullptr) == SQLITE_OK;
+}
+
 GroupedRead readGroups(const DbConnection &connection, const ClsDatAnz &def, const QList<Key> &groups,
                        const QList<Key> &values, GridTable &grid)
 {
@@ -94,8 +191,10 @@ GroupedRead readGroups(const DbConnection &connection, const ClsDatAnz &def, con
         select << fieldRef(k);
         groupBy << fieldRef(k);
     }
+    const QString sum = installExactSum(connection) ? QString::fromLatin1(kExactSumName) + QLatin1Char('(')
+                                                    : QStringLiteral("SUM(");
     for (const Key &k : values)
-        select << QStringLiteral("SUM(") + fieldRef(k) + QLatin1Char(')');
+        select << sum + fieldRef(k) + QLatin1Char(')');
     // The report's statement with the aggregate select list in place of its
     // own and GROUP BY after its conditions.
     const SqlDialect dialect = connection.dialect();
@@ -166,6 +265,13 @@ QList<Key> rankingValues(const ClsRanking &s)
 }
 } // namespace
 
+QString inDatabaseReadLimitNote(qint64 limit)
+{
+    return QObject::tr("データベースで集計したため、読み込み件数の上限（%"
+                       "1件）は適用していません。検索条件に合う全行の集計です。")
+        .arg(limit);
+}
+
 QString crossPushDownRefusal(const ClsDatAnz &def, const ClsCross &s)
 {
     const bool displayWith = !s.DspNam(0).isEmpty() || !s.DspNam(1).isEmpty();
@@ -193,7 +299,9 @@ GroupedRead readCrossGroups(const DbConnection &connection, const ClsDatAnz &def
                             GridTable &grid)
 {
     GroupedRead result;
-    result.message = crossPushDownRefusal(def, s);
+    result.message = crossSettingProblem(def, s);
+    if (result.message.isEmpty())
+        result.message = crossPushDownRefusal(def, s);
     if (!result.message.isEmpty()) {
         result.refused = true;
         return result;
@@ -205,7 +313,9 @@ GroupedRead readRankingGroups(const DbConnection &connection, const ClsDatAnz &d
                               GridTable &grid)
 {
     GroupedRead result;
-    result.message = rankingPushDownRefusal(def, s);
+    result.message = rankingSettingProblem(def, s);
+    if (result.message.isEmpty())
+        result.message = rankingPushDownRefusal(def, s);
     if (!result.message.isEmpty()) {
         result.refused = true;
         return result;

@@ -21,7 +21,7 @@ class GridTable;
 // grid, as a run writes rows (same formatting), one row per group; the
 // cross table or ranking built over that grid is the table the rows
 // themselves give, because a sum of group sums is the sum. The read limit
-// does not apply.
+// does not apply (inDatabaseReadLimitNote says so).
 //
 // What cannot be computed that way is refused, never answered differently:
 // formula columns and conditions on them (the program computes those),
@@ -37,6 +37,10 @@ struct GroupedRead {
     QString sql; // the statement sent
     qint64 groups = 0;
 };
+
+// What is said when the groups are read with a read limit set: the limit
+// cuts rows, and the database sums every row of the search.
+QString inDatabaseReadLimitNote(qint64 limit);
 
 // The checks alone: empty when the setting can be pushed down, else why not.
 QString crossPushDownRefusal(const ClsDatAnz &def, const ClsCross &setting);

@@ -1,5 +1,6 @@
 #include "analysis/RankingTable.h"
 
+#include "analysis/AnalysisChecks.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/ClsRanking.h"
 #include "report/ReportFill.h"
@@ -29,9 +30,9 @@ QString keyOf(const QString &tbl, const QString &nam)
 // as plain text: 2 of 3 gives "66.6", a half "50".
 QString shareText(const ExactSum &part, const ExactSum &whole)
 {
-    const __int128 tenths = part.scaled * 1000 / whole.scaled;
+    const qint64 tenths = ExactSum::shareTenths(part, whole);
     const bool negative = tenths < 0;
-    const __int128 mag = negative ? -tenths : tenths;
+    const qint64 mag = negative ? -tenths : tenths;
     QString text = negative ? QStringLiteral("-") : QString();
     text += QString::number(qulonglong(mag / 10));
     if (mag % 10 != 0)
@@ -107,6 +108,9 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
     valueKind = {};
     grand = {};
 
+    error = rankingSettingProblem(def, s);
+    if (!error.isEmpty())
+        return false;
     const int g = s.GrpCntMax >= 1 ? analysisGridColumn(def, report, s.GrpNamTbl(1), s.GrpNam(1)) : -1;
     if (g < 0) {
         error = QObject::tr("集計グループの項目がレポートにありません。");
@@ -128,13 +132,6 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
             colV[size_t(i)] = def.ColInfo(keyOf(s.ValNamTbl(i + 1), s.ValNam(i + 1)));
             valueSet[size_t(i)] = true;
             valueKind[size_t(i)] = s.ValTyp(i + 1);
-            // Averages and the other kinds have no computation yet: refuse
-            // rather than show a column of blanks under their heading.
-            if (valueKind[size_t(i)] != 0 && valueKind[size_t(i)] != 21) {
-                error = QObject::tr("「%1」の集計方法はまだ使えません。合計または件数を選んでください。")
-                            .arg(analysisColumnName(*colV[size_t(i)]));
-                return false;
-            }
         }
     }
 
@@ -161,16 +158,22 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         for (size_t i = 0; i < 3; ++i) {
             if (!valueSet[i])
                 continue;
+            // A sum that cannot take a value shows "範囲外" from then on.
+            const auto into = [&](const ExactSum &v) {
+                if (!lost[size_t(k)][i] && !sums[size_t(k)][i].add(v))
+                    lost[size_t(k)][i] = true;
+                if (!grandLost[i] && !grand[i].add(v))
+                    grandLost[i] = true;
+            };
             if (valueKind[i] == 0) {
                 const qint64 before = readers[i].outOfRange;
-                const qint64 v = readers[i].read(row);
+                const ExactSum v = readers[i].read(row);
                 if (readers[i].outOfRange != before)
                     lost[size_t(k)][i] = grandLost[i] = true;
-                sums[size_t(k)][i].add(v);
-                grand[i].add(v);
+                else
+                    into(v);
             } else if (valueKind[i] == 21) {
-                sums[size_t(k)][i].add(10000);
-                grand[i].add(10000);
+                into(ExactSum::whole(1));
             }
         }
     });
@@ -211,9 +214,9 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
             const bool computed = valueKind[slot] == 0 || valueKind[slot] == 21;
             if (computed)
                 std::sort(order.begin(), order.end(), [&](int x, int y) {
-                    const __int128 a = sums[size_t(x)][slot].scaled, b = sums[size_t(y)][slot].scaled;
-                    if (a != b)
-                        return desc ? b < a : a < b;
+                    const int c = sums[size_t(x)][slot].compare(sums[size_t(y)][slot]);
+                    if (c != 0)
+                        return desc ? c > 0 : c < 0;
                     return groupLess(x, y);
                 });
         } else {
@@ -320,10 +323,8 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         writeValues(row, sums[size_t(k)], lost[size_t(k)], false);
         if (n >= limit) {
             table.setRowHidden(row, true);
-            for (size_t i = 0; i < 3; ++i) {
-                others[i].add(sums[size_t(k)][i]);
-                othersLost[i] = othersLost[i] || lost[size_t(k)][i];
-            }
+            for (size_t i = 0; i < 3; ++i)
+                othersLost[i] = othersLost[i] || lost[size_t(k)][i] || !others[i].add(sums[size_t(k)][i]);
         }
     }
     int row = 1 + groups;
@@ -334,7 +335,10 @@ bool RankingTable::build(const GridTable &report, const ClsDatAnz &def, const Cl
         writeValues(othersRow, others, othersLost, false);
     }
     totalRow = row;
-    table.setTextMatrix(totalRow, ColGroup, QObject::tr("【総計】"));
+    // A run cut at the read limit: the total of the rows read, captioned as
+    // the report's own grand total of such a run is.
+    table.setTextMatrix(totalRow, ColGroup,
+                        capped ? QObject::tr("【上限までの総計】") : QObject::tr("【総計】"));
     writeValues(totalRow, grand, grandLost, true);
     table.setRowColors(totalRow, kTotalBack, kTotalFore);
     for (int col = ColValue1; col < ColValue1 + 3; ++col)

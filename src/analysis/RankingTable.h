@@ -51,8 +51,13 @@ public:
     // windows pass the grid font's unit; 90 fits a 9-point monospaced font).
     // control: progress and a way to stop from another thread (stopped:
     // false with analysisCancelledText()).
+    // The setting is checked first (rankingSettingProblem: its message in error).
     bool build(const GridTable &report, const ClsDatAnz &def, const ClsRanking &setting, double charUnit = 90,
                const BuildControl *control = nullptr);
+
+    // Set before build when the report's rows stopped at the read limit: the
+    // total row is then "【上限までの総計】", never "【総計】".
+    bool capped = false;
 
     GridTable table;
     QString title;

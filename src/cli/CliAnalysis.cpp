@@ -77,6 +77,7 @@ int findSavedSetting(const QString &command, const QStringList &names, const QSt
 int startAnalysis(const QString &command, const QString &usage, const QStringList &args, bool chart,
                   AnalysisArgs &a, ReportRunContext &ctx,
                   const std::function<QStringList(const ClsDatAnz &)> &names,
+                  const std::function<QString(int index)> &check,
                   const std::function<GroupedRead(int index)> &readGroups, int *index, CliIo &io)
 {
     const QString prefix = QStringLiteral("orvalis-cli ") + command + QStringLiteral(": ");
@@ -90,6 +91,10 @@ int startAnalysis(const QString &command, const QString &usage, const QStringLis
     *index = findSavedSetting(command, names(ctx.def), a.name, io);
     if (*index == 0)
         return ExitBadArguments;
+    if (const QString problem = check(*index); !problem.isEmpty()) {
+        io.err << prefix << problem << '\n';
+        return ExitFailed;
+    }
     if (a.inDatabase) {
         // The groups come from the database; the table is built over them.
         const GroupedRead read = readGroups(*index);
@@ -98,6 +103,9 @@ int startAnalysis(const QString &command, const QString &usage, const QStringLis
                    << '\n';
             return read.refused ? ExitBadArguments : ExitDbError;
         }
+        const qint64 limit = a.run.max >= 0 ? a.run.max : ctx.def.MaxRecs;
+        if (limit > 0)
+            io.err << prefix << inDatabaseReadLimitNote(limit) << '\n';
         return ExitOk;
     }
     if (const int code = runPreparedReport(command, a.run, ctx, io))

@@ -29,13 +29,17 @@ bool parseAnalysisArgs(const QStringList &args, AnalysisArgs &a, bool chart, QSt
 int findSavedSetting(const QString &command, const QStringList &names, const QString &name, CliIo &io);
 
 // The common start of `cross` and `rank`: parses the arguments, prepares the
-// report, finds the saved setting a.name among names(def) and fills ctx.grid
-// with the report's rows, or with the groups the database computes
-// (--in-database) through readGroups(index). ExitOk with *index set (1-based),
-// else the exit code after writing the cause and, for bad arguments, `usage`.
+// report, finds the saved setting a.name among names(def), refuses it when
+// check(index) names a problem (ExitFailed, before any row is read) and fills
+// ctx.grid with the report's rows, or with the groups the database computes
+// (--in-database) through readGroups(index); the read limit does not apply
+// to those and, when one is set, a note says so. ExitOk with *index set
+// (1-based), else the exit code after writing the cause and, for bad
+// arguments, `usage`.
 int startAnalysis(const QString &command, const QString &usage, const QStringList &args, bool chart,
                   AnalysisArgs &a, ReportRunContext &ctx,
                   const std::function<QStringList(const ClsDatAnz &)> &names,
+                  const std::function<QString(int index)> &check,
                   const std::function<GroupedRead(int index)> &readGroups, int *index, CliIo &io);
 
 // Writes the result table: UTF-8 TSV to standard output without --out,

@@ -3,6 +3,7 @@
 // by the --out file's extension).
 #include "CliAnalysis.h"
 
+#include "analysis/AnalysisChecks.h"
 #include "analysis/InDatabase.h"
 
 #include "analysis/CrossTable.h"
@@ -31,11 +32,14 @@ int cross(const QStringList &args, CliIo &io)
     const auto readGroups = [&ctx](int i) {
         return readCrossGroups(*ctx.connection, ctx.def, *ctx.def.CrsInfo(i), ctx.grid);
     };
-    if (const int code = startAnalysis(command, kUsage, args, false, a, ctx, names, readGroups, &index, io))
+    const auto check = [&ctx](int i) { return crossSettingProblem(ctx.def, *ctx.def.CrsInfo(i)); };
+    if (const int code =
+            startAnalysis(command, kUsage, args, false, a, ctx, names, check, readGroups, &index, io))
         return code;
     const ClsCross setting = *ctx.def.CrsInfo(index);
 
     CrossTable table;
+    table.capped = ctx.run.limitReached();
     if (!table.build(ctx.grid, ctx.def, setting)) {
         io.err << "orvalis-cli cross: " << table.error << '\n';
         return ExitFailed;

@@ -4,6 +4,7 @@
 // --chart writes the bar graph as a picture or SVG file.
 #include "CliAnalysis.h"
 
+#include "analysis/AnalysisChecks.h"
 #include "analysis/InDatabase.h"
 
 #include "analysis/RankingChart.h"
@@ -57,11 +58,14 @@ int rank(const QStringList &args, CliIo &io)
     const auto readGroups = [&ctx](int i) {
         return readRankingGroups(*ctx.connection, ctx.def, *ctx.def.RnkInfo(i), ctx.grid);
     };
-    if (const int code = startAnalysis(command, kUsage, args, true, a, ctx, names, readGroups, &index, io))
+    const auto check = [&ctx](int i) { return rankingSettingProblem(ctx.def, *ctx.def.RnkInfo(i)); };
+    if (const int code =
+            startAnalysis(command, kUsage, args, true, a, ctx, names, check, readGroups, &index, io))
         return code;
     const ClsRanking setting = *ctx.def.RnkInfo(index);
 
     RankingTable table;
+    table.capped = ctx.run.limitReached();
     if (!table.build(ctx.grid, ctx.def, setting)) {
         io.err << "orvalis-cli rank: " << table.error << '\n';
         return ExitFailed;

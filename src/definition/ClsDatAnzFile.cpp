@@ -358,48 +358,59 @@ bool ClsDatAnz::readFrom(const DefTable &table, QString *error)
         return false;
 
     qint64 rankingBudget = table.rowCount() + kRankingCountSlack;
-    ok = readList(table, QStringLiteral("RNK"), QStringLiteral("RANKLSTNAME"), error,
-                  [&](const QString &s, const QString &first) {
-                      const SectionReader r(table, s, error);
-                      auto rnk = std::make_shared<ClsRanking>();
-                      rnk->RankLstNam = first;
-                      rnk->DspCntMax = r.int16(QStringLiteral("DSPCNTMAX"), QStringLiteral("0"));
-                      rnk->GrpCntMax = r.int16(QStringLiteral("GRPCNTMAX"), QStringLiteral("0"));
-                      rnk->ValCntMax = r.int16(QStringLiteral("VALCNTMAX"), QStringLiteral("0"));
-                      rankingBudget -= std::max<qint64>(rnk->DspCntMax, 0) +
-                                       std::max<qint64>(rnk->GrpCntMax, 0) +
-                                       std::max<qint64>(rnk->ValCntMax, 0);
-                      if (rankingBudget < 0) {
-                          if (error)
-                              *error = s + QStringLiteral(": the counts exceed what the file holds");
-                          return false;
-                      }
-                      rnk->Inz();
-                      for (int j = 1; j <= rnk->DspCntMax; ++j) {
-                          rnk->DspNam(j) = r.text(QStringLiteral("DSPNAM") + numbered(j));
-                          rnk->DspNamTbl(j) = r.text(QStringLiteral("DSPNAMTBL") + numbered(j));
-                      }
-                      for (int j = 1; j <= rnk->GrpCntMax; ++j) {
-                          rnk->GrpNam(j) = r.text(QStringLiteral("GRPNAM") + numbered(j));
-                          rnk->GrpNamTbl(j) = r.text(QStringLiteral("GRPNAMTBL") + numbered(j));
-                      }
-                      for (int j = 1; j <= rnk->ValCntMax; ++j) {
-                          rnk->ValNam(j) = r.text(QStringLiteral("VALNAM") + numbered(j));
-                          rnk->ValNamTbl(j) = r.text(QStringLiteral("VALNAMTBL") + numbered(j));
-                          rnk->ValFmtStr(j) = r.text(QStringLiteral("VALFMTSTR") + numbered(j));
-                          rnk->ValTyp(j) =
-                              r.int16(QStringLiteral("VALTYP") + numbered(j), QStringLiteral("0"));
-                      }
-                      rnk->RankCnt = r.int32(QStringLiteral("RANKCNT"), QStringLiteral("0"));
-                      rnk->RankDescending = r.on(QStringLiteral("RANKDESCENDING"), QStringLiteral("0"));
-                      rnk->RankFldNam = r.text(QStringLiteral("RANKFLDNAM"));
-                      rnk->RankFldNamTbl = r.text(QStringLiteral("RANKFLDNAMTBL"));
-                      rnk->RankOthers = r.on(QStringLiteral("RANKOTHERS"), QStringLiteral("1"));
-                      rnk->RankValTyp = r.int16(QStringLiteral("RANKVALTYP"), QString());
-                      rnk->NormaliseSlots();
-                      m_rnks.add(0, rnk);
-                      return true;
-                  });
+    ok = readList(
+        table, QStringLiteral("RNK"), QStringLiteral("RANKLSTNAME"), error,
+        [&](const QString &s, const QString &first) {
+            const SectionReader r(table, s, error);
+            auto rnk = std::make_shared<ClsRanking>();
+            rnk->RankLstNam = first;
+            rnk->DspCntMax = r.int16(QStringLiteral("DSPCNTMAX"), QStringLiteral("0"));
+            rnk->GrpCntMax = r.int16(QStringLiteral("GRPCNTMAX"), QStringLiteral("0"));
+            rnk->ValCntMax = r.int16(QStringLiteral("VALCNTMAX"), QStringLiteral("0"));
+            rankingBudget -= std::max<qint64>(rnk->DspCntMax, 0) + std::max<qint64>(rnk->GrpCntMax, 0) +
+                             std::max<qint64>(rnk->ValCntMax, 0);
+            if (rankingBudget < 0) {
+                if (error)
+                    *error = s + QStringLiteral(": the counts exceed what the file holds");
+                return false;
+            }
+            rnk->Inz();
+            // A number that is no whole number is kept by name, so
+            // that the setting is refused instead of run with 0.
+            const auto whole = [&](const QString &key, const QString &dflt, qint64 min, qint64 max) {
+                const QString text = r.text(key, dflt);
+                if (const std::optional<qint64> value = defStrictWhole(text, min, max))
+                    return *value;
+                if (!text.trimmed().isEmpty())
+                    rnk->UnreadNumbers.append({key, text});
+                return defLeadingWhole(text, min, max);
+            };
+            for (int j = 1; j <= rnk->DspCntMax; ++j) {
+                rnk->DspNam(j) = r.text(QStringLiteral("DSPNAM") + numbered(j));
+                rnk->DspNamTbl(j) = r.text(QStringLiteral("DSPNAMTBL") + numbered(j));
+            }
+            for (int j = 1; j <= rnk->GrpCntMax; ++j) {
+                rnk->GrpNam(j) = r.text(QStringLiteral("GRPNAM") + numbered(j));
+                rnk->GrpNamTbl(j) = r.text(QStringLiteral("GRPNAMTBL") + numbered(j));
+            }
+            for (int j = 1; j <= rnk->ValCntMax; ++j) {
+                rnk->ValNam(j) = r.text(QStringLiteral("VALNAM") + numbered(j));
+                rnk->ValNamTbl(j) = r.text(QStringLiteral("VALNAMTBL") + numbered(j));
+                rnk->ValFmtStr(j) = r.text(QStringLiteral("VALFMTSTR") + numbered(j));
+                rnk->ValTyp(j) = qint16(
+                    whole(QStringLiteral("VALTYP") + numbered(j), QStringLiteral("0"), kInt16Min, kInt16Max));
+            }
+            rnk->RankCnt =
+                qint32(whole(QStringLiteral("RANKCNT"), QStringLiteral("0"), kInt32Min, kInt32Max));
+            rnk->RankDescending = r.on(QStringLiteral("RANKDESCENDING"), QStringLiteral("0"));
+            rnk->RankFldNam = r.text(QStringLiteral("RANKFLDNAM"));
+            rnk->RankFldNamTbl = r.text(QStringLiteral("RANKFLDNAMTBL"));
+            rnk->RankOthers = r.on(QStringLiteral("RANKOTHERS"), QStringLiteral("1"));
+            rnk->RankValTyp = qint16(whole(QStringLiteral("RANKVALTYP"), QString(), kInt16Min, kInt16Max));
+            rnk->NormaliseSlots();
+            m_rnks.add(0, rnk);
+            return true;
+        });
     if (!ok)
         return false;
 

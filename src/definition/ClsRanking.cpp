@@ -24,6 +24,7 @@ void ClsRanking::Inz()
     RankValTyp = -1;
     RankDescending = true;
     RankOthers = false;
+    UnreadNumbers.clear();
 }
 
 void ClsRanking::NormaliseSlots()

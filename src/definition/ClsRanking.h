@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace orvalis
 {
 
@@ -25,6 +27,9 @@ public:
     QString RankFldNamTbl;
     qint16 RankValTyp = -1; // aggregate of the ranked column; -1 for a group or display column
     bool RankOthers = false;
+    // Numbers of the file that were no whole numbers, as (key, text): the
+    // setting is refused with their names rather than run with a guess.
+    QList<std::pair<QString, QString>> UnreadNumbers;
 
     // Sizes the indexed members to the counts (all empty or 0) and resets the
     // rank settings; the name and the counts stay.

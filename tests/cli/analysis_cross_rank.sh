@@ -109,4 +109,39 @@ code=0
 [ "$code" -eq 2 ] || fail "ranking with a display-with column pushed down: exit $code"
 grep -q 'in-database' "$work/err.txt" || fail "no reason given: $(cat "$work/err.txt")"
 [ ! -s "$work/out.tsv" ] || fail "a refused push-down printed a table"
+
+# --- a read limit: totals captioned as up to the limit; --in-database says it sums every row
+"$cli" cross "$def" --db "$conn" --cond 売上日=2024/1/1..2024/6/30 --max 5 --name 支店別月別売上 \
+  > "$work/capped.tsv" 2> "$work/err.txt" || { cat "$work/err.txt"; fail "capped cross"; }
+[ "$(tail -1 "$work/capped.tsv" | cut -f1)" = "上限までの計" ] || fail "capped cross total row: $(tail -1 "$work/capped.tsv")"
+head -1 "$work/capped.tsv" | grep -q "${tab}上限までの計\$" || fail "capped cross total column: $(head -1 "$work/capped.tsv")"
+"$cli" rank "$def" --db "$conn" --cond 売上日=2024/1/1..2024/6/30 --max 5 --name 得意先売上ベスト10 \
+  --out "$work/capped.csv" 2> "$work/err.txt" || { cat "$work/err.txt"; fail "capped rank"; }
+grep -qF '"【上限までの総計】"' "$work/capped.csv" || fail "capped rank csv: $(tail -1 "$work/capped.csv")"
+! grep -qF '"【総計】"' "$work/capped.csv" || fail "capped rank passes for the grand total"
+"$cli" cross "$def" --db "$conn" --cond 売上日=2024/1/1..2024/6/30 --max 5 --name 支店別月別売上 --in-database \
+  > "$work/cross-db5.tsv" 2> "$work/err.txt" || { cat "$work/err.txt"; fail "cross --in-database --max"; }
+grep -qF '読み込み件数の上限（5件）は適用していません' "$work/err.txt" || fail "--in-database --max not said: $(cat "$work/err.txt")"
+cmp -s "$work/cross.tsv" "$work/cross-db5.tsv" || fail "--in-database --max is not the table of every row"
+
+# --- settings the report cannot use are refused by name, exit 1, no table -----------
+stale() { # KEY-PATTERN VALUE: a copy of the definition with the key's value replaced
+  sed -E "s/^(${1}\t).*/\1${2}/" "$def" > "$work/stale.azd"
+  grep -qE "^${1}${tab}${2}\$" "$work/stale.azd" || fail "no key $1 to replace"
+}
+refused() { # COMMAND NAME MESSAGE
+  code=0
+  "$cli" "$1" "$work/stale.azd" "${run[@]}" --name "$2" > "$work/out.tsv" 2> "$work/err.txt" || code=$?
+  [ "$code" -eq 1 ] || fail "$1 with $3: exit $code"
+  grep -qF "$3" "$work/err.txt" || fail "$1: '$3' not said: $(cat "$work/err.txt")"
+  [ ! -s "$work/out.tsv" ] || fail "$1 printed a table for an unusable setting"
+}
+stale 'RNK[0-9]+_RANKFLDNAM' 旧金額
+refused rank 得意先売上ベスト10 '並び替えの項目「旧金額」がレポートにありません。'
+stale 'RNK[0-9]+_RANKCNT' abc
+refused rank 得意先売上ベスト10 'ランキングの設定 RANKCNT の値「abc」は整数ではありません。'
+stale 'CRS[0-9]+_VALNAM' 支店名
+refused cross 支店別月別売上 'は数値の項目ではないため合計できません。'
+stale 'CRS[0-9]+_GRPNAM01' 旧売上年月
+refused cross 支店別月別売上 '横軸の集計する項目「旧売上年月」がレポートにありません。'
 echo OK

@@ -14,6 +14,7 @@
 #include "db/DbSession.h"
 #include "definition/ClsCross.h"
 #include "definition/ClsDatAnz.h"
+#include "definition/ClsRanking.h"
 #include "definition/DefBuilder.h"
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
@@ -283,15 +284,36 @@ private slots:
         QCOMPARE(def.CrsInfo(1)->CrsLstNam, QStringLiteral("月別2"));
         QCOMPARE(def.CrsInfo(1)->DspNam(0), QStringLiteral("REP"));
 
-        // A value column the report does not have: the first numeric one.
+        // A value column the report does not have: named, as the table
+        // build names it, and never replaced by another column; "集計開始"
+        // waits for a choice.
         ClsCross stale = *def.CrsInfo(1);
         stale.CrsLstNam = QStringLiteral("古い");
         stale.ValNam = QStringLiteral("GONE");
         def.AddCrsInfo(0, stale);
         dialog->fill(false);
-        dialog->loadSetting(2);
-        QCOMPARE(dialog->CmbVal->currentText(), QStringLiteral("金額"));
+        {
+            MessageCapture warned;
+            dialog->loadSetting(2);
+            QCOMPARE(warned.messages.size(), 1);
+            QCOMPARE(warned.messages.first().text,
+                     QStringLiteral("集計する値「GONE」がレポートにありません。"));
+        }
+        QCOMPARE(dialog->CmbVal->currentIndex(), -1);
         QCOMPARE(dialog->CmbDsp[0]->currentText(), QStringLiteral("担当"));
+        QVERIFY(!dialog->CmdRun->isEnabled());
+        {
+            FrmCross result(dialog);
+            result.piDatAnz = &def;
+            result.piGrid = &w->grid();
+            result.piCross = stale;
+            MessageCapture failed;
+            QVERIFY(!result.build());
+            QCOMPARE(failed.messages.size(), 1);
+            QCOMPARE(failed.messages.first().text,
+                     QStringLiteral("次のエラーのため処理を続行することができません。\n"
+                                    "集計する値「GONE」がレポートにありません。"));
+        }
 
         // Deleting: Cancel keeps it, OK removes it.
         {
@@ -378,6 +400,86 @@ private slots:
         QCOMPARE(graph->ranking().othersRow, -1);
         QVERIFY(!graph->ranking().table.rowHidden(3));
         QVERIFY(!graph->pieShown());
+    }
+
+    // A saved ranking whose rank column the report no longer has: the window
+    // names it when the setting loads and the result window refuses it with
+    // the same words, never an unranked "best 2".
+    void staleRankingSettingIsNamed()
+    {
+        ClsDatAnz def = salesDefinition();
+        ClsRanking stale;
+        stale.GrpCntMax = 1;
+        stale.DspCntMax = 2;
+        stale.ValCntMax = 3;
+        stale.Inz();
+        stale.RankLstNam = QStringLiteral("上位");
+        stale.GrpNam(1) = QStringLiteral("BR");
+        stale.GrpNamTbl(1) = S;
+        stale.ValNam(1) = QStringLiteral("AMT");
+        stale.ValNamTbl(1) = S;
+        stale.RankFldNam = QStringLiteral("PROFIT");
+        stale.RankFldNamTbl = S;
+        stale.RankValTyp = 0;
+        stale.RankCnt = 2;
+        def.AddRnkInfo(0, stale);
+        frmRpt *w = openAndRun(def, QStringLiteral("rankstale"));
+        const QString named = QStringLiteral("並び替えの項目「PROFIT」がレポートにありません。");
+        {
+            MessageCapture warned;
+            FrmAnzR *dialog = commands(w)->openRanking();
+            QTest::qWait(10);
+            QCOMPARE(dialog->CmbName->currentText(), QStringLiteral("上位"));
+            QCOMPARE(warned.messages.size(), 1);
+            QCOMPARE(warned.messages.first().text, named);
+        }
+        FrmGraph graph(w);
+        graph.piDatAnz = &w->definition();
+        graph.piGrid = &w->grid();
+        graph.piRanking = *w->definition().RnkInfo(1);
+        MessageCapture failed;
+        QVERIFY(!graph.build());
+        QCOMPARE(failed.messages.size(), 1);
+        QCOMPARE(failed.messages.first().text,
+                 QStringLiteral("次のエラーのため処理を続行することができません。\n") + named);
+    }
+
+    // Rows that stopped at the read limit: the cross table's and the
+    // ranking's totals are captioned as totals up to the limit.
+    void cappedRunCaptionsTheTotals()
+    {
+        ClsDatAnz def = salesDefinition();
+        def.MaxRecs = 4;
+        frmRpt *w = openAndRun(def, QStringLiteral("capped"));
+        QCOMPARE(w->runEnd(), RunEnd::Capped);
+        FrmAnzC *cross = commands(w)->openCross();
+        QTest::qWait(10);
+        choose(cross->CmbGrp[0], QStringLiteral("支店"));
+        choose(cross->CmbGrp[1], QStringLiteral("月"));
+        choose(cross->CmbVal, QStringLiteral("金額"));
+        QString totalRow, totalCol;
+        cross->showResult = [&](FrmCross &result) {
+            result.show();
+            QTest::qWait(10);
+            const GridTable &t = result.cross().table;
+            totalRow = t.TextMatrix(t.Rows() - 1, 1);
+            totalCol = t.TextMatrix(0, t.Cols() - 1);
+        };
+        cross->CmdRun->click();
+        QCOMPARE(totalRow, QStringLiteral("上限までの計"));
+        QCOMPARE(totalCol, QStringLiteral("上限までの計"));
+
+        FrmAnzR *rank = commands(w)->openRanking();
+        QTest::qWait(10);
+        choose(rank->CmbGrp, QStringLiteral("支店"));
+        choose(rank->CmbVal[0], QStringLiteral("金額"));
+        rank->CmdRun->click();
+        FrmGraph *graph = rank->resultWindow();
+        QVERIFY(graph);
+        QTest::qWait(10);
+        const RankingTable &r = graph->ranking();
+        QCOMPARE(r.table.TextMatrix(r.totalRow, RankingTable::ColGroup),
+                 QStringLiteral("【上限までの総計】"));
     }
 
     // A report switch, a run and "クリア" with the analysis windows open:

@@ -33,6 +33,9 @@ public:
     ClsDatAnz *piDatAnz = nullptr;
     const GridTable *piGrid = nullptr;
     bool piPrinterAvailable = false;
+    // The report's rows stopped at the read limit: the results caption their
+    // totals as totals up to the limit.
+    bool piCapped = false;
     AnalysisNameAsker askName = askAnalysisName;
 
     // Fills the choosers and the name list; the first activation selects the

@@ -1,6 +1,7 @@
 #include "analysis/ui/FrmAnzC.h"
 #include "definition/FieldVocabulary.h"
 
+#include "analysis/AnalysisChecks.h"
 #include "analysis/ui/AnzChooser.h"
 #include "analysis/ui/FrmCross.h"
 #include "definition/ClsDatAnz.h"
@@ -103,14 +104,18 @@ void FrmAnzC::loadSetting(int index)
     if (!piDatAnz)
         return;
     CmbName->setCurrentIndex(index);
+    QString problem;
     if (index >= 1 && index <= piDatAnz->CrsCount()) {
         const ClsCross saved = *piDatAnz->CrsInfo(index);
+        problem = crossSettingProblem(*piDatAnz, saved);
+        // A column the report no longer has stays unchosen, never replaced
+        // by another one.
         setLoading(true);
         for (int i = 0; i < 2; ++i) {
-            CmbGrp[size_t(i)]->setCurrentIndex(0);
+            CmbGrp[size_t(i)]->setCurrentIndex(-1);
             CmbDsp[size_t(i)]->setCurrentIndex(0);
         }
-        CmbVal->setCurrentIndex(0);
+        CmbVal->setCurrentIndex(-1);
         for (int i = 0; i < 2; ++i) {
             CmbGrp[size_t(i)]->selectKey(*piDatAnz, saved.GrpTbl(i), saved.GrpNam(i));
             CmbDsp[size_t(i)]->selectKey(*piDatAnz, saved.DspTbl(i), saved.DspNam(i));
@@ -122,6 +127,8 @@ void FrmAnzC::loadSetting(int index)
         m_cross.ValFmtStr = saved.ValFmtStr;
     }
     updateButtons();
+    if (!problem.isEmpty())
+        showMessage(this, QMessageBox::Warning, windowTitle(), problem);
 }
 
 void FrmAnzC::choiceChanged()
@@ -161,6 +168,7 @@ void FrmAnzC::runTable()
     result.piCross = m_cross;
     result.piGrid = piGrid;
     result.piPrinterAvailable = piPrinterAvailable;
+    result.piCapped = piCapped;
     result.piStatus = piStatus;
     showResult(result);
 }

@@ -1,6 +1,7 @@
 #include "analysis/ui/FrmAnzR.h"
 #include "definition/FieldVocabulary.h"
 
+#include "analysis/AnalysisChecks.h"
 #include "analysis/AnalysisValues.h"
 #include "analysis/RankingTable.h"
 #include "analysis/ui/AnzChooser.h"
@@ -174,11 +175,15 @@ void FrmAnzR::loadSetting(int index)
     if (!piDatAnz)
         return;
     CmbName->setCurrentIndex(index);
+    QString problem;
     if (index >= 1 && index <= piDatAnz->RnkCount()) {
         ClsRanking saved = *piDatAnz->RnkInfo(index);
+        problem = rankingSettingProblem(*piDatAnz, saved);
         saved.NormaliseSlots();
         setLoading(true);
         resetChoosers();
+        // A group column the report no longer has stays unchosen.
+        CmbGrp->setCurrentIndex(-1);
         CmbGrp->selectKey(*piDatAnz, saved.GrpNamTbl(1), saved.GrpNam(1));
         for (int i = 0; i < 2; ++i)
             CmbDsp[size_t(i)]->selectKey(*piDatAnz, saved.DspNamTbl(i + 1), saved.DspNam(i + 1));
@@ -200,6 +205,8 @@ void FrmAnzR::loadSetting(int index)
         m_rank.RankOthers = saved.RankOthers;
     }
     updateButtons();
+    if (!problem.isEmpty())
+        showMessage(this, QMessageBox::Warning, windowTitle(), problem);
 }
 
 void FrmAnzR::choiceChanged()
@@ -293,6 +300,7 @@ void FrmAnzR::runTable()
     m_result->piGrid = piGrid;
     m_result->piRanking = m_rank;
     m_result->piPrinterAvailable = piPrinterAvailable;
+    m_result->piCapped = piCapped;
     m_result->show();
     m_result->raise();
     m_result->activateWindow();

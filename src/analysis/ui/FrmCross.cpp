@@ -102,6 +102,7 @@ bool FrmCross::build()
     PrgBuild->reset();
     PrgBuild->show();
     auto built = std::make_shared<CrossTable>();
+    built->capped = piCapped;
     const GridTable &grid = *piGrid;
     const ClsDatAnz &def = *piDatAnz;
     const ClsCross setting = piCross;

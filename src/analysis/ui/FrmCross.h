@@ -34,6 +34,7 @@ public:
     ClsCross piCross;
     const GridTable *piGrid = nullptr;
     bool piPrinterAvailable = false;
+    bool piCapped = false; // the report's rows stopped at the read limit
     // The main window's status panels ("データ集計中..." while building).
     StatusPanels *piStatus = nullptr;
 

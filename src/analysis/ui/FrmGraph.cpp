@@ -128,6 +128,7 @@ bool FrmGraph::build()
     PrgBuild->reset();
     PrgBuild->show();
     auto built = std::make_shared<RankingTable>();
+    built->capped = piCapped;
     const GridTable &grid = *piGrid;
     const ClsDatAnz &def = *piDatAnz;
     const ClsRanking setting = piRanking;

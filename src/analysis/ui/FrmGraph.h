@@ -38,6 +38,7 @@ public:
     ClsRanking piRanking;
     const GridTable *piGrid = nullptr;
     bool piPrinterAvailable = false;
+    bool piCapped = false; // the report's rows stopped at the read limit
 
     // Builds the table on a worker thread (the windows painted meanwhile,
     // the hourglass and the progress shown) and draws the bar graph; false

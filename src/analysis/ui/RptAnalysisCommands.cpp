@@ -41,6 +41,7 @@ FrmAnzC *RptAnalysisCommands::openCross()
     dialog->piDatAnz = &m_window.definition();
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
+    dialog->piCapped = m_window.runEnd() == RunEnd::Capped;
     if (auto *main = qobject_cast<MDIMain *>(m_window.window()))
         dialog->piStatus = main->statusPanels();
     dialog->show();
@@ -55,6 +56,7 @@ FrmAnzR *RptAnalysisCommands::openRanking()
     dialog->piDatAnz = &m_window.definition();
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
+    dialog->piCapped = m_window.runEnd() == RunEnd::Capped;
     dialog->show();
     return dialog;
 }

@@ -118,6 +118,53 @@ TEST(CrossTable, ExactSumsFormattedOnce)
     }
 }
 
+// Every value adds with every decimal it has and the sum is formatted once:
+// 10,000 rows of 0.12345 are 1,234.5 (not 1,234 from values rounded to four
+// places first), 10,000 of 0.00004 are 0.4 (not 0), mixed signs cancel to
+// the last decimal; a sum too wide for 128 bits (10^30 and 10^-10 in one
+// cell) shows "範囲外".
+TEST(CrossTable, SumsKeepEveryDecimal)
+{
+    ClsDatAnz def = salesDefinition();
+    def.ColInfo(QStringLiteral("T.金額"))->FormatString = QStringLiteral("#,##0.000000");
+    GridTable grid;
+    ASSERT_TRUE(SetupGridColumns(grid, def));
+    grid.setFormatter(ReportCellFormat);
+    const auto add = [&grid](const char *branch, const char *month, double value, int times) {
+        for (int i = 0; i < times; ++i) {
+            const int r = grid.addRow();
+            grid.setTextMatrix(r, 1, QString::fromUtf8(branch));
+            grid.setTextMatrix(r, 2, QString::fromUtf8(month));
+            grid.setValue(r, 4, value);
+        }
+    };
+    add("A", "1", 0.12345, 10000);
+    add("A", "2", 0.00004, 10000);
+    add("B", "1", 0.000001, 1);
+    add("B", "1", 123456.789012, 1);
+    add("B", "1", -0.000001, 1);
+    add("B", "2", -0.12345, 3);
+    CrossTable cross;
+    ASSERT_TRUE(cross.build(grid, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(shownRows(cross.table), (QStringList{
+                                          QStringLiteral("支店|1|2|計"),
+                                          QStringLiteral("A|1,234.500000|0.400000|1,234.900000"),
+                                          QStringLiteral("B|123,456.789012|-0.370350|123,456.418662"),
+                                          QStringLiteral("計|124,691.289012|0.029650|124,691.318662"),
+                                      }));
+    EXPECT_EQ(cross.grandTotal().toPlainText(), QStringLiteral("124691.318662"));
+    EXPECT_TRUE(cross.notice().isEmpty());
+
+    add("C", "1", 1e30, 1);
+    add("C", "1", 1e-10, 1);
+    ASSERT_TRUE(cross.build(grid, def,
+                            crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
+    EXPECT_EQ(cross.table.TextMatrix(3, 3), QStringLiteral("範囲外"));
+    EXPECT_EQ(cross.table.TextMatrix(4, 5), QStringLiteral("範囲外"));
+    EXPECT_EQ(cross.outOfRange, 1);
+}
+
 // Display-with columns: the vertical one fills column 2 (text of the first
 // row of its key), the horizontal one turns the header of key K into K:D;
 // the title names the display-with columns.
@@ -146,7 +193,7 @@ TEST(CrossTable, DisplayWithColumnsAndTitle)
 
 // An empty report gives the header and the total row and column only; a
 // setting whose value column the report no longer has is refused; a value
-// beyond the fixed-point range is left out and reported, and every sum
+// beyond what an exact sum holds is left out and reported, and every sum
 // that lacks it (the cell, its row and column totals, the grand total)
 // shows "範囲外", never a number short of that value.
 TEST(CrossTable, EmptyReportMissingColumnAndOutOfRange)
@@ -162,10 +209,10 @@ TEST(CrossTable, EmptyReportMissingColumnAndOutOfRange)
         empty, def, crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("削除済"))));
     EXPECT_FALSE(cross.error.isEmpty());
 
-    GridTable huge = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 1e16, 0.0},
+    GridTable huge = reportGrid(def, {{QStringLiteral("A"), QStringLiteral("1"), QString(), 1e40, 0.0},
                                       {QStringLiteral("A"), QStringLiteral("1"), QString(), 2.5, 0.0},
                                       {QStringLiteral("B"), QStringLiteral("2"), QString(), 4.0, 0.0},
-                                      {QStringLiteral("C"), QStringLiteral("2"), QString(), -1e16, 0.0}});
+                                      {QStringLiteral("C"), QStringLiteral("2"), QString(), -1e40, 0.0}});
     ASSERT_TRUE(cross.build(huge, def,
                             crossOf(QStringLiteral("支店"), QStringLiteral("月"), QStringLiteral("金額"))));
     EXPECT_EQ(cross.outOfRange, 2);
@@ -200,14 +247,20 @@ TEST(CrossTable, SumsBeyondTheCellRangeStayExact)
 {
     ExactSum s;
     const qint64 max = std::numeric_limits<qint64>::max();
-    s.add(max);
-    s.add(max);
-    s.add(1);
+    EXPECT_TRUE(s.add({max, 4}));
+    EXPECT_TRUE(s.add({max, 4}));
+    EXPECT_TRUE(s.add({1, 4}));
     EXPECT_EQ(s.toPlainText(), QStringLiteral("1844674407370955.1615"));
     EXPECT_EQ(s.formatted(QStringLiteral("#,###")), QStringLiteral("1,844,674,407,370,955"));
     ExactSum n;
-    n.add(-15);
+    EXPECT_TRUE(n.add({-15, 4}));
     EXPECT_EQ(n.toPlainText(), QStringLiteral("-0.0015"));
+    // Scales align: 0.5 + 0.000001 + -2 is -1.499999.
+    ExactSum mixed;
+    EXPECT_TRUE(mixed.add({5, 1}));
+    EXPECT_TRUE(mixed.add({1, 6}));
+    EXPECT_TRUE(mixed.add(ExactSum::whole(-2)));
+    EXPECT_EQ(mixed.toPlainText(), QStringLiteral("-1.499999"));
 }
 
 // A build told to stop gives up with the cancel text; one that goes on

@@ -306,3 +306,89 @@ TEST(InDatabase, RefusesWhatCannotBePushedDown)
     def.SelInfo(2)->CurValue1 = QStringLiteral("1");
     EXPECT_FALSE(crossPushDownRefusal(def, branchByMonth()).isEmpty());
 }
+
+// Values with five and more decimals, negatives and mixed signs sum to the
+// last decimal in both paths, and both give the same tables and the exact
+// grand total: 10,000 rows of 0.12345 are 1,234.5 and 10,000 of 0.00004 are
+// 0.4 (rounding each value to four places first gave 1,234 and 0).
+TEST(InDatabase, ExactDecimalsAlikeOnEachServer)
+{
+    for (const Server &server : servers()) {
+        SCOPED_TRACE(server.name.toStdString());
+        DbConnection c(server.connection);
+        ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+        const QString amountType = server.name == QLatin1String("SQLite") ? QStringLiteral("NUMERIC")
+                                   : server.name == QLatin1String("PostgreSQL")
+                                       ? QStringLiteral("numeric(20,6)")
+                                       : QStringLiteral("decimal(20,6)");
+        {
+            QSqlQuery q(c.database());
+            q.exec(QStringLiteral("DROP TABLE sales"));
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE sales (branch varchar(20), month varchar(7), "
+                                              "staff varchar(10), qty integer, amount %1)")
+                                   .arg(amountType)))
+                << q.lastError().text().toStdString();
+            QStringList rows;
+            const auto add = [&rows](const char *branch, const char *month, int qty, const char *amount,
+                                     int times) {
+                for (int i = 0; i < times; ++i)
+                    rows << QStringLiteral("('%1', '%2', 's', %3, %4)")
+                                .arg(QString::fromUtf8(branch), QString::fromUtf8(month))
+                                .arg(qty)
+                                .arg(QString::fromUtf8(amount));
+            };
+            add("東京", "2024-01", 2, "0.12345", 10000);
+            add("東京", "2024-02", 2, "0.00004", 10000);
+            add("大阪", "2024-01", 3, "-0.123456", 1);
+            add("大阪", "2024-01", 3, "0.000001", 1);
+            add("大阪", "2024-01", 3, "98765.432109", 1);
+            add("大阪", "2024-02", 3, "-0.00001", 3);
+            add("名古屋", "2024-01", 1, "5.55555", 1); // left out by qty >= 2
+            for (qsizetype i = 0; i < rows.size(); i += 1000)
+                ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO sales VALUES ") +
+                                   rows.mid(i, 1000).join(QStringLiteral(", "))))
+                    << q.lastError().text().toStdString();
+        }
+        ClsDatAnz def = salesReport();
+        def.ColInfo(QStringLiteral("sales.amount"))->FormatString = QStringLiteral("#,##0.000000");
+
+        GridTable rows;
+        ASSERT_TRUE(SetupGridColumns(rows, def));
+        ReportRun run;
+        ASSERT_TRUE(run.start(c, def, rows));
+        ASSERT_TRUE(run.waitForDone()) << run.lastError().description.toStdString();
+        EXPECT_EQ(run.totalCount(), 20006);
+
+        GridTable groups;
+        ASSERT_TRUE(SetupGridColumns(groups, def));
+        const GroupedRead read = readCrossGroups(c, def, branchByMonth(), groups);
+        ASSERT_TRUE(read.ok) << read.message.toStdString() << " in " << read.sql.toStdString();
+        CrossTable inMemory, inDatabase;
+        ASSERT_TRUE(inMemory.build(rows, def, branchByMonth()));
+        ASSERT_TRUE(inDatabase.build(groups, def, branchByMonth()));
+        EXPECT_EQ(shownRows(inMemory.table),
+                  (QStringList{QStringLiteral("支店|2024-01|2024-02|計"),
+                               QStringLiteral("大阪|98,765.308654|-0.000030|98,765.308624"),
+                               QStringLiteral("東京|1,234.500000|0.400000|1,234.900000"),
+                               QStringLiteral("計|99,999.808654|0.399970|100,000.208624")}));
+        EXPECT_EQ(shownRows(inDatabase.table), shownRows(inMemory.table));
+        EXPECT_EQ(inMemory.grandTotal().toPlainText(), QStringLiteral("100000.208624"));
+        EXPECT_EQ(inDatabase.grandTotal().toPlainText(), inMemory.grandTotal().toPlainText());
+
+        ClsRanking ranking = branchRanking();
+        ranking.RankCnt = 0;
+        ranking.RankOthers = false;
+        GridTable rankGroups;
+        ASSERT_TRUE(SetupGridColumns(rankGroups, def));
+        const GroupedRead rankRead = readRankingGroups(c, def, ranking, rankGroups);
+        ASSERT_TRUE(rankRead.ok) << rankRead.message.toStdString();
+        RankingTable rankMemory, rankDatabase;
+        ASSERT_TRUE(rankMemory.build(rows, def, ranking));
+        ASSERT_TRUE(rankDatabase.build(rankGroups, def, ranking));
+        EXPECT_EQ(shownRows(rankDatabase.table), shownRows(rankMemory.table));
+        EXPECT_EQ(rankMemory.grand[0].toPlainText(), QStringLiteral("100000.208624"));
+        EXPECT_EQ(rankDatabase.grand[0].toPlainText(), rankMemory.grand[0].toPlainText());
+        QSqlQuery(c.database()).exec(QStringLiteral("DROP TABLE sales"));
+        std::cout << "exact decimals alike on " << server.name.toStdString() << '\n';
+    }
+}

@@ -132,13 +132,18 @@ TEST(RankingTable, OrderByWholeKey)
         groupsInOrder(rankingOf(QStringLiteral("支店"), amount, QStringLiteral("支店"), 0, false, false)),
         (QStringList{"8", "9", "10"}));
     // "T.支店" must not pick the column "T.支店名" (nor the other way round):
-    // ranking by the display-with-less name that only a longer key contains
-    // finds no column and keeps the report's order.
+    // ranking by a name that only a longer key of the setting contains
+    // matches no column of the setting and is refused, naming it.
     ClsRanking partial = rankingOf(QStringLiteral("支店名"), amount, QStringLiteral("支店"), 0, false, false);
-    EXPECT_EQ(groupsInOrder(partial), (QStringList{"x", "y", "z"}));
+    RankingTable refused;
+    EXPECT_FALSE(refused.build(grid, def, partial));
+    EXPECT_EQ(
+        refused.error,
+        QStringLiteral(
+            "並び替えの項目「支店」は集計グループ、一緒に表示する項目、集計する項目のどれでもありません。"));
 }
 
-// A value beyond the fixed-point range is left out and said so: its
+// A value beyond what an exact sum holds is left out and said so: its
 // group's sum, "その他" holding it and "【総計】" show "範囲外", and no share
 // is computed from a grand total that lacks it.
 TEST(RankingTable, ValuesOutOfRangeShowNoNumber)
@@ -148,7 +153,7 @@ TEST(RankingTable, ValuesOutOfRangeShowNoNumber)
                                          {QStringLiteral("A"), QStringLiteral("1"), QString(), 30.0, 1.0},
                                          {QStringLiteral("B"), QStringLiteral("1"), QString(), 20.0, 1.0},
                                          {QStringLiteral("C"), QStringLiteral("1"), QString(), 10.0, 1.0},
-                                         {QStringLiteral("C"), QStringLiteral("1"), QString(), 1e16, 1.0},
+                                         {QStringLiteral("C"), QStringLiteral("1"), QString(), 1e40, 1.0},
                                      });
     RankingTable rank;
     ASSERT_TRUE(rank.build(grid, def,
@@ -164,6 +169,41 @@ TEST(RankingTable, ValuesOutOfRangeShowNoNumber)
                                          QStringLiteral("3|その他|20|1|"),
                                          QStringLiteral("|【総計】|範囲外|4|"),
                                      }));
+}
+
+// Sums keep every decimal of their values and rank by the exact sums:
+// 10,000 rows of 0.00004 (0.4) rank above 3 rows of 0.12345 (0.37035),
+// which four-place rounding would have made 0 and 0.3702; shares of the
+// exact grand total 0.77028.
+TEST(RankingTable, SumsKeepEveryDecimal)
+{
+    ClsDatAnz def = salesDefinition();
+    def.ColInfo(QStringLiteral("T.金額"))->FormatString = QStringLiteral("#,##0.00000");
+    GridTable grid;
+    ASSERT_TRUE(SetupGridColumns(grid, def));
+    grid.setFormatter(ReportCellFormat);
+    const auto add = [&grid](const char *branch, double value, int times) {
+        for (int i = 0; i < times; ++i) {
+            const int r = grid.addRow();
+            grid.setTextMatrix(r, 1, QString::fromUtf8(branch));
+            grid.setValue(r, 4, value);
+        }
+    };
+    add("A", 0.12345, 3);
+    add("B", 0.00004, 10000);
+    add("C", -0.00001, 7);
+    RankingTable rank;
+    ASSERT_TRUE(rank.build(
+        grid, def,
+        rankingOf(QStringLiteral("支店"), {QStringLiteral("金額")}, QStringLiteral("金額"), 0, false)));
+    EXPECT_EQ(shownRows(rank.table), (QStringList{
+                                         QStringLiteral("No|支店|金額の合計|構成比％"),
+                                         QStringLiteral("1|B|0.40000|51.9"),
+                                         QStringLiteral("2|A|0.37035|48"),
+                                         QStringLiteral("3|C|-0.00007|0"),
+                                         QStringLiteral("|【総計】|0.77028|"),
+                                     }));
+    EXPECT_EQ(rank.grand[0].toPlainText(), QStringLiteral("0.77028"));
 }
 
 // Equal sums are ordered by the group value (numbers by value), in both
