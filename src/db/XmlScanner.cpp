@@ -136,7 +136,7 @@ bool XmlScanner::refill()
     // Keep what is not consumed yet; drop the rest once it is large.
     if (m_pos > (1 << 20)) {
         m_buffer.erase(0, m_pos);
-        m_checked -= m_pos;
+        m_checked = m_checked > m_pos ? m_checked - m_pos : 0;
         m_pos = 0;
     }
     const size_t old = m_buffer.size();
