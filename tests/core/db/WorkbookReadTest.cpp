@@ -598,6 +598,36 @@ TEST(WorkbookRead, ColumnsPastTheLastHeaderCellKeepTheirPlaces)
                                    sparse.join(QLatin1Char(','))));
 }
 
+TEST(WorkbookRead, ConditionsOnErrorTextsDatesAndTimesRunOnTheLoadedTable)
+{
+    const QString path = test::freshFolder(QStringLiteral("workbook-where")) + QStringLiteral("/where.xlsx");
+    Book b;
+    b.sheets = {
+        {QStringLiteral("S"),
+         QStringLiteral(
+             "<row><c t=\"inlineStr\"><is><t>品名</t></is></c><c t=\"inlineStr\"><is><t>単価</t></is></c>"
+             "<c t=\"inlineStr\"><is><t>日時</t></is></c><c t=\"inlineStr\"><is><t>時刻</t></is></c></row>"
+             "<row><c t=\"inlineStr\"><is><t>りんご</t></is></c><c t=\"e\"><v>#DIV/0!</v></c>"
+             "<c t=\"d\"><v>2021-01-01T00:00:00</v></c><c t=\"d\"><v>10:10:10</v></c></row>"
+             "<row><c t=\"inlineStr\"><is><t>みかん</t></is></c><c><v>120</v></c>"
+             "<c t=\"d\"><v>2021-01-02T12:30:00</v></c><c t=\"d\"><v>23:00:00</v></c></row>")}};
+    ASSERT_TRUE(writeZip(path, b.parts()));
+    DbConnection c(excelString(path));
+    ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+    const auto names = [&](const QString &condition) {
+        QStringList out;
+        auto rs = c.openStream(QStringLiteral("SELECT \"品名\" FROM \"S$\" WHERE ") + condition);
+        if (!rs)
+            return QStringList{QStringLiteral("ERROR: ") + c.lastError().description};
+        while (rs->next())
+            out << rs->values().value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(names(QStringLiteral("\"単価\" = '#DIV/0!'")), QStringList{QStringLiteral("りんご")});
+    EXPECT_EQ(names(QStringLiteral("\"日時\" >= '2021-01-02'")), QStringList{QStringLiteral("みかん")});
+    EXPECT_EQ(names(QStringLiteral("\"時刻\" = '10:10:10'")), QStringList{QStringLiteral("りんご")});
+}
+
 TEST(WorkbookRead, FilesThatCannotBeReadSayWhy)
 {
     const QString folder = test::freshFolder(QStringLiteral("workbook-faults"));
