@@ -39,6 +39,8 @@ public:
     {
         LoadCell out;
         switch (c.kind) {
+        case Cell::Blank:
+            break;
         case Cell::Number:
             out.kind = LoadCell::Number;
             out.number = c.number;

@@ -47,9 +47,11 @@ private:
 
 // One cell as the file stores it. Date and Time hold the serial number as
 // the workbook stores it; the cell's number format made it a date or a time
-// of day.
+// of day. An error value (#DIV/0!, #N/A) is a Text cell of its error text.
+// Blank holds its place in the sheet without a value the table can show (a
+// picture in a cell).
 struct Cell {
-    enum Kind : std::uint8_t { Number, Text, Bool, Date, Time };
+    enum Kind : std::uint8_t { Number, Text, Bool, Date, Time, Blank };
     std::uint32_t row = 0;
     std::uint16_t col = 0;
     Kind kind = Number;
@@ -64,7 +66,8 @@ struct Sheet {
     std::vector<Cell> cells;
 };
 
-// What a number format shows, by its code (own formats) or id (built-in).
+// What a number format shows: by its code when the workbook gives one, else
+// by its built-in id.
 enum class NumberShape : std::uint8_t { Number, Date, Time };
 NumberShape numberShape(int id, const QString &code);
 
@@ -81,6 +84,12 @@ struct Workbook {
 
     // Adds a cell to the last sheet; ReadError past limits.cells.
     void addCell(const Cell &cell);
+    // Adds a Text cell of an error value's text ("#DIV/0!"); each error text
+    // is kept once however many cells show it.
+    void addError(std::uint32_t row, std::uint16_t col, std::string_view text);
+
+private:
+    std::vector<std::pair<std::string, std::uint32_t>> m_errorTexts;
 };
 
 // The text a spreadsheet program shows for a serial date/time:
@@ -89,5 +98,9 @@ struct Workbook {
 bool serialToDateText(double serial, bool date1904, std::string &out);
 // "HH:MM:SS" of the time of day of a serial.
 std::string serialToTimeText(double serial);
+// The serial of an ISO 8601 date, date and time, or time of day
+// ("2021-01-01", "2021-01-01T10:10:10", "10:10:10"); `time` tells a time of
+// day alone. False when the text is none of them.
+bool isoToSerial(std::string_view text, bool date1904, double &serial, bool &time);
 
 } // namespace orvalis::workbook

@@ -39,6 +39,31 @@ enum : std::uint16_t {
     throw ReadError{QStringLiteral("壊れています (%1)").arg(what)};
 }
 
+// The text a spreadsheet shows for an error value's code.
+std::string_view errorText(std::uint8_t code)
+{
+    switch (code) {
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    case 0x2A:
+        return "#N/A";
+    case 0x2B:
+        return "#GETTING_DATA";
+    default:
+        return "#N/A";
+    }
+}
+
 double rkValue(std::uint32_t rk)
 {
     double v = 0;
@@ -125,6 +150,14 @@ class Continued
 public:
     void add(const char *data, std::uint16_t size) { m_parts.push_back({data, size}); }
     bool atEnd() const { return m_part >= m_parts.size(); }
+    // No byte left to read (atEnd() only turns true on the next read).
+    bool exhausted() const
+    {
+        for (size_t p = m_part; p < m_parts.size(); ++p)
+            if (m_parts[p].second > (p == m_part ? m_at : 0))
+                return false;
+        return true;
+    }
     std::uint8_t byte()
     {
         while (!atEnd() && m_at >= m_parts[m_part].second) {
@@ -259,10 +292,24 @@ void readSst(RecordReader &reader, const Record &sst, Workbook &book)
     }
     if (sst.size < 8)
         broken(QStringLiteral("共有文字列"));
-    const std::uint32_t count = le32(sst.data + 4);
+    // Several writers announce a count that does not match the strings that
+    // follow, so the strings themselves decide: all of them are read. A
+    // string cut short is refused; past the announced count it is filler
+    // after the table, and a cell that needs it is refused for want of it.
+    const std::uint32_t announced = le32(sst.data + 4);
     data.skip(8);
-    for (std::uint32_t i = 0; i < count && !data.atEnd(); ++i)
-        book.strings.add(data.unicodeString().toUtf8().toStdString());
+    for (std::uint32_t i = 0; !data.exhausted(); ++i) {
+        if (i < announced) {
+            book.strings.add(data.unicodeString().toUtf8().toStdString());
+            continue;
+        }
+        try {
+            const QString text = data.unicodeString();
+            book.strings.add(text.toUtf8().toStdString());
+        } catch (const ReadError &) {
+            break;
+        }
+    }
     book.sharedStringCount = book.strings.size();
 }
 
@@ -416,7 +463,11 @@ void readSheet(const QByteArray &stream, qsizetype offset, const Globals &g, Wor
                 text(le16(d), le16(d + 2), recordString(g, d + 6, r.size - 6, 2));
             break;
         case kBoolErr:
-            if (r.size >= 8 && d[7] == 0) {
+            if (r.size < 8)
+                break;
+            if (d[7] != 0) {
+                book.addError(le16(d), le16(d + 2), errorText(std::uint8_t(d[6])));
+            } else {
                 Cell c;
                 c.row = le16(d);
                 c.col = le16(d + 2);
@@ -449,10 +500,13 @@ void readSheet(const QByteArray &stream, qsizetype offset, const Globals &g, Wor
                 book.addCell(c);
                 break;
             }
+            case 2:
+                book.addError(row, col, errorText(std::uint8_t(result[2])));
+                break;
             case 3:
                 text(row, col, QString());
                 break;
-            default: // an error value is no value
+            default:
                 break;
             }
             break;

@@ -4,7 +4,6 @@
 #include "ZipPackage.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -77,23 +76,33 @@ QHash<QString, Relationship> readRelationships(ZipPackage &package, const QStrin
     return out;
 }
 
-// Excel writes characters that XML cannot hold as _xHHHH_.
+// Excel writes characters that XML cannot hold as _xHHHH_ ("_x000D_" for
+// CR); each escape is decoded once, so "_x005F_x000D_" is the text
+// "_x000D_". A character outside the BMP comes as two escapes of its
+// surrogates.
 void decodeEscapes(std::string &text)
 {
     if (text.find("_x") == std::string::npos)
         return;
+    const auto escape = [&](size_t i, unsigned &code) {
+        return text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+               std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr == text.data() + i + 6;
+    };
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        unsigned code = 0;
-        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
-            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr == text.data() + i + 6) {
-            const QString c{QChar(char16_t(code))};
-            out += c.toUtf8().toStdString();
-            i += 6;
+        unsigned code = 0, low = 0;
+        if (!escape(i, code)) {
+            out += text[i];
             continue;
         }
-        out += text[i];
+        QString c{QChar(char16_t(code))};
+        if (QChar::isHighSurrogate(code) && escape(i + 7, low) && QChar::isLowSurrogate(low)) {
+            c += QChar(char16_t(low));
+            i += 7;
+        }
+        out += c.toUtf8().toStdString();
+        i += 6;
     }
     text.swap(out);
 }
@@ -116,6 +125,9 @@ public:
         QStringDecoder decode(head.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                               QStringDecoder::Flag::ConvertInitialBom);
         QString text = decode(all);
+        if (decode.hasError())
+            throw ReadError{
+                QStringLiteral("壊れています (%1: UTF-16 として読めない文字があります)").arg(part)};
         text.replace(QStringLiteral("encoding=\"UTF-16\""), QStringLiteral("encoding=\"UTF-8\""),
                      Qt::CaseInsensitive);
         m_converted.setData(text.toUtf8());
@@ -171,12 +183,16 @@ std::vector<NumberShape> readStyles(ZipPackage &package, const QString &part)
     if (!r.exists())
         return shapes;
     QHash<int, QString> codes;
-    bool inCellXfs = false;
+    bool inCellXfs = false, inNumFmts = false;
     while (!r.xml.atEnd()) {
         r.xml.readNext();
         if (r.xml.isStartElement()) {
             const auto name = r.xml.name();
-            if (name == QLatin1String("numFmt")) {
+            if (name == QLatin1String("numFmts")) {
+                inNumFmts = true;
+            } else if (inNumFmts && name == QLatin1String("numFmt")) {
+                // Only the workbook's own formats: those of conditional
+                // formats (<dxfs>) reuse their ids for other codes.
                 codes.insert(r.xml.attributes().value(QLatin1String("numFmtId")).toInt(),
                              r.xml.attributes().value(QLatin1String("formatCode")).toString());
             } else if (name == QLatin1String("cellXfs")) {
@@ -188,6 +204,8 @@ std::vector<NumberShape> readStyles(ZipPackage &package, const QString &part)
             }
         } else if (r.xml.isEndElement() && r.xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
+        } else if (r.xml.isEndElement() && r.xml.name() == QLatin1String("numFmts")) {
+            inNumFmts = false;
         }
     }
     r.finish();
@@ -225,24 +243,6 @@ bool parseAddress(std::string_view ref, long &row, long &col)
     return true;
 }
 
-// Days since the workbook's epoch of an ISO 8601 date ("d" cells).
-bool isoToSerial(QStringView text, bool date1904, double &serial)
-{
-    QDateTime t = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
-    if (!t.isValid()) {
-        const QDate d = QDate::fromString(text.toString(), Qt::ISODate);
-        if (!d.isValid())
-            return false;
-        t = QDateTime(d, QTime(0, 0));
-    }
-    const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    const qint64 days = epoch.daysTo(t.date());
-    serial = double(days) + t.time().msecsSinceStartOfDay() / 86400000.0;
-    if (!date1904 && serial < 61)
-        serial -= 1; // before the 1900 system's missing leap day
-    return true;
-}
-
 std::string_view trimmedView(const std::string &s)
 {
     std::string_view v(s);
@@ -257,11 +257,12 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
                    Workbook &book)
 {
     Utf8Part source(package, part);
-    XmlScanner xml(source.device(), part);
+    const QString where = QStringLiteral("シート「%1」 %2").arg(book.sheets.back().name, part);
+    XmlScanner xml(source.device(), where);
     std::string attr, value, inlineText, type;
     long row = -1, col = -1;
     const auto corrupt = [&](const QString &what) {
-        return ReadError{QStringLiteral("壊れています (%1: %2)").arg(part, what)};
+        return ReadError{QStringLiteral("壊れています (%1: %2)").arg(where, what)};
     };
     for (XmlScanner::Token t = xml.next(); t != XmlScanner::End; t = xml.next()) {
         if (t != XmlScanner::StartTag)
@@ -289,6 +290,8 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
         size_t style = 0;
         if (xml.attribute("s", attr))
             std::from_chars(attr.data(), attr.data() + attr.size(), style);
+        // A rich value (a picture in the cell) stands behind the stored value.
+        const bool richValue = xml.attribute("vm", attr);
         value.clear();
         inlineText.clear();
         bool hasValue = false, hasInline = false;
@@ -353,11 +356,20 @@ void readWorksheet(ZipPackage &package, const QString &part, const std::vector<N
             cell.kind = Cell::Bool;
             cell.number = v == "1" || v == "true";
         } else if (type == "e") {
-            continue; // an error value (#N/A, #DIV/0!) is no value
+            // A picture in a cell stores "#VALUE!" for programs without
+            // pictures; it is no error, and the table has no value to show.
+            if (richValue) {
+                cell.kind = Cell::Blank;
+                book.addCell(cell);
+            } else {
+                book.addError(cell.row, cell.col, v);
+            }
+            continue;
         } else if (type == "d") {
-            if (!isoToSerial(QString::fromUtf8(v.data(), qsizetype(v.size())), book.date1904, cell.number))
+            bool timeOfDay = false;
+            if (!isoToSerial(v, book.date1904, cell.number, timeOfDay))
                 throw corrupt(QStringLiteral("日付 %1").arg(QString::fromUtf8(value)));
-            cell.kind = Cell::Date;
+            cell.kind = timeOfDay ? Cell::Time : Cell::Date;
         } else {
             const char *first = v.data();
             if (!v.empty() && v.front() == '+')

@@ -3,6 +3,7 @@
 #include "WorkbookModel.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace orvalis::workbook
@@ -39,13 +40,59 @@ bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Appends text as XML reads it: a line break is LF however the file ends
+// its lines (CR LF or CR alone); a CR written as &#13; stays.
+void appendLines(std::string &out, std::string_view raw)
+{
+    for (size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r')) {
+        out.append(raw.substr(0, cr));
+        out += '\n';
+        raw.remove_prefix(cr + 1 < raw.size() && raw[cr + 1] == '\n' ? cr + 2 : cr + 1);
+    }
+    out.append(raw);
+}
+
+// Bytes of the UTF-8 sequence that starts at p, 0 when it is no valid one;
+// -1 when it may be valid but is cut off at end.
+int utf8Sequence(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char c = p[0];
+    int n = 0;
+    char32_t code = 0, least = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        code = c & 0x1F;
+        least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        code = c & 0x0F;
+        least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        code = c & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        if (p + i >= end)
+            return -1;
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return n;
+}
 } // namespace
 
 bool decodeXmlText(std::string_view raw, std::string &out)
 {
     size_t from = 0;
     for (size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', from)) {
-        out.append(raw.substr(from, amp - from));
+        appendLines(out, raw.substr(from, amp - from));
         const size_t semi = raw.find(';', amp);
         if (semi == std::string_view::npos || semi - amp > 12)
             return false;
@@ -73,7 +120,7 @@ bool decodeXmlText(std::string_view raw, std::string &out)
         }
         from = semi + 1;
     }
-    out.append(raw.substr(from));
+    appendLines(out, raw.substr(from));
     return true;
 }
 
@@ -89,6 +136,7 @@ bool XmlScanner::refill()
     // Keep what is not consumed yet; drop the rest once it is large.
     if (m_pos > (1 << 20)) {
         m_buffer.erase(0, m_pos);
+        m_checked = m_checked > m_pos ? m_checked - m_pos : 0;
         m_pos = 0;
     }
     const size_t old = m_buffer.size();
@@ -98,7 +146,40 @@ bool XmlScanner::refill()
     m_buffer.resize(old + size_t(std::max<qint64>(n, 0)));
     if (n <= 0)
         m_eof = true;
+    checkUtf8();
     return n > 0;
+}
+
+// A part that is not UTF-8 is refused, as a spreadsheet program refuses it,
+// rather than read with replacement characters. Checked as it is read; a
+// sequence cut off at the end of a chunk waits for the next one.
+void XmlScanner::checkUtf8()
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(m_buffer.data()) + m_checked;
+    const auto *end = reinterpret_cast<const unsigned char *>(m_buffer.data()) + m_buffer.size();
+    while (p < end) {
+        // Eight ASCII bytes at a time: most of a worksheet is ASCII.
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int n = utf8Sequence(p, end);
+        if (n < 0 && !m_eof)
+            break;
+        if (n <= 0)
+            throw ReadError{
+                QStringLiteral("壊れています (%1: UTF-8 として読めない文字があります)").arg(m_part)};
+        p += n;
+    }
+    m_checked = size_t(p - reinterpret_cast<const unsigned char *>(m_buffer.data()));
 }
 
 // Position of `what` at or after `from`, reading on as needed; npos at the end.
@@ -245,7 +326,7 @@ void XmlScanner::readText(std::string &out)
             const size_t end = findFrom(m_pos + 9, "]]>");
             if (end == std::string_view::npos)
                 malformed("CDATA");
-            out.append(std::string_view(m_buffer).substr(m_pos + 9, end - m_pos - 9));
+            appendLines(out, std::string_view(m_buffer).substr(m_pos + 9, end - m_pos - 9));
             m_pos = end + 3;
         } else if (head.substr(0, 4) == "<!--") {
             const size_t end = findFrom(m_pos + 4, "-->");

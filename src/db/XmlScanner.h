@@ -14,9 +14,9 @@ namespace orvalis::workbook
 // an element on request, read from a device a chunk at a time. It knows the
 // five predefined entities and character references and nothing else — no
 // document type, no entity of the file's own — and throws ReadError on
-// anything malformed, end tags that do not match included. A general XML
-// reader parses these parts several times
-// slower.
+// anything malformed, end tags that do not match and bytes that are no
+// UTF-8 included. Line ends are read as XML reads them (LF). A general XML
+// reader parses these parts several times slower.
 class XmlScanner
 {
 public:
@@ -39,6 +39,7 @@ public:
 private:
     [[noreturn]] void malformed(const char *what) const;
     bool refill();
+    void checkUtf8();
     size_t findFrom(size_t from, std::string_view what);
 
     QIODevice &m_device;
@@ -46,14 +47,15 @@ private:
     std::vector<std::string> m_open; // names of the elements not closed yet
     std::string m_buffer;
     size_t m_pos = 0;
+    size_t m_checked = 0; // bytes of the buffer known to be UTF-8
     bool m_eof = false;
     std::string_view m_name;
     std::string_view m_attributes;
     bool m_selfClosing = false;
 };
 
-// Decodes entities and character references of XML text; false when one is
-// unknown or malformed.
+// Decodes entities and character references of XML text, line ends as LF;
+// false when an entity is unknown or malformed.
 bool decodeXmlText(std::string_view raw, std::string &out);
 
 } // namespace orvalis::workbook

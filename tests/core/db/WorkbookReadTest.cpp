@@ -3,6 +3,7 @@
 // written here by the writers people use or, where none writes the case,
 // from hand-written parts.
 #include "TestPrinters.h"
+#include "WorkbookParts.h"
 #include "XlsTestWriter.h"
 
 #include "TestEnvironment.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <functional>
 
@@ -65,107 +65,13 @@ QString dump(const QString &file, bool header = true)
     return tables.join(QStringLiteral(" | "));
 }
 
-// --- Packages from hand-written parts --------------------------------------
-
-struct Part {
-    QString name;
-    QByteArray data;
-};
-using Parts = std::vector<Part>;
-
-bool writeZip(const QString &path, const Parts &parts)
-{
-    int code = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z)
-        return false;
-    for (const Part &p : parts) {
-        zip_source_t *src = zip_source_buffer(z, p.data.constData(), zip_uint64_t(p.data.size()), 0);
-        if (zip_file_add(z, p.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0)
-            return false;
-    }
-    return zip_close(z) == 0;
-}
-
-const QString kTransitional = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-const QString kTransitionalRels =
-    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-const QString kStrict = QStringLiteral("http://purl.oclc.org/ooxml/spreadsheetml/main");
-const QString kStrictRels = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships");
-
-// A workbook package as writers lay it out. A sheet named "chart:..." is a
-// chart sheet.
-struct Book {
-    std::vector<std::pair<QString, QString>> sheets; // name, <sheetData> content
-    QString sharedStrings;                           // <si> elements; none when empty
-    QString styles;                                  // <styleSheet> content; none when empty
-    QString workbookPr;                              // attributes of <workbookPr>
-    QString ns = kTransitional;
-    QString rels = kTransitionalRels;
-    QString targets = QString(); // prefix of the workbook's targets: "" or "/xl/"
-
-    Parts parts() const
-    {
-        const QString head =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-        Parts out;
-        const auto add = [&](const QString &name, const QString &xml) {
-            out.push_back({name, (head + xml).toUtf8()});
-        };
-        add(QStringLiteral("[Content_Types].xml"),
-            QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                           "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"));
-        add(QStringLiteral("_rels/.rels"),
-            QStringLiteral(
-                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                "<Relationship Id=\"rId1\" Type=\"%1/officeDocument\" Target=\"%2\"/></Relationships>")
-                .arg(rels, targets.isEmpty() ? QStringLiteral("xl/workbook.xml")
-                                             : QStringLiteral("/xl/workbook.xml")));
-        QString sheetList, relList;
-        for (size_t i = 0; i < sheets.size(); ++i) {
-            const bool chart = sheets[i].first.startsWith(QLatin1String("chart:"));
-            const QString name = chart ? sheets[i].first.mid(6) : sheets[i].first;
-            const QString part =
-                (chart ? QStringLiteral("chartsheets/sheet%1.xml") : QStringLiteral("worksheets/sheet%1.xml"))
-                    .arg(i + 1);
-            sheetList +=
-                QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"/>").arg(name).arg(i + 1);
-            relList += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"%4%5\"/>")
-                           .arg(i + 1)
-                           .arg(rels, chart ? QStringLiteral("chartsheet") : QStringLiteral("worksheet"),
-                                targets, part);
-            add(QStringLiteral("xl/") + part,
-                chart ? QStringLiteral("<chartsheet xmlns=\"%1\"><sheetViews/></chartsheet>").arg(ns)
-                      : QStringLiteral("<worksheet xmlns=\"%1\"><sheetData>%2</sheetData></worksheet>")
-                            .arg(ns, sheets[i].second));
-        }
-        if (!sharedStrings.isEmpty()) {
-            relList +=
-                QStringLiteral(
-                    "<Relationship Id=\"rId100\" Type=\"%1/sharedStrings\" Target=\"%2sharedStrings.xml\"/>")
-                    .arg(rels, targets);
-            add(QStringLiteral("xl/sharedStrings.xml"),
-                QStringLiteral("<sst xmlns=\"%1\">%2</sst>").arg(ns, sharedStrings));
-        }
-        if (!styles.isEmpty()) {
-            relList +=
-                QStringLiteral("<Relationship Id=\"rId101\" Type=\"%1/styles\" Target=\"%2styles.xml\"/>")
-                    .arg(rels, targets);
-            add(QStringLiteral("xl/styles.xml"),
-                QStringLiteral("<styleSheet xmlns=\"%1\">%2</styleSheet>").arg(ns, styles));
-        }
-        add(QStringLiteral("xl/workbook.xml"),
-            QStringLiteral(
-                "<workbook xmlns=\"%1\" xmlns:r=\"%2\"><workbookPr %3/><sheets>%4</sheets></workbook>")
-                .arg(ns, rels, workbookPr, sheetList));
-        add(QStringLiteral("xl/_rels/workbook.xml.rels"),
-            QStringLiteral(
-                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">%1"
-                "</Relationships>")
-                .arg(relList));
-        return out;
-    }
-};
+using test::Book;
+using test::kStrict;
+using test::kStrictRels;
+using test::kTransitional;
+using test::Part;
+using test::Parts;
+using test::writeZip;
 
 // The roster sheet that every package layout case holds.
 Book roster()
@@ -244,7 +150,100 @@ TEST(WorkbookRead, EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt)
                       "<c r=\"B4\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"C4\"><f>NA()</f></c></row>")}};
              return writeZip(path, b.parts());
          },
-         "数式$[品名:文字 数量:整数 可否:真偽] りんご,3,1; みかん,6,0; なし,NULL,NULL"},
+         // A failed formula shows its error, so its column holds text.
+         "数式$[品名:文字 数量:文字 可否:真偽] りんご,3,1; みかん,6,0; なし,#DIV/0!,NULL"},
+        {"error values as their text; sheets of error values or of pictures in cells are listed",
+         "errors.xlsx",
+         [](const QString &path) {
+             Book b;
+             b.sheets = {
+                 {QStringLiteral("計算"),
+                  QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>品名</t></is></c>"
+                                 "<c r=\"B1\" t=\"inlineStr\"><is><t>単価</t></is></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>りんご</t></is></c>"
+                                 "<c r=\"B2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"
+                                 "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>#REF!</f><v>#REF!</v></c>"
+                                 "<c r=\"B3\"><v>120</v></c></row>"
+                                 "<row r=\"4\"><c r=\"A4\" t=\"e\"><v>#N/A</v></c>"
+                                 "<c r=\"B4\" t=\"e\"><v> #VALUE! </v></c></row>")},
+                 {QStringLiteral("エラーのみ"),
+                  QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#N/A</v></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\" t=\"e\"><v>#NAME?</v></c></row>")},
+                 // A picture in a cell is stored as "#VALUE!" for programs
+                 // without pictures, with a rich value index (vm).
+                 {QStringLiteral("写真"),
+                  QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c>"
+                                 "<c r=\"B1\" t=\"e\" vm=\"2\"><v>#VALUE!</v></c></row>"
+                                 "<row r=\"2\"><c r=\"B2\" t=\"e\" vm=\"3\"><v>#VALUE!</v></c></row>")}};
+             return writeZip(path, b.parts());
+         },
+         "計算$[品名:文字 単価:文字] りんご,#DIV/0!; #REF!,120; #N/A,#VALUE! | エラーのみ$[#N/A:文字] #NAME? "
+         "| "
+         "写真$[F1:文字 F2:文字] NULL,NULL"},
+        {"ISO dates: a date, a date and time, a time of day alone", "isodates.xlsx",
+         [](const QString &path) {
+             Book b;
+             b.sheets = {{QStringLiteral("日時"),
+                          QStringLiteral(
+                              "<row><c t=\"inlineStr\"><is><t>日時</t></is></c>"
+                              "<c t=\"inlineStr\"><is><t>時刻</t></is></c>"
+                              "<c t=\"inlineStr\"><is><t>日</t></is></c></row>"
+                              "<row><c t=\"d\"><v>2021-01-01T00:00:00</v></c><c t=\"d\"><v>10:10:10</v></c>"
+                              "<c t=\"d\"><v>1900-02-28</v></c></row>"
+                              "<row><c t=\"d\"><v>2021-01-02T12:30:00.000Z</v></c>"
+                              "<c t=\"d\"><v>08:05:00</v></c><c t=\"d\"><v>2024-02-29</v></c></row>")}};
+             return writeZip(path, b.parts());
+         },
+         "日時$[日時:日付 時刻:文字 日:日付] 2021-01-01,10:10:10,1900-02-28; "
+         "2021-01-02 12:30:00,08:05:00,2024-02-29"},
+        {"a package without a styles part: a style index makes no number a date", "nostyles.xlsx",
+         [](const QString &path) {
+             Book b;
+             b.sheets = {
+                 {QStringLiteral("数"), QStringLiteral("<row><c t=\"inlineStr\"><is><t>値</t></is></c></row>"
+                                                       "<row><c s=\"1\"><v>31103</v></c></row>"
+                                                       "<row><c s=\"3\"><v>16</v></c></row>")}};
+             return writeZip(path, b.parts());
+         },
+         "数$[値:整数] 31103; 16"},
+        {"a format's code decides over its id: the localised general format, conditional formats' codes",
+         "formats.xlsx",
+         [](const QString &path) {
+             Book b;
+             b.styles = QStringLiteral(
+                 "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"G/標準&quot;個&quot;\"/>"
+                 "<numFmt numFmtId=\"14\" formatCode=\"0.0\"/><numFmt numFmtId=\"165\" formatCode=\"h:mm "
+                 "AM/PM\"/>"
+                 "</numFmts><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf "
+                 "numFmtId=\"14\"/>"
+                 "<xf numFmtId=\"165\"/></cellXfs>"
+                 "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"164\" formatCode=\"yyyy/m/d\"/></dxf></dxfs>");
+             b.sheets = {{QStringLiteral("書式"),
+                          QStringLiteral("<row><c t=\"inlineStr\"><is><t>個数</t></is></c>"
+                                         "<c t=\"inlineStr\"><is><t>率</t></is></c>"
+                                         "<c t=\"inlineStr\"><is><t>時刻</t></is></c></row>"
+                                         "<row><c s=\"1\"><v>31103</v></c><c s=\"2\"><v>16.5</v></c>"
+                                         "<c s=\"3\"><v>0.75</v></c></row>")}};
+             return writeZip(path, b.parts());
+         },
+         "書式$[個数:整数 率:数値 時刻:文字] 31103,16.5,18:00:00"},
+        {"line breaks as the workbook holds them; each _xHHHH_ escape decoded once", "breaks.xlsx",
+         [](const QString &path) {
+             Book b;
+             b.sharedStrings = QStringLiteral("<si><t>A_x000D_\r\nB</t></si>");
+             b.sheets = {
+                 {QStringLiteral("改行"),
+                  QStringLiteral(
+                      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>メモ</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\" "
+                      "t=\"inlineStr\"><is><t>一行目\r\n二行目\r三行目</t></is></c></row>"
+                      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>"
+                      "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>_x005F_x000D_</t></is></c></row>"
+                      "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>C&#13;&#10;D</t></is></c></row>"
+                      "<row r=\"6\"><c r=\"A6\" t=\"str\"><f>\"E\"</f><v>E_xD83D__xDE00_</v></c></row>")}};
+             return writeZip(path, b.parts());
+         },
+         "改行$[メモ:文字] 一行目\n二行目\n三行目; A\r\nB; _x000D_; C\r\nD; E\U0001F600"},
         {"inline strings and their rich runs; phonetic readings left out", "inline.xlsx",
          [](const QString &path) {
              Book b;
@@ -502,6 +501,46 @@ TEST(WorkbookRead, EveryKindOfWorkbookReadsBackAsTheSpreadsheetShowsIt)
          },
          "First Sheet$[名前:文字 数:整数 率:数値 日:日付] 山田,7,0.25,2024-04-01; "
          "0042,-123456,0.001,1900-01-01"},
+        {".xls: numbers in formats of the workbook's own, error values, formula errors", "formats.xls",
+         [](const QString &path) {
+             const auto f = [](double v, const char *code) {
+                 return QVariant::fromValue(test::XlsFormatted{v, QString::fromUtf8(code)});
+             };
+             const auto error = [](quint8 code) { return QVariant::fromValue(test::XlsError{code}); };
+             return test::writeXls(
+                 path, {{QStringLiteral("形式"),
+                         {{QStringLiteral("標準"), QStringLiteral("数"), QStringLiteral("日付"),
+                           QStringLiteral("誤り")},
+                          {f(31103, "G/標準"), f(16, "Standard"), f(45383, "yyyy/m/d"), error(0x07)},
+                          {f(2.5, "G/標準"), f(0.25, "Standard"), f(45384.5, "yyyy/m/d h:mm"),
+                           QVariant::fromValue(test::XlsFormula{error(0x2A)})},
+                          {f(3, "0.00E+00"), f(1, "#,##0"), f(0.5, "h:mm AM/PM"), error(0x17)}}},
+                        {QStringLiteral("エラーのみ"), {{error(0x2A)}, {error(0x1D)}}}});
+         },
+         "形式$[標準:数値 数:数値 日付:文字 誤り:文字] 31103,16,2024-04-01,#DIV/0!; "
+         "2.5,0.25,2024-04-02 12:00:00,#N/A; 3,1,12:00:00,#REF! | エラーのみ$[#N/A:文字] #NAME?"},
+        {".xls: a shared string table that announces fewer strings than it holds", "fewer.xls",
+         [](const QString &path) {
+             test::XlsOptions options;
+             options.sharedStringsSplit = 40;
+             options.sharedStringsAnnounced = 1;
+             return test::writeXls(path,
+                                   {{QStringLiteral("S"),
+                                     {{QStringLiteral("氏名"), QStringLiteral("部署")},
+                                      {QStringLiteral("山田太郎"), QStringLiteral("経理部")}}}},
+                                   options);
+         },
+         "S$[氏名:文字 部署:文字] 山田太郎,経理部"},
+        {".xls: a shared string table that announces more strings than it holds", "more.xls",
+         [](const QString &path) {
+             test::XlsOptions options;
+             options.sharedStringsSplit = 40;
+             options.sharedStringsAnnounced = 1000;
+             return test::writeXls(
+                 path, {{QStringLiteral("S"), {{QStringLiteral("氏名")}, {QStringLiteral("山田太郎")}}}},
+                 options);
+         },
+         "S$[氏名:文字] 山田太郎"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,6 +561,71 @@ TEST(WorkbookRead, WithoutHeaderTheUsedRangeIsNamedF1AndOn)
                                              "<row r=\"4\"><c r=\"C4\"><v>2</v></c></row>")}};
     ASSERT_TRUE(writeZip(path, b.parts()));
     EXPECT_EQ(dump(path, false), QStringLiteral("S$[F1:文字 F2:整数 F3:整数] a,NULL,1; NULL,2,NULL"));
+}
+
+TEST(WorkbookRead, ColumnsPastTheLastHeaderCellKeepTheirPlaces)
+{
+    const QString path = test::freshFolder(QStringLiteral("workbook-wide")) + QStringLiteral("/wide.xlsx");
+    // 30 header cells over 34 columns of data; the last row leaves gaps.
+    const auto cell = [](int column, int row) {
+        return (column < 26 ? QString(QChar(u'A' + column))
+                            : QStringLiteral("A") + QChar(u'A' + column - 26)) +
+               QString::number(row);
+    };
+    QString header, data, gaps;
+    QStringList names, full, sparse;
+    for (int i = 0; i < 34; ++i) {
+        if (i < 30)
+            header += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>h%2</t></is></c>")
+                          .arg(cell(i, 1))
+                          .arg(i + 1);
+        data += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(cell(i, 2)).arg(i + 1);
+        const bool gap = i != 0 && i != 31 && i != 33;
+        if (!gap)
+            gaps += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(cell(i, 3)).arg(-(i + 1));
+        names << (i < 30 ? QStringLiteral("h%1:整数") : QStringLiteral("F%1:整数")).arg(i + 1);
+        full << QString::number(i + 1);
+        sparse << (gap ? QStringLiteral("NULL") : QString::number(-(i + 1)));
+    }
+    Book b;
+    b.sheets = {{QStringLiteral("広い"), QStringLiteral("<row r=\"1\" spans=\"1:30\">%1</row>"
+                                                        "<row r=\"2\" spans=\"1:34\">%2</row>"
+                                                        "<row r=\"3\" spans=\"1:34\">%3</row>")
+                                             .arg(header, data, gaps)}};
+    ASSERT_TRUE(writeZip(path, b.parts()));
+    EXPECT_EQ(dump(path), QStringLiteral("広い$[%1] %2; %3")
+                              .arg(names.join(QLatin1Char(' ')), full.join(QLatin1Char(',')),
+                                   sparse.join(QLatin1Char(','))));
+}
+
+TEST(WorkbookRead, ConditionsOnErrorTextsDatesAndTimesRunOnTheLoadedTable)
+{
+    const QString path = test::freshFolder(QStringLiteral("workbook-where")) + QStringLiteral("/where.xlsx");
+    Book b;
+    b.sheets = {
+        {QStringLiteral("S"),
+         QStringLiteral(
+             "<row><c t=\"inlineStr\"><is><t>品名</t></is></c><c t=\"inlineStr\"><is><t>単価</t></is></c>"
+             "<c t=\"inlineStr\"><is><t>日時</t></is></c><c t=\"inlineStr\"><is><t>時刻</t></is></c></row>"
+             "<row><c t=\"inlineStr\"><is><t>りんご</t></is></c><c t=\"e\"><v>#DIV/0!</v></c>"
+             "<c t=\"d\"><v>2021-01-01T00:00:00</v></c><c t=\"d\"><v>10:10:10</v></c></row>"
+             "<row><c t=\"inlineStr\"><is><t>みかん</t></is></c><c><v>120</v></c>"
+             "<c t=\"d\"><v>2021-01-02T12:30:00</v></c><c t=\"d\"><v>23:00:00</v></c></row>")}};
+    ASSERT_TRUE(writeZip(path, b.parts()));
+    DbConnection c(excelString(path));
+    ASSERT_TRUE(c.open()) << c.lastError().description.toStdString();
+    const auto names = [&](const QString &condition) {
+        QStringList out;
+        auto rs = c.openStream(QStringLiteral("SELECT \"品名\" FROM \"S$\" WHERE ") + condition);
+        if (!rs)
+            return QStringList{QStringLiteral("ERROR: ") + c.lastError().description};
+        while (rs->next())
+            out << rs->values().value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(names(QStringLiteral("\"単価\" = '#DIV/0!'")), QStringList{QStringLiteral("りんご")});
+    EXPECT_EQ(names(QStringLiteral("\"日時\" >= '2021-01-02'")), QStringList{QStringLiteral("みかん")});
+    EXPECT_EQ(names(QStringLiteral("\"時刻\" = '10:10:10'")), QStringList{QStringLiteral("りんご")});
 }
 
 TEST(WorkbookRead, FilesThatCannotBeReadSayWhy)
@@ -551,6 +655,26 @@ TEST(WorkbookRead, FilesThatCannotBeReadSayWhy)
              return writeZip(p, parts);
          },
          "壊れています"},
+        {"a sheet part that is not UTF-8", "latin1.xlsx",
+         [&](const QString &p) {
+             Parts parts = roster().parts();
+             for (Part &part : parts)
+                 if (part.name.startsWith(QLatin1String("xl/worksheets/")))
+                     part.data.replace(
+                         "<row r=\"3\">",
+                         "<row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>caf\xe9</t></is></c>");
+             return writeZip(p, parts);
+         },
+         "シート「名簿」 xl/worksheets/sheet1.xml: UTF-8 として読めない文字があります"},
+        {"a shared strings part that is not UTF-8", "latin1sst.xlsx",
+         [&](const QString &p) {
+             Parts parts = roster().parts();
+             for (Part &part : parts)
+                 if (part.name == QLatin1String("xl/sharedStrings.xml"))
+                     part.data.replace("<si><t>佐藤</t></si>", "<si><t>Mu\xf1oz</t></si>");
+             return writeZip(p, parts);
+         },
+         "xl/sharedStrings.xml: UTF-8 として読めない文字があります"},
         {"a binary workbook", "binary.xlsb",
          [&](const QString &p) {
              Parts parts = roster().parts();
@@ -574,6 +698,15 @@ TEST(WorkbookRead, FilesThatCannotBeReadSayWhy)
              return test::writeXls(p, {sheet}, o);
          },
          "暗号化"},
+        {"an .xls whose shared string table really ends early", "cutsst.xls",
+         [&](const QString &p) {
+             test::XlsOptions o;
+             o.sharedStringsSplit = 8000;
+             o.sharedStringsCutBytes = 16; // the last reading and character
+             return test::writeXls(
+                 p, {{QStringLiteral("A"), {{QStringLiteral("氏名")}, {QStringLiteral("山田")}}}}, o);
+         },
+         "文字列が途中で切れています"},
         {"an .xls whose stream is cut short", "cut.xls",
          [&](const QString &p) { return test::writeXls(p, {sheet}) && cut(p, 1536 + 100); }, "壊れています"},
         {"a compound file without a workbook", "other.xls",

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <iconv.h>
 
@@ -75,7 +76,7 @@ QByteArray xf(quint16 format, bool style)
 class SstBuilder
 {
 public:
-    explicit SstBuilder(int limit) : m_limit(limit) {}
+    SstBuilder(int limit, int announced, int cut) : m_limit(limit), m_announced(announced), m_cut(cut) {}
     int add(const QString &text)
     {
         const qsizetype known = m_strings.indexOf(text);
@@ -87,8 +88,9 @@ public:
     QByteArray records() const
     {
         std::vector<QByteArray> parts(1);
-        u32(parts[0], quint32(m_strings.size()));
-        u32(parts[0], quint32(m_strings.size()));
+        const quint32 count = m_announced < 0 ? quint32(m_strings.size()) : quint32(m_announced);
+        u32(parts[0], count);
+        u32(parts[0], count);
         const auto room = [&](int n) {
             if (parts.back().size() + n > m_limit)
                 parts.emplace_back();
@@ -129,6 +131,7 @@ public:
                 parts.back().append(b);
             }
         }
+        parts.back().chop(m_cut);
         QByteArray out;
         for (size_t i = 0; i < parts.size(); ++i)
             record(out, i == 0 ? 0x00FC : 0x003C, parts[i]);
@@ -138,6 +141,8 @@ public:
 
 private:
     int m_limit;
+    int m_announced;
+    int m_cut;
     QStringList m_strings;
 };
 
@@ -158,7 +163,22 @@ QByteArray toCp932(const QString &text)
     return out;
 }
 
-QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuilder *sst)
+// The workbook's own number formats: FORMAT ids from 164, cell XFs from 17.
+std::vector<QString> ownFormats(const std::vector<XlsSheet> &sheets)
+{
+    std::vector<QString> formats;
+    for (const auto &sheet : sheets)
+        for (const auto &row : sheet.rows)
+            for (const QVariant &v : row)
+                if (v.typeId() == qMetaTypeId<XlsFormatted>() &&
+                    std::find(formats.begin(), formats.end(), v.value<XlsFormatted>().format) ==
+                        formats.end())
+                    formats.push_back(v.value<XlsFormatted>().format);
+    return formats;
+}
+
+QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuilder *sst,
+                       const std::vector<QString> &formats)
 {
     QByteArray s;
     if (sheet.chart) {
@@ -185,10 +205,32 @@ QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuil
             QByteArray d;
             u16(d, quint16(r));
             u16(d, quint16(c));
+            if (v.typeId() == qMetaTypeId<XlsFormatted>()) {
+                const XlsFormatted f = v.value<XlsFormatted>();
+                const auto at = std::find(formats.begin(), formats.end(), f.format) - formats.begin();
+                u16(d, quint16(17 + at));
+                f64(d, f.value);
+                record(s, 0x0203, d);
+                continue;
+            }
+            if (v.typeId() == qMetaTypeId<XlsError>()) {
+                u16(d, 15);
+                u8(d, v.value<XlsError>().code);
+                u8(d, 1);
+                record(s, 0x0205, d); // BOOLERR holding an error
+                continue;
+            }
             if (v.typeId() == qMetaTypeId<XlsFormula>()) {
                 const QVariant result = v.value<XlsFormula>().result;
                 u16(d, 15);
-                if (result.typeId() == QMetaType::QString) {
+                if (result.typeId() == qMetaTypeId<XlsError>()) {
+                    u8(d, 2);
+                    u8(d, 0);
+                    u8(d, result.value<XlsError>().code);
+                    u8(d, 0);
+                    u16(d, 0);
+                    u16(d, 0xFFFF);
+                } else if (result.typeId() == QMetaType::QString) {
                     u8(d, 0);
                     u8(d, 0);
                     u32(d, 0);
@@ -265,9 +307,11 @@ QByteArray sheetStream(const XlsSheet &sheet, const XlsOptions &options, SstBuil
 QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions &options)
 {
     std::vector<QByteArray> bodies;
-    SstBuilder sst(options.sharedStringsSplit);
+    SstBuilder sst(options.sharedStringsSplit, options.sharedStringsAnnounced, options.sharedStringsCutBytes);
+    const std::vector<QString> formats = ownFormats(sheets);
     for (const auto &sheet : sheets)
-        bodies.push_back(sheetStream(sheet, options, options.sharedStringsSplit > 0 ? &sst : nullptr));
+        bodies.push_back(
+            sheetStream(sheet, options, options.sharedStringsSplit > 0 ? &sst : nullptr, formats));
     // The globals hold the sheets' offsets, so their size is known first.
     const auto globals = [&](const std::vector<quint32> &offsets) {
         QByteArray g;
@@ -302,10 +346,20 @@ QByteArray workbookStream(const std::vector<XlsSheet> &sheets, const XlsOptions 
         utf16(font, QStringLiteral("Arial"));
         for (int i = 0; i < 4; ++i)
             record(g, 0x0031, font);
+        for (size_t i = 0; i < formats.size(); ++i) {
+            QByteArray f;
+            u16(f, quint16(164 + i));
+            u16(f, quint16(formats[i].size()));
+            u8(f, 1);
+            utf16(f, formats[i]);
+            record(g, 0x041E, f);
+        }
         for (int i = 0; i < 15; ++i)
             record(g, 0x00E0, xf(0, true));
         record(g, 0x00E0, xf(0, false));  // 15: general
         record(g, 0x00E0, xf(14, false)); // 16: date
+        for (size_t i = 0; i < formats.size(); ++i)
+            record(g, 0x00E0, xf(quint16(164 + i), false));
         for (size_t i = 0; i < sheets.size(); ++i) {
             QByteArray d;
             u32(d, offsets.empty() || options.badSheetOffsets ? 0 : offsets[i]);

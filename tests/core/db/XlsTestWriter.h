@@ -12,8 +12,9 @@ namespace orvalis::test
 // Writes a small Excel 97 workbook (BIFF8 records in a compound file) for
 // the tests of the .xls reader: no .xls writer is packaged here. Cells are
 // QString (text), double/int (number), bool, QDate (a number in a date
-// format), XlsFormula (a formula cell with its stored result) or null (no
-// cell).
+// format), XlsFormatted (a number in a format of the workbook's own),
+// XlsError (an error value), XlsFormula (a formula cell with its stored
+// result) or null (no cell).
 struct XlsSheet {
     QString name;
     std::vector<std::vector<QVariant>> rows;
@@ -21,7 +22,16 @@ struct XlsSheet {
 };
 
 struct XlsFormula {
-    QVariant result; // double, QString or bool
+    QVariant result; // double, QString, bool or XlsError
+};
+
+struct XlsFormatted {
+    double value;
+    QString format; // the number format's code, as a FORMAT record holds it
+};
+
+struct XlsError {
+    quint8 code; // 0x07 #DIV/0!, 0x17 #REF!, 0x2A #N/A, ...
 };
 
 struct XlsOptions {
@@ -37,6 +47,10 @@ struct XlsOptions {
     // Sheet offsets of 0, as some writers leave them: the sheets follow the
     // globals in order all the same.
     bool badSheetOffsets = false;
+    // The shared string table's count of strings as written (-1: the true
+    // count), and bytes cut off its end, as a table that ends early.
+    int sharedStringsAnnounced = -1;
+    int sharedStringsCutBytes = 0;
 };
 
 bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets, const XlsOptions &options = {});
@@ -44,6 +58,8 @@ bool writeXls(const QString &path, const std::vector<XlsSheet> &sheets, const Xl
 } // namespace orvalis::test
 
 Q_DECLARE_METATYPE(orvalis::test::XlsFormula)
+Q_DECLARE_METATYPE(orvalis::test::XlsFormatted)
+Q_DECLARE_METATYPE(orvalis::test::XlsError)
 
 namespace orvalis::test
 {
