@@ -1,4 +1,5 @@
 #include "print/SheetPainter.h"
+#include "print/SheetText.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -8,6 +9,11 @@
 #include <QPen>
 
 #include <algorithm>
+#include <tuple>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace orvalis
 {
@@ -35,14 +41,6 @@ QPageSize::PageSizeId pageSizeId(int paperSize)
     }
 }
 
-void drawLine(QPainter &painter, QPointF a, QPointF b, SheetLayout::Line line)
-{
-    if (line == SheetLayout::Line::None)
-        return;
-    painter.setPen(QPen(Qt::black, line == SheetLayout::Line::Heavy ? kHeavyPt : kLightPt));
-    painter.drawLine(a, b);
-}
-
 Qt::Alignment textAlign(GridTable::Align align)
 {
     switch (align) {
@@ -55,35 +53,146 @@ Qt::Alignment textAlign(GridTable::Align align)
     }
 }
 
-void drawCell(QPainter &painter, const QRectF &rect, const SheetLayout::Cell &cell, GridTable::Align align)
+// The frame lines of a page, gathered and drawn at the end: the lines two
+// cells share are drawn once, and the pieces of one straight line as one
+// line, each width with one pen. Pieces of a line with square caps that
+// touch cover what the whole line covers, so the page looks the same.
+// Given a painter to draw on at once, each piece is drawn as it comes (the
+// screen's antialiased edges of a line drawn twice are a shade darker).
+class FrameLines
+{
+public:
+    explicit FrameLines(QPainter *direct = nullptr) : m_direct(direct) {}
+
+    void add(QPointF a, QPointF b, SheetLayout::Line line)
+    {
+        if (line == SheetLayout::Line::None)
+            return;
+        if (m_direct) {
+            m_direct->setPen(QPen(Qt::black, line == SheetLayout::Line::Heavy ? kHeavyPt : kLightPt));
+            m_direct->drawLine(a, b);
+            return;
+        }
+        const bool heavy = line == SheetLayout::Line::Heavy;
+        if (a.y() == b.y())
+            m_pieces.push_back({heavy, false, a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x())});
+        else if (a.x() == b.x())
+            m_pieces.push_back({heavy, true, a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+        else
+            m_slanted.push_back({heavy, a, b});
+    }
+
+    void draw(QPainter &painter)
+    {
+        std::sort(m_pieces.begin(), m_pieces.end(), [](const Piece &l, const Piece &r) {
+            return std::tie(l.heavy, l.vertical, l.at, l.from, l.to) <
+                   std::tie(r.heavy, r.vertical, r.at, r.from, r.to);
+        });
+        for (const bool heavy : {false, true}) {
+            QList<QLineF> lines;
+            for (size_t i = 0; i < m_pieces.size();) {
+                const Piece &p = m_pieces[i];
+                if (p.heavy != heavy) {
+                    ++i;
+                    continue;
+                }
+                double to = p.to;
+                size_t j = i + 1;
+                while (j < m_pieces.size() && m_pieces[j].heavy == heavy &&
+                       m_pieces[j].vertical == p.vertical && m_pieces[j].at == p.at &&
+                       m_pieces[j].from <= to + kJoinPt) {
+                    to = std::max(to, m_pieces[j].to);
+                    ++j;
+                }
+                lines.push_back(p.vertical ? QLineF(p.at, p.from, p.at, to) : QLineF(p.from, p.at, to, p.at));
+                i = j;
+            }
+            for (const Slanted &s : m_slanted)
+                if (s.heavy == heavy)
+                    lines.push_back(QLineF(s.a, s.b));
+            if (lines.isEmpty())
+                continue;
+            painter.setPen(QPen(Qt::black, heavy ? kHeavyPt : kLightPt));
+            painter.drawLines(lines);
+        }
+        m_pieces.clear();
+        m_slanted.clear();
+    }
+
+private:
+    // Ends closer than this are one line (rounding of the row positions).
+    static constexpr double kJoinPt = 1e-6;
+    struct Piece {
+        bool heavy;
+        bool vertical;
+        double at, from, to;
+    };
+    struct Slanted {
+        bool heavy;
+        QPointF a, b;
+    };
+    QPainter *m_direct;
+    std::vector<Piece> m_pieces;
+    std::vector<Slanted> m_slanted;
+};
+
+// A cell's fill and text; its frame lines go to lines. Without texts, the
+// text is laid out here and now.
+void drawCell(QPainter &painter, SheetTextCache *texts, FrameLines &lines, const QRectF &rect,
+              const SheetLayout::Cell &cell, GridTable::Align align)
 {
     if (cell.fill)
         painter.fillRect(rect, QColor(SheetLayout::fillColor(cell.fill)));
     if (!cell.text.isEmpty()) {
         painter.setPen(Qt::black);
-        painter.save();
-        painter.setClipRect(rect);
         const QRectF room = rect.adjusted(kPaddingPt, 0, -kPaddingPt, 0);
         // The columns are sized to their widest text; should a font still
         // draw wider, the text shrinks rather than being cut.
-        const QFontMetricsF metrics(painter.font(), painter.device());
         double widest = 0;
-        for (const QStringView line : QStringView(cell.text).split(u'\n'))
-            widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        if (texts) {
+            widest = texts->widest(painter, cell.text);
+        } else {
+            const QFontMetricsF metrics(painter.font(), painter.device());
+            for (const QStringView line : QStringView(cell.text).split(u'\n'))
+                widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        }
         if (widest > room.width() && room.width() > 0) {
             const double squeeze = room.width() / widest;
+            painter.save();
+            painter.setClipRect(rect);
             painter.scale(squeeze, 1);
             painter.drawText(QRectF(room.left() / squeeze, room.top(), widest, room.height()),
                              int(textAlign(align)), cell.text);
+            painter.restore();
+        } else if (texts) {
+            texts->draw(painter, room, textAlign(align), cell.text, rect);
         } else {
+            painter.save();
+            painter.setClipRect(rect);
             painter.drawText(room, int(textAlign(align)), cell.text);
+            painter.restore();
         }
-        painter.restore();
     }
-    drawLine(painter, rect.topLeft(), rect.topRight(), cell.top);
-    drawLine(painter, rect.bottomLeft(), rect.bottomRight(), cell.bottom);
-    drawLine(painter, rect.topLeft(), rect.bottomLeft(), cell.left);
-    drawLine(painter, rect.topRight(), rect.bottomRight(), cell.right);
+    lines.add(rect.topLeft(), rect.topRight(), cell.top);
+    lines.add(rect.bottomLeft(), rect.bottomRight(), cell.bottom);
+    lines.add(rect.topLeft(), rect.bottomLeft(), cell.left);
+    lines.add(rect.topRight(), rect.bottomRight(), cell.right);
+}
+
+// A paint engine's page stream grows in steps and is freed at the end of
+// each page. By default the C library hands such blocks back to the system
+// and faults them in again for the next page, a third of what a PDF page
+// costs; it keeps up to 64 MB of freed memory in the process instead.
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
 }
 
 } // namespace
@@ -186,7 +295,7 @@ void SheetPainter::paintHeader(QPainter &painter, int page, bool chart) const
     painter.drawText(area, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, right_);
 }
 
-void SheetPainter::paintBlock(QPainter &painter, int block, int band) const
+void SheetPainter::paintBlock(QPainter &painter, SheetTextCache *texts, int block, int band) const
 {
     const auto &columns = m_layout.columns();
     const int firstCol = m_bandStart[size_t(band)];
@@ -197,6 +306,7 @@ void SheetPainter::paintBlock(QPainter &painter, int block, int band) const
     painter.translate(m_body.topLeft());
     painter.scale(m_scale, m_scale);
     painter.setFont(sheetFont(m_layout.fontSize()));
+    FrameLines lines(texts ? nullptr : &painter);
     auto colRect = [&](int c, double y, double height) {
         return QRectF(m_colX[size_t(c)], y, columnWidthPt(columns[size_t(c)].widthChars), height);
     };
@@ -207,7 +317,7 @@ void SheetPainter::paintBlock(QPainter &painter, int block, int band) const
             cell.left = SheetLayout::Line::Heavy;
         if (c + 1 == endCol)
             cell.right = SheetLayout::Line::Heavy;
-        drawCell(painter, colRect(c, 0, h), cell, columns[size_t(c)].align);
+        drawCell(painter, texts, lines, colRect(c, 0, h), cell, columns[size_t(c)].align);
     }
     const auto [first, last] = m_layout.blockRows(block);
     std::vector<int> coveredUntil(size_t(endCol), -1);
@@ -229,9 +339,12 @@ void SheetPainter::paintBlock(QPainter &painter, int block, int band) const
                     cell.bottom = m_layout.dataCell(end, c).bottom;
                 }
             }
-            drawCell(painter, colRect(c, y, (end - i + 1) * d), cell, columns[size_t(c)].align);
+            drawCell(painter, texts, lines, colRect(c, y, (end - i + 1) * d), cell, columns[size_t(c)].align);
         }
     }
+    if (texts)
+        texts->flush(painter);
+    lines.draw(painter);
     painter.restore();
 }
 
@@ -251,6 +364,13 @@ void SheetPainter::paintChart(QPainter &painter) const
 
 void SheetPainter::paintPage(QPainter &painter, int page) const
 {
+    // One page for the screen: drawn as it always was, cell by cell, so
+    // that the preview's pixels stay as they were.
+    paintPage(painter, nullptr, page);
+}
+
+void SheetPainter::paintPage(QPainter &painter, SheetTextCache *texts, int page) const
+{
     const bool chart = page >= sheetPageCount();
     paintHeader(painter, page, chart);
     if (chart) {
@@ -258,7 +378,7 @@ void SheetPainter::paintPage(QPainter &painter, int page) const
         return;
     }
     const int blocks = m_layout.blockCount();
-    paintBlock(painter, page % blocks, page / blocks);
+    paintBlock(painter, texts, page % blocks, page / blocks);
 }
 
 bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProgress *progress, int first,
@@ -266,6 +386,7 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProg
 {
     const int from = std::max(first, 1) - 1;
     const int to = std::min(last, pageCount());
+    keepFreedMemory();
     device.setPageLayout(pageLayout());
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -276,6 +397,7 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProg
     const double toDevice = device.logicalDpiX() / 72.0;
     if (progress)
         progress->setTotal(std::max(0, to - from));
+    SheetTextCache texts; // the same strings recur on every page
     for (int page = from; page < to; ++page) {
         if (writeCancelled(progress)) {
             if (error)
@@ -292,7 +414,7 @@ bool SheetPainter::paintAll(QPagedPaintDevice &device, QString *error, WriteProg
         }
         painter.save();
         painter.scale(toDevice, device.logicalDpiY() / 72.0);
-        paintPage(painter, page);
+        paintPage(painter, &texts, page);
         painter.restore();
     }
     if (progress)

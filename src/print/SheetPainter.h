@@ -26,6 +26,8 @@ namespace orvalis
 // paper width and is wider than the paper, the columns that do not fit go
 // to further pages, as a workbook prints them. Mode "GRAPH" adds one page
 // for the chart.
+class SheetTextCache;
+
 class SheetPainter
 {
 public:
@@ -57,7 +59,10 @@ public:
 
 private:
     void paintHeader(QPainter &painter, int page, bool chart) const;
-    void paintBlock(QPainter &painter, int block, int band) const;
+    // texts: the layouts kept across the pages of a run; none for one page
+    // drawn directly.
+    void paintPage(QPainter &painter, SheetTextCache *texts, int page) const;
+    void paintBlock(QPainter &painter, SheetTextCache *texts, int block, int band) const;
     void paintChart(QPainter &painter) const;
 
     const SheetLayout &m_layout;
