@@ -162,6 +162,13 @@ QString SqlDialect::dateLiteral(const QString &dateText) const
     return quote + dateText + quote;
 }
 
+QString SqlDialect::dateTimeLiteral(const QString &dateText) const
+{
+    if (m_flavor == SqlFlavor::Postgres)
+        return QStringLiteral("TIMESTAMP ") + dateLiteral(dateText);
+    return dateLiteral(dateText);
+}
+
 QString SqlDialect::containsPattern(const QString &value) const
 {
     QString pattern;

@@ -83,6 +83,16 @@ public:
     // The date text (digits and separators only) as a literal: "#...#" for
     // the desktop engine, else quoted.
     QString dateLiteral(const QString &dateText) const;
+    // A date with a time (yyyy-mm-dd hh:nn:ss when isoDates) as a literal
+    // that compares as that moment with date and timestamp columns alike:
+    // PostgreSQL would cut an untyped literal to its day against a date
+    // column, so there it is TIMESTAMP '...'; elsewhere dateLiteral.
+    QString dateTimeLiteral(const QString &dateText) const;
+    // True when dates are stored as text that may lack the time (SQLite and
+    // every source loaded into it): "2025-12-01" sorts just before
+    // "2025-12-01 00:00:00", so a comparison with a midnight has to name
+    // the day alone as well.
+    bool datesAsText() const { return m_flavor == SqlFlavor::Sqlite; }
     // " LIKE " operand for "contains value": the quoted pattern with the
     // value's wildcards escaped and the ESCAPE clause when one is needed.
     QString containsPattern(const QString &value) const;

@@ -19,8 +19,40 @@ const Era kEras[] = {
     {QLatin1Char('R'), QDate(2019, 5, 1), QStringLiteral("令和")},
 };
 
-QString narrowDateText(const QString &text)
+// Kanji numerals as digits: 七 -> 7, 十二 -> 12, 三十一 -> 31, 二〇二五 -> 2025.
+QString arabicNumerals(const QString &text)
 {
+    static const QString digits = QStringLiteral("〇一二三四五六七八九");
+    const auto isNumeral = [](QChar c) { return digits.contains(c) || c == QChar(u'十'); };
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isNumeral(text.at(i))) {
+            out += text.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isNumeral(text.at(end)))
+            ++end;
+        const QString run = text.mid(i, end - i);
+        const qsizetype ten = run.indexOf(QChar(u'十'));
+        if (ten < 0) {
+            for (const QChar c : run)
+                out += QChar(char16_t(u'0' + digits.indexOf(c)));
+        } else if (ten <= 1 && run.lastIndexOf(QChar(u'十')) == ten && run.size() - ten <= 2) {
+            const int tens = ten == 0 ? 1 : int(digits.indexOf(run.at(0)));
+            const int units = ten + 1 < run.size() ? int(digits.indexOf(run.at(ten + 1))) : 0;
+            out += QString::number(tens * 10 + units);
+        } else {
+            out += run; // no number of a date: left for the parser to refuse
+        }
+        i = end;
+    }
+    return out;
+}
+
+QString narrowDateText(const QString &input)
+{
+    const QString text = arabicNumerals(input);
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -51,13 +83,18 @@ QString narrowDateText(const QString &text)
     return out.trimmed();
 }
 
-// Two-digit years: 00-29 are this century, 30-99 the last.
+// The century window of every typed two-digit year, with separators or
+// without (450105, 45/01/05, 45年1月5日): 00-49 are 2000-2049, 50-99 are
+// 1950-1999. Three- and four-digit years are taken as typed.
+int centuryYear(int twoDigits)
+{
+    return twoDigits < 50 ? 2000 + twoDigits : 1900 + twoDigits;
+}
+
 int windowYear(const QString &digits)
 {
     const int y = digits.toInt();
-    if (digits.size() <= 2)
-        return y < 30 ? 2000 + y : 1900 + y;
-    return y;
+    return digits.size() <= 2 ? centuryYear(y) : y;
 }
 
 QDate makeDate(int y, int m, int d)
@@ -89,36 +126,103 @@ std::optional<QTime> parseTime(const QString &text)
     return t;
 }
 
+const Era *eraByName(const QString &name)
+{
+    for (const Era &era : kEras) {
+        if (era.name == name)
+            return &era;
+    }
+    return nullptr;
+}
+
+// A date typed in an era: the era, the era's year and the date.
+struct EraDate {
+    const Era *era = nullptr;
+    int year = 0;
+    QDate date;
+};
+
+bool isAsciiDigits(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// True when the text starts like an era date: an era letter or name, then
+// a digit or 元.
+bool startsWithEra(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(?:[MTSHRmtshr]|明治|大正|昭和|平成|令和)(?:\\d|元)"));
+    return re.match(text).hasMatch();
+}
+
+// The era forms: H13/04/01, R7.1.5, R元.5.1, 令和7.1.5, 令和7年1月5日,
+// 令和元年5月1日; with `compact` also the letter and six digits (H130401).
+// A letter and another count of digits is no date: R70105 could be R7 or R70.
+// `refused` tells an era form that names no date from text of another form.
+std::optional<EraDate> eraDate(const QString &text, bool compact, bool *refused = nullptr)
+{
+    static const QRegularExpression sepRe(QStringLiteral(
+        "^([MTSHRmtshr]|明治|大正|昭和|平成|令和)(\\d{1,2}|元)[/.-](\\d{1,2})[/.-](\\d{1,2})$"));
+    static const QRegularExpression kanjiRe(
+        QStringLiteral("^([MTSHRmtshr]|明治|大正|昭和|平成|令和)(\\d{1,2}|元)年(\\d{1,2})月(\\d{1,2})日$"));
+    if (refused)
+        *refused = false;
+    QString eraText, yearText;
+    int month = 0, day = 0;
+    QRegularExpressionMatch m = sepRe.match(text);
+    if (!m.hasMatch())
+        m = kanjiRe.match(text);
+    if (m.hasMatch()) {
+        eraText = m.captured(1);
+        yearText = m.captured(2);
+        month = m.captured(m.lastCapturedIndex() - 1).toInt();
+        day = m.captured(m.lastCapturedIndex()).toInt();
+    } else if (compact && text.size() > 1 && EraByLetter(text.at(0)) &&
+               isAsciiDigits(QStringView(text).mid(1))) {
+        if (text.size() != 7) {
+            if (refused)
+                *refused = true;
+            return std::nullopt;
+        }
+        eraText = text.left(1);
+        yearText = text.mid(1, 2);
+        month = text.mid(3, 2).toInt();
+        day = text.mid(5, 2).toInt();
+    } else {
+        return std::nullopt;
+    }
+    const Era *era = eraText.size() == 1 ? EraByLetter(eraText.at(0)) : eraByName(eraText);
+    const int year = yearText == QStringLiteral("元") ? 1 : yearText.toInt();
+    if (!era || year < 1) {
+        if (refused)
+            *refused = true;
+        return std::nullopt;
+    }
+    const QDate date = makeDate(era->start.year() + year - 1, month, day);
+    if (!date.isValid()) {
+        if (refused)
+            *refused = true;
+        return std::nullopt;
+    }
+    return EraDate{era, year, date};
+}
+
 QDate parseDatePart(const QString &text)
 {
-    static const QRegularExpression eraRe(
-        QStringLiteral("^([MTSHRmtshr])(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{1,2})$"));
-    static const QRegularExpression eraKanjiRe(
-        QStringLiteral("^(明治|大正|昭和|平成|令和)(\\d{1,2}|元)年(\\d{1,2})月(\\d{1,2})日$"));
     static const QRegularExpression ymdRe(QStringLiteral("^(\\d{1,4})([/.-])(\\d{1,2})\\2(\\d{1,4})$"));
     static const QRegularExpression twoRe(QStringLiteral("^(\\d{1,4})[/.-](\\d{1,2})$"));
     static const QRegularExpression kanjiRe(QStringLiteral("^(?:(\\d{1,4})年)?(\\d{1,2})月(\\d{1,2})日$"));
 
-    QRegularExpressionMatch m = eraRe.match(text);
-    if (m.hasMatch()) {
-        const Era *era = EraByLetter(m.captured(1).at(0));
-        const int n = m.captured(2).toInt();
-        if (!era || n < 1)
-            return QDate();
-        return makeDate(era->start.year() + n - 1, m.captured(3).toInt(), m.captured(4).toInt());
+    if (startsWithEra(text)) {
+        const std::optional<EraDate> e = eraDate(text, false);
+        return e ? e->date : QDate();
     }
-    m = eraKanjiRe.match(text);
-    if (m.hasMatch()) {
-        for (const Era &era : kEras) {
-            if (era.name == m.captured(1)) {
-                const int n = m.captured(2) == QStringLiteral("元") ? 1 : m.captured(2).toInt();
-                if (n < 1)
-                    return QDate();
-                return makeDate(era.start.year() + n - 1, m.captured(3).toInt(), m.captured(4).toInt());
-            }
-        }
-        return QDate();
-    }
+    QRegularExpressionMatch m;
     m = ymdRe.match(text);
     if (m.hasMatch()) {
         const QString a = m.captured(1);
@@ -258,25 +362,29 @@ QString NormDate(const QString &input, bool shortYear, int length)
 {
     // Full-width digits, letters and separators count as their plain forms.
     QString text = narrowDateText(input);
-    // Era form: the letter and a two-digit era year, then the rest as a date.
-    bool eraLetter = false;
-    if (text.size() > 3 && EraByLetter(text.at(0))) {
-        const QString inner = NormDate(QStringLiteral("2000") + text.mid(3), false, 10);
-        if (!inner.isEmpty()) {
-            text = DateText(text.left(3) + inner.mid(4, 6));
-        } else {
-            // "R7.1.5" and other separators: the era form of the date parser.
-            eraLetter = true;
-        }
-    }
 
     QString result;
+    if (startsWithEra(text)) {
+        // Era dates keep their own years, also those before 1900 (M010123).
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        const QString datePart = blank > 0 ? text.left(blank) : text;
+        bool refused = false;
+        if (const std::optional<EraDate> e = eraDate(datePart, true, &refused); e && blank < 0)
+            result = ymd(e->date);
+        else if (!refused)
+            if (const std::optional<QDateTime> parsed = ParseDateText(text))
+                result = ymd(parsed->date());
+        if (result.isEmpty())
+            return QString();
+        return result.right(length);
+    }
+
     const std::optional<QDateTime> parsed = ParseDateText(text);
     // Dates as SQLite and PostgreSQL write them ("2001-04-01") count as typed
-    // with "/", and so do the forms with 年月日 ("令和7年1月5日", "2025年1月5日").
+    // with "/", and so do the forms with 年月日 ("2025年1月5日").
     static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}(\\s|$)"));
     if (parsed && (text.contains(QLatin1Char('/')) || isoDate.match(text).hasMatch() ||
-                   text.contains(QStringLiteral("月")) || eraLetter)) {
+                   text.contains(QStringLiteral("月")))) {
         result = ymd(parsed->date());
     } else {
         if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {
@@ -295,29 +403,58 @@ QString NormDate(const QString &input, bool shortYear, int length)
                 return QString();
             text = moved.toString(QStringLiteral("yyyyMMdd"));
         }
-        QString digits = shortYear && text.size() < 5
-                             ? Today().toString(QStringLiteral("yy")) + QStringLiteral("0000")
-                             : QStringLiteral("000000");
-        const QString tail = text.right(6);
-        digits.replace(6 - tail.size(), tail.size(), tail);
-        const QString trimmed = digits.trimmed();
-        bool allDigits = !trimmed.isEmpty();
-        for (const QChar c : trimmed)
-            allDigits = allDigits && c.unicode() >= u'0' && c.unicode() <= u'9';
-        if (allDigits) {
-            const QString six = QStringLiteral("%1").arg(trimmed.toInt(), 6, 10, QLatin1Char('0'));
-            const QString yy = six.left(2);
-            const QString candidate =
-                (yy < QStringLiteral("50") ? QStringLiteral("20") : QStringLiteral("19")) + yy +
-                QLatin1Char('/') + six.mid(2, 2) + QLatin1Char('/') + six.mid(4, 2);
-            const QDate d = QDate::fromString(candidate, QStringLiteral("yyyy/MM/dd"));
-            if (d.isValid())
-                result = candidate;
+        if (text.size() == 8 && isAsciiDigits(text)) {
+            // Eight digits are yyyymmdd with the century typed: 19450815, 21000101.
+            const QDate d = makeDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+            if (!d.isValid())
+                return QString();
+            result = ymd(d);
+        } else {
+            QString digits = shortYear && text.size() < 5
+                                 ? Today().toString(QStringLiteral("yy")) + QStringLiteral("0000")
+                                 : QStringLiteral("000000");
+            const QString tail = text.right(6);
+            digits.replace(6 - tail.size(), tail.size(), tail);
+            const QString trimmed = digits.trimmed();
+            if (isAsciiDigits(trimmed)) {
+                const QString six = QStringLiteral("%1").arg(trimmed.toInt(), 6, 10, QLatin1Char('0'));
+                const QDate d =
+                    makeDate(centuryYear(six.left(2).toInt()), six.mid(2, 2).toInt(), six.mid(4, 2).toInt());
+                if (d.isValid())
+                    result = ymd(d);
+            }
         }
     }
     if (result.isEmpty() || result <= QStringLiteral("1900/01/01"))
         return QString();
     return result.right(length);
+}
+
+QString EraDateNote(const QString &typed)
+{
+    QString text = narrowDateText(typed);
+    if (const qsizetype blank = text.indexOf(QLatin1Char(' ')); blank > 0)
+        text.truncate(blank);
+    if (!startsWithEra(text))
+        return QString();
+    const std::optional<EraDate> e = eraDate(text, true);
+    if (!e)
+        return QString();
+    const Era *actual = EraOfDate(e->date);
+    if (actual == e->era)
+        return QString();
+    const auto eraText = [&](const Era &era, int year) {
+        return era.name + (year == 1 ? QStringLiteral("元") : QString::number(year)) + QStringLiteral("年") +
+               QString::number(e->date.month()) + QStringLiteral("月") + QString::number(e->date.day()) +
+               QStringLiteral("日");
+    };
+    const QString typedText = eraText(*e->era, e->year);
+    if (!actual) {
+        return typedText + QStringLiteral("は") + e->era->name + QStringLiteral("より前の") +
+               e->date.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral("です。");
+    }
+    return typedText + QStringLiteral("は") + eraText(*actual, e->date.year() - actual->start.year() + 1) +
+           QStringLiteral("です。");
 }
 
 QDateTime DateFromSerial(double serial, bool *ok)

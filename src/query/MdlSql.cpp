@@ -19,28 +19,68 @@ namespace orvalis
 namespace
 {
 
-// Date literal of one value, or empty text when the value is no date.
-QString dateValue(const QString &value, const QString &format, const SqlDialect &dialect)
+// One typed date as the statement compares it: the literal, the date text
+// inside it (for "contains") and, for a column whose format shows a time on
+// an engine that stores dates as text, the day alone when the moment is a
+// midnight.
+struct DateOperand {
+    QString literal;
+    QString text;
+    QString dayAlone; // quoted 'yyyy-mm-dd', or empty
+};
+
+std::optional<DateOperand> dateOperand(const QString &value, const QString &format, const SqlDialect &dialect)
 {
     if (value.isEmpty())
-        return QString();
+        return std::nullopt;
     QString text = value;
     if (const std::optional<QString> day = ExpandDateKeyword(text))
         text = *day;
     const std::optional<QDateTime> dt = ParseDateText(text);
     if (!dt)
-        return QString();
+        return std::nullopt;
     const bool withTime = format.contains(QLatin1Char(':'));
+    DateOperand out;
     if (dialect.isoDates()) {
-        return dialect.dateLiteral(FormatPattern(
-            QVariant(*dt), withTime ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : QStringLiteral("yyyy-mm-dd")));
+        out.text = FormatPattern(QVariant(*dt), withTime ? QStringLiteral("yyyy-mm-dd hh:nn:ss")
+                                                         : QStringLiteral("yyyy-mm-dd"));
+        out.literal = withTime ? dialect.dateTimeLiteral(out.text) : dialect.dateLiteral(out.text);
+        if (withTime && dialect.datesAsText() && dt->time() == QTime(0, 0))
+            out.dayAlone = dialect.dateLiteral(FormatPattern(QVariant(*dt), QStringLiteral("yyyy-mm-dd")));
+        return out;
     }
-    QString out = FormatPattern(QVariant(*dt), withTime ? format : QStringLiteral("yyyy/mm/dd"));
+    out.text = FormatPattern(QVariant(*dt), withTime ? format : QStringLiteral("yyyy/mm/dd"));
     // A format with literal text could put anything between the quotes.
     static const QRegularExpression plain(QStringLiteral("^[0-9/:. -]+$"));
-    if (!plain.match(out).hasMatch())
-        out = FormatPattern(QVariant(*dt), QStringLiteral("yyyy/mm/dd hh:nn:ss"));
-    return dialect.dateLiteral(out);
+    if (!plain.match(out.text).hasMatch())
+        out.text = FormatPattern(QVariant(*dt), QStringLiteral("yyyy/mm/dd hh:nn:ss"));
+    out.literal = dialect.dateLiteral(out.text);
+    return out;
+}
+
+// field <op> date, with a stored day without a time counted as its
+// midnight: it sorts just before "yyyy-mm-dd 00:00:00" as text, so only
+// >=, <, = and <> against a midnight change. op is a SelKind code 1 to 6.
+QString dateComparison(const QString &field, int op, const DateOperand &d)
+{
+    static const char *const ops[] = {"", ">", ">=", "=", "<=", "<", "<>"};
+    if (!d.dayAlone.isEmpty()) {
+        switch (op) {
+        case SelGreaterEqual:
+            return field + QStringLiteral(">=") + d.dayAlone;
+        case SelLess:
+            return field + QStringLiteral("<") + d.dayAlone;
+        case SelEqual:
+            return field + QStringLiteral(" IN (") + d.dayAlone + QLatin1Char(',') + d.literal +
+                   QLatin1Char(')');
+        case SelNotEqual:
+            return field + QStringLiteral(" NOT IN (") + d.dayAlone + QLatin1Char(',') + d.literal +
+                   QLatin1Char(')');
+        default:
+            break;
+        }
+    }
+    return field + QLatin1String(ops[op]) + d.literal;
 }
 
 // A value of a type the builder does not convert: a plain number or a truth
@@ -443,11 +483,38 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
             field = BacktickName(table) + QLatin1Char('.') + BacktickName(name);
     }
 
-    // Each value becomes a complete SQL operand (quotes included) or empty.
     const FieldType type = fieldTypeOf(fldType);
+    if (type == FieldType::Date) {
+        const std::optional<DateOperand> a = dateOperand(value1, format, dialect);
+        if (selKind >= SelGreater && selKind <= SelNotEqual)
+            return a ? QLatin1Char('(') + dateComparison(field, selKind, *a) + QLatin1Char(')') : QString();
+        if (selKind == SelContains) {
+            // "Contains" keeps its wildcards on a date: the date as the
+            // statement writes it inside '%...%'. PostgreSQL compares only
+            // text with LIKE.
+            if (!a)
+                return QString();
+            const QString operandRef = dialect.flavor() == SqlFlavor::Postgres
+                                           ? QStringLiteral("CAST(") + field + QStringLiteral(" AS TEXT)")
+                                           : field;
+            return QLatin1Char('(') + operandRef + QStringLiteral(" LIKE ") +
+                   dialect.containsPattern(a->text) + QLatin1Char(')');
+        }
+        if (selKind == SelRange) {
+            const std::optional<DateOperand> b = dateOperand(value2, format, dialect);
+            if (a && b)
+                return QLatin1Char('(') + dateComparison(field, SelGreaterEqual, *a) +
+                       QStringLiteral(" AND ") + dateComparison(field, SelLessEqual, *b) + QLatin1Char(')');
+            if (a)
+                return QLatin1Char('(') + dateComparison(field, SelGreaterEqual, *a) + QLatin1Char(')');
+            if (b)
+                return QLatin1Char('(') + dateComparison(field, SelLessEqual, *b) + QLatin1Char(')');
+        }
+        return QString();
+    }
+
+    // Each value becomes a complete SQL operand (quotes included) or empty.
     auto operand = [&](const QString &value) -> QString {
-        if (type == FieldType::Date)
-            return dateValue(value, format, dialect);
         if (type == FieldType::String)
             return value.isEmpty() ? QString() : dialect.textLiteral(value);
         if (isNumericType(type))
@@ -466,12 +533,11 @@ QString MakeCondSql(const QString &fieldRef, int selKind, const QString &fldType
         if (value1.isEmpty() || a.isEmpty())
             return QString();
         if (type != FieldType::String) {
-            // "Contains" keeps its wildcards on any type: the prepared value
-            // (a number as plain decimal, a date as the statement writes it)
-            // inside '%...%'. PostgreSQL compares only text with LIKE.
+            // "Contains" keeps its wildcards on any type: a number as plain
+            // decimal inside '%...%'. PostgreSQL compares only text with LIKE.
             QString body = a;
-            if (body.size() >= 2 && (body.front() == QLatin1Char('\'') || body.front() == QLatin1Char('#')))
-                body = type == FieldType::Date ? body.mid(1, body.size() - 2) : value1;
+            if (body.size() >= 2 && body.front() == QLatin1Char('\''))
+                body = value1;
             const QString operandRef = dialect.flavor() == SqlFlavor::Postgres
                                            ? QStringLiteral("CAST(") + field + QStringLiteral(" AS TEXT)")
                                            : field;

@@ -127,6 +127,11 @@ QString NormalizeCondValue(const QString &fldType, const QString &formatString, 
     return formatString.isEmpty() ? typed : FormatValue(QVariant(typed), formatString);
 }
 
+QString CondValueNote(const QString &fldType, const QString &typed)
+{
+    return fieldTypeOf(fldType) == FieldType::Date ? EraDateNote(typed) : QString();
+}
+
 bool CondValueUsable(const QString &fldType, const QString &value)
 {
     if (value.isEmpty())

@@ -39,6 +39,11 @@ QString BuildReportSql(const ClsDatAnz &def, const QList<CondPanelRow> &panel, c
 // refuses it (UnusableCondValue) instead of running without it.
 QString NormalizeCondValue(const QString &fldType, const QString &formatString, const QString &typed);
 
+// A note on a value typed into a condition box that is used, but perhaps
+// not as meant: a date typed in an era it does not belong to
+// ("平成31年5月1日は令和元年5月1日です。"). Empty text when there is none.
+QString CondValueNote(const QString &fldType, const QString &typed);
+
 // Whether a condition value can be used as a value of the type: a date (or a
 // date keyword) for "DATE", a number for the numeric types; empty text and
 // other types always can.

@@ -256,6 +256,35 @@ private slots:
         QCOMPARE(m_def->SelInfo(2)->CurValue1, shown);
     }
 
+    void aDateOutsideItsEraIsUsedWithANote_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("after its era")
+            << S("平成31年5月1日") << S("2019/05/01") << S("平成31年5月1日は令和元年5月1日です。");
+        QTest::newRow("before its era")
+            << S("令和元年4月30日") << S("2019/04/30") << S("令和元年4月30日は平成31年4月30日です。");
+        QTest::newRow("in its era") << S("令和元年5月1日") << S("2019/05/01") << QString();
+    }
+    void aDateOutsideItsEraIsUsedWithANote()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, note);
+        QLineEdit *date = m_panel->Text1(2);
+        date->setToolTip(S("an earlier note"));
+        date->clear();
+        date->setFocus();
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, date, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(date, Qt::Key_Tab);
+        QTRY_VERIFY(!date->hasFocus());
+        QCOMPARE(date->text(), shown);
+        QCOMPARE(m_def->SelInfo(2)->CurValue1, shown);
+        QCOMPARE(date->toolTip(), note);
+    }
+
     void aStoredOperatorIsShownAsItself()
     {
         // Codes missing from the row's list are shown as they are, never as "＝".

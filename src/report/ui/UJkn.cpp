@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 
 namespace orvalis
 {
@@ -475,6 +476,11 @@ void UJkn::leaveBox(Row &row, int box)
     QLineEdit *edit = box == 1 ? row.text1 : row.text2;
     const QString fldType = CondColumnType(*m_def, *sel);
     const QString shown = NormalizeCondValue(fldType, sel->FormatString, edit->text());
+    // A value used otherwise than it may have been meant says so beside its box.
+    const QString note = CondValueNote(fldType, edit->text());
+    edit->setToolTip(note);
+    if (!note.isEmpty())
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), note, edit);
     if (shown != edit->text())
         edit->setText(shown);
     if (box == 2) {

@@ -8,6 +8,7 @@
 #include "definition/ClsDatAnz.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -58,13 +59,15 @@ inline QString csvSource(const QString &folder, const SourceTable &t, bool fmtDe
 
 // A workbook (.xlsx or .xlsm by the file's name) with one sheet named like
 // the table: the id column as numbers, cells that look like dates
-// (yyyy/mm/dd) as dates, the others as text.
+// (yyyy/mm/dd, or yyyy-mm-dd hh:nn:ss with a time) as dates, the others as text.
 inline QString workbookSource(const QString &file, const SourceTable &t)
 {
     lxw_workbook *wb = workbook_new(file.toUtf8().constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, t.name.toUtf8().constData());
     lxw_format *dateFormat = workbook_add_format(wb);
     format_set_num_format(dateFormat, "yyyy/mm/dd");
+    lxw_format *dateTimeFormat = workbook_add_format(wb);
+    format_set_num_format(dateTimeFormat, "yyyy/mm/dd hh:mm:ss");
     for (int c = 0; c < t.columns.size(); ++c)
         worksheet_write_string(ws, 0, lxw_col_t(c), t.columns.at(c).toUtf8().constData(), nullptr);
     for (int r = 0; r < t.rows.size(); ++r) {
@@ -72,11 +75,17 @@ inline QString workbookSource(const QString &file, const SourceTable &t)
         for (int c = 0; c < row.size(); ++c) {
             const QString &cell = row.at(c);
             const QDate day = QDate::fromString(cell, QStringLiteral("yyyy/MM/dd"));
+            const QDateTime moment = QDateTime::fromString(cell, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             if (c == 0) {
                 worksheet_write_number(ws, lxw_row_t(r + 1), 0, cell.toDouble(), nullptr);
             } else if (day.isValid()) {
                 lxw_datetime d = {day.year(), day.month(), day.day(), 0, 0, 0};
                 worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, dateFormat);
+            } else if (moment.isValid()) {
+                lxw_datetime d = {moment.date().year(),   moment.date().month(),
+                                  moment.date().day(),    moment.time().hour(),
+                                  moment.time().minute(), double(moment.time().second())};
+                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, dateTimeFormat);
             } else {
                 worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), cell.toUtf8().constData(),
                                        nullptr);
