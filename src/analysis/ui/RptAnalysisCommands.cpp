@@ -41,6 +41,8 @@ FrmAnzC *RptAnalysisCommands::openCross()
     dialog->piDatAnz = &m_window.definition();
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
+    connect(dialog, &AnalysisSettingsDialog::settingsChanged, &m_window,
+            [this] { m_window.markDefinitionChanged(frmRpt::AnalysisSettingsChanged); });
     if (auto *main = qobject_cast<MDIMain *>(m_window.window()))
         dialog->piStatus = main->statusPanels();
     dialog->show();
@@ -55,6 +57,8 @@ FrmAnzR *RptAnalysisCommands::openRanking()
     dialog->piDatAnz = &m_window.definition();
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
+    connect(dialog, &AnalysisSettingsDialog::settingsChanged, &m_window,
+            [this] { m_window.markDefinitionChanged(frmRpt::AnalysisSettingsChanged); });
     dialog->show();
     return dialog;
 }
