@@ -132,6 +132,13 @@ QString CheckExternalView(ClsTbls &view)
     if (roots.size() != 1)
         return QStringLiteral("テーブルの接続設定に誤りがあります。");
     view.FromTbl = roots.constFirst();
+    // The links to one table are the conditions of its one JOIN clause,
+    // which has a single kind: mixed kinds are refused, never half applied.
+    for (const ClsTblLink &l : view.links)
+        for (const ClsTblLink &other : view.links)
+            if (other.TblName == l.TblName && other.Houkou != l.Houkou)
+                return l.TblName + QStringLiteral(" への結合の種類が異なります。") + QLatin1Char('\n') +
+                       QStringLiteral("同じテーブルへの結合は、すべて同じ種類にしてください。");
     bool chosen = false;
     for (const ClsTblFlds &t : view.tables)
         for (const TblField &f : t.Fields)
@@ -452,11 +459,15 @@ bool WriteExternalView(const QString &path, ClsTbls &view, const QString &dbKind
     QString text;
     if (!ExternalViewJoinText(view, dbKind, text, error))
         return false;
+    // Both keys in one atomic replacement: never a file with one of them new.
     const QString section = QStringLiteral("QRY");
-    if (!WriteIniValue(section, QStringLiteral("SQLCMD"), ExternalViewSelectList(view), path) ||
-        !WriteIniValue(section, QStringLiteral("TABLE"), text, path)) {
+    QString why;
+    if (!WriteIniValues({{section, QStringLiteral("SQLCMD"), ExternalViewSelectList(view)},
+                         {section, QStringLiteral("TABLE"), text}},
+                        path, &why)) {
         if (error)
-            *error = QStringLiteral("外部ビューを保存できませんでした。") + QLatin1Char('\n') + path;
+            *error = QStringLiteral("外部ビューを保存できませんでした。") + QLatin1Char('\n') + path +
+                     (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
         return false;
     }
     return true;

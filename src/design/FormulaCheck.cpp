@@ -57,6 +57,38 @@ QString FormulaProblems::text() const
     return lines.join(QLatin1Char('\n'));
 }
 
+bool FormulaIsNumericArithmetic(const QString &typed, const QList<FormulaColumn> &columns)
+{
+    const QString text = typed.trimmed();
+    bool anOperator = false;
+    bool anOperand = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('{')) {
+            const qsizetype end = text.indexOf(QLatin1Char('}'), i + 1);
+            if (end < 0)
+                return false;
+            const QString name = text.mid(i + 1, end - i - 1);
+            bool numeric = false;
+            for (const FormulaColumn &col : columns)
+                if (col.dspName == name)
+                    numeric = isNumericType(col.fldType);
+            if (!numeric)
+                return false;
+            anOperand = true;
+            i = end;
+        } else if (c.isDigit() || c == QLatin1Char('.')) {
+            anOperand = true;
+        } else if (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('*') ||
+                   c == QLatin1Char('/')) {
+            anOperator = true;
+        } else if (c != QLatin1Char('(') && c != QLatin1Char(')') && !c.isSpace()) {
+            return false;
+        }
+    }
+    return anOperator && anOperand;
+}
+
 FormulaProblems CheckFormula(const QString &typed, const QString &resultType,
                              const QList<FormulaColumn> &columns)
 {

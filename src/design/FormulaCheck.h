@@ -34,6 +34,11 @@ struct FormulaProblems {
 FormulaProblems CheckFormula(const QString &typed, const QString &resultType,
                              const QList<FormulaColumn> &columns);
 
+// True when a typed formula is arithmetic ("+", "-", "*", "/", parentheses)
+// over numeric columns and numbers alone, with at least one operator: its
+// result is a number, and as text it would read "21012-18024".
+bool FormulaIsNumericArithmetic(const QString &typed, const QList<FormulaColumn> &columns);
+
 // Every "{name}" of a formula (stored or typed), in order, without braces.
 QStringList FormulaNames(const QString &formula);
 

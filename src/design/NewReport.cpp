@@ -6,6 +6,7 @@
 #include "db/DbPagingSql.h"
 #include "db/SqlDialect.h"
 #include "definition/DefBuilder.h"
+#include "definition/DefFileName.h"
 #include "query/MdlSql.h"
 
 #include <QDir>
@@ -348,7 +349,7 @@ QString WriteNewDefinition(ClsDatAnz &def, bool lookup, const QString &workFolde
 {
     QString path;
     if (lookup) {
-        path = QDir(defFolder).filePath(def.Title.trimmed() + QStringLiteral(".AZW"));
+        path = ResolveFileName(defFolder, def.Title.trimmed(), QStringLiteral("AZW"));
     } else {
         path = CreateWorkFile(workFolder, error);
         if (path.isEmpty())

@@ -1,5 +1,6 @@
 #include "design/SaveLayout.h"
 
+#include "definition/DefFileName.h"
 #include "design/NewReport.h"
 
 #include <QDir>
@@ -61,7 +62,8 @@ QString CheckSaveLayout(const QString &title, const QString &folder)
 
 QString SaveLayoutPath(const QString &folder, const QString &title, int kind)
 {
-    return QDir(folder.trimmed()).filePath(title.trimmed() + QLatin1Char('.') + SaveLayoutExtension(kind));
+    // The file already there in another case is the one written over.
+    return ResolveFileName(folder.trimmed(), title.trimmed(), SaveLayoutExtension(kind));
 }
 
 } // namespace orvalis

@@ -3,6 +3,7 @@
 
 #include "db/SqlDialect.h"
 #include "definition/ClsDatAnzSel.h"
+#include "definition/DefFileName.h"
 #include "definition/DefFolder.h"
 #include "query/MdlDate.h"
 #include "query/MdlFormat.h"
@@ -50,7 +51,7 @@ LookupBinding LookupBinding::of(const ClsDatAnzSel &sel)
 
 QString LookupDefinitionPath(const QString &name)
 {
-    return definitionFolder() + QLatin1Char('/') + name + QStringLiteral(".AZW");
+    return ResolveFileName(definitionFolder(), name, QStringLiteral("AZW"));
 }
 
 bool LoadLookupDefinition(const QString &name, ClsDatAnz &def, QString *error)

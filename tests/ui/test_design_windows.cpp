@@ -17,6 +17,7 @@
 #include "formula/FormulaCell.h"
 #include "formula/MdlCalc.h"
 #include "query/MdlFormat.h"
+#include "query/SelKind.h"
 #include "report/ColumnDrag.h"
 #include "report/GridTable.h"
 #include "report/ui/RptSettingsTab.h"
@@ -407,6 +408,42 @@ private slots:
         QCOMPARE(e.PoSikiType, QStringLiteral("YESNO"));
     }
 
+    // Arithmetic over numeric columns left as text would show the sum as
+    // written: OK proposes the numeric type (Yes), keeps text on No, and
+    // stays open on Cancel.
+    void formulaArithmeticProposesTheNumericType()
+    {
+        const auto editor = [](FrmSiki &e) {
+            e.piSikiName = QStringLiteral("粗利");
+            e.piColumns = {{1, QStringLiteral("AMT"), QStringLiteral("売上金額"), 0, false},
+                           {2, QStringLiteral("COST"), QStringLiteral("原価"), 0, false}};
+            e.piFormulaColumns = {{QStringLiteral("売上金額"), QStringLiteral("CURRENCY")},
+                                  {QStringLiteral("原価"), QStringLiteral("INTEGER")}};
+            e.Prepare();
+            e.show();
+            QCOMPARE(e.CmbType->currentText(), QStringLiteral("文字"));
+            e.TxtSiki->setPlainText(QStringLiteral("{売上金額}-{原価}"));
+        };
+        const struct {
+            QMessageBox::StandardButton answer;
+            bool stored;
+            const char *type;
+        } cases[] = {{QMessageBox::Yes, true, "NUMBER"},
+                     {QMessageBox::No, true, "STRING"},
+                     {QMessageBox::Cancel, false, ""}};
+        for (const auto &c : cases) {
+            FrmSiki e;
+            editor(e);
+            MessageCapture asked(c.answer);
+            e.CmdOKClick();
+            QCOMPARE(asked.messages.size(), 1);
+            QVERIFY(asked.messages.at(0).text.startsWith(QStringLiteral("式は数値の計算です。")));
+            QCOMPARE(e.poCmdOK, c.stored);
+            if (c.stored)
+                QCOMPARE(e.PoSikiType, QLatin1String(c.type));
+        }
+    }
+
     void sixtyConditionsAreKeptAndTheOperatorListFollowsTheType()
     {
         ClsDatAnz def = fixture();
@@ -472,6 +509,46 @@ private slots:
         QCOMPARE(def.SelCount() + def.SelCount2(), 62);
         QCOMPARE(def.SelInfo(1)->DftValue1, QStringLiteral("@本日"));
         QVERIFY(def.SelInfo(1)->HisInpFlg);
+    }
+
+    // Entering and leaving the real operator editor changes nothing, even
+    // for an operator the row's type does not list (含む on a number, as a
+    // file may hold); a pick from the list still changes it.
+    void operatorCellKeepsAValueTheUserDidNotPick()
+    {
+        ClsDatAnz def = fixture();
+        ClsDatAnzSel qty;
+        qty.TblName = T;
+        qty.SrcName = QStringLiteral("QTY");
+        qty.DspName = QStringLiteral("数量");
+        qty.SelKind = SelContains;
+        def.AddSelInfo(0, qty);
+        DefinitionEdit edit(def);
+        FrmSels dlg(edit, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const int row = 1;
+        QCOMPARE(dlg.sheet().rows.at(row).srcName, QStringLiteral("QTY"));
+        const auto openEditor = [&]() -> QComboBox * {
+            dlg.FGrid->setFocus();
+            dlg.FGrid->setCurrentCell(row, FrmSels::ColKind);
+            return qobject_cast<QComboBox *>(dlg.FGrid->indexWidget(dlg.FGrid->currentIndex()));
+        };
+        QComboBox *combo = openEditor();
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), SelKindLabel(SelContains));
+        dlg.FGrid->setCurrentCell(row, FrmSels::ColName); // leaves the cell: the editor commits
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(dlg.sheet().rows.at(row).selKind, int(SelContains));
+        QVERIFY(!edit.canUndo());
+
+        combo = openEditor();
+        QVERIFY(combo);
+        combo->setCurrentIndex(combo->findData(int(SelEqual)));
+        dlg.FGrid->setCurrentCell(row, FrmSels::ColName);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(dlg.sheet().rows.at(row).selKind, int(SelEqual));
+        QVERIFY(edit.canUndo());
     }
 
     void conditionOnADeletedColumnStillOpensWithAMarker()

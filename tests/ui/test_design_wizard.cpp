@@ -8,7 +8,9 @@
 #include "db/DbSession.h"
 #include "db/DemoDatabase.h"
 #include "definition/ClsDatAnz.h"
+#include "definition/DefBuilder.h"
 #include "definition/DefFolder.h"
+#include "design/ExternalView.h"
 #include "design/ui/FrmSave.h"
 #include "design/ui/FrmTables.h"
 #include "design/ui/FrmTblLinks.h"
@@ -24,11 +26,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -208,7 +212,7 @@ private slots:
         // An edit typed into the cell goes through the same check.
         messages.messages.clear();
         w->FGrid->item(0, 3)->setText(QStringLiteral(" "));
-        QCOMPARE(texts(messages.messages), QStringList{QStringLiteral("表示名を空白にはできません。")});
+        QTRY_COMPARE(texts(messages.messages), QStringList{QStringLiteral("表示名を空白にはできません。")});
         QCOMPARE(w->FGrid->item(0, 3)->text(), QStringLiteral("番号"));
 
         w->moveField(4, 0); // 金額 first, as a row drag does
@@ -265,6 +269,142 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(w->FGrid->currentRow(), 1);
         QCOMPARE(w->FGrid->currentColumn(), 4);
+    }
+
+    // A refused value typed into the real editor and ended with Enter: the
+    // real message box comes after the edit has ended, the window lives on,
+    // the cell keeps its value and stays current for the correction.
+    void aRefusedCellEndedWithEnterIsToldAfterTheEdit_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("length x") << 4 << QStringLiteral("x")
+                                  << QStringLiteral("文字数は、必ず設定してください。")
+                                  << QStringLiteral("16");
+        QTest::newRow("duplicate name")
+            << 3 << QStringLiteral("得意先") << QStringLiteral("他の表示名と重複しています。")
+            << QStringLiteral("名前");
+    }
+    void aRefusedCellEndedWithEnterIsToldAfterTheEdit()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, kept);
+        auto w = wizard();
+        QVERIFY(w->selectSource(QStringLiteral("TABLE"), QStringLiteral("得意先")));
+        w->CmdNextClick();
+        w->activateWindow();
+        w->FGrid->setFocus();
+        w->FGrid->setCurrentCell(1, column);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+
+        QStringList shown;
+        bool editorAliveInBox = true;
+        onModal<QMessageBox>([&](QMessageBox *box) {
+            shown << box->text();
+            // The edit has ended before the question: no editor is left
+            // open on the grid while the box waits.
+            editorAliveInBox = w->FGrid->indexWidget(w->FGrid->currentIndex()) != nullptr;
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(shown, QStringList{message});
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!editorAliveInBox);
+        QCOMPARE(w->FGrid->item(1, column)->text(), kept);
+        QCOMPARE(w->FGrid->currentRow(), 1);
+        QCOMPARE(w->FGrid->currentColumn(), column);
+
+        // The correction goes in as usual afterwards.
+        w->FGrid->setFocus();
+        w->FGrid->setCurrentCell(1, column == 3 ? 4 : 3);
+        w->FGrid->setCurrentCell(1, column);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("12"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(w->FGrid->item(1, column)->text(), QStringLiteral("12"));
+    }
+
+    // A view written elsewhere with a lower-case extension is listed once
+    // and opens; "参照..." with that name replaces that very file, whole.
+    void viewsInAnyCaseAreOpenedAndReplaced()
+    {
+        const auto writeView = [](const QString &path, int ticked) {
+            ClsTbls view;
+            view.AddTbl(QStringLiteral("売上"),
+                        {{QStringLiteral("番号"), 3, 10, {}}, {QStringLiteral("品名"), 202, 255, {}}});
+            for (int i = 0; i < ticked; ++i)
+                view.tables[0].Fields[i].FldFlag = -1;
+            QString error;
+            QVERIFY2(WriteExternalView(path, view, QStringLiteral("SQLITE"), &error), qPrintable(error));
+        };
+        const QString lower = QDir(defFolder()).filePath(QStringLiteral("小文字ビュー.azv"));
+        writeView(lower, 2);
+        auto w = wizard();
+        w->chooseOption(2);
+        QVERIFY(w->selectSource(SourceKind::ExternalView, QStringLiteral("小文字ビュー")));
+        {
+            MessageCapture messages;
+            w->CmdNextClick();
+            QCOMPARE(texts(messages.messages), QStringList());
+        }
+        QCOMPARE(w->step(), 1);
+        QCOMPARE(w->fields().size(), 2);
+        w->CmdBackClick();
+
+        const QString outside = m_home.filePath(QStringLiteral("取込元/小文字ビュー.AZV"));
+        QVERIFY(QDir().mkpath(QFileInfo(outside).absolutePath()));
+        writeView(outside, 1);
+        onModal<QFileDialog>([outside](QFileDialog *d) {
+            d->selectFile(outside);
+            d->accept();
+        });
+        w->CmdViewImport->click();
+        QCOMPARE(QDir(defFolder()).entryList({QStringLiteral("小文字ビュー.*")}, QDir::Files),
+                 QStringList{QStringLiteral("小文字ビュー.azv")});
+        QCOMPARE(ReadExternalViewFile(lower).selectList, ReadExternalViewFile(outside).selectList);
+        QFile::remove(lower);
+    }
+
+    // "保存..." over a report whose file ends in ".azd": the overwrite
+    // question (a real box), and that file written, not a second one.
+    void savingOverALowerCaseFileAsksAndReplacesIt()
+    {
+        ClsDatAnz def;
+        def.Title = QStringLiteral("小文字定義");
+        def.TableName = QStringLiteral("売上");
+        addFieldColumn(def, QStringLiteral("売上"), QStringLiteral("番号"), QStringLiteral("INTEGER"),
+                       QStringLiteral("番号"));
+        const QString path = QDir(defFolder()).filePath(QStringLiteral("小文字定義.azd"));
+        QVERIFY(def.Save(path));
+        frmRpt *w = openReportWindow(path);
+        QStringList asked;
+        onModal<FrmSave>([&asked](FrmSave *d) {
+            onModal<QMessageBox>([&asked](QMessageBox *box) {
+                asked << box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            d->TxtSetumei->setPlainText(QStringLiteral("新しい説明"));
+            d->CmdOK->click();
+        });
+        w->Tbar->press(QStringLiteral("SAVE"));
+        QCOMPARE(asked, QStringList{QStringLiteral("レイアウトは、既に存在しています。 上書きしますか？")});
+        QCOMPARE(QDir(defFolder()).entryList({QStringLiteral("小文字定義.*")}, QDir::Files),
+                 QStringList{QStringLiteral("小文字定義.azd")});
+        ClsDatAnz back;
+        back.FileName = path;
+        QVERIFY(back.Load());
+        QCOMPARE(back.Description, QStringLiteral("新しい説明"));
+        QFile::remove(path);
     }
 
     void finishChecksTheTitleAndWritesAWorkFile()

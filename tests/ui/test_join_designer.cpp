@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -98,6 +99,52 @@ private slots:
             if (i.Tag == QLatin1String("1"))
                 tagged << i.TblName;
         QCOMPARE(tagged, QStringList{QStringLiteral("支店")});
+    }
+
+    // The offscreen screen is 800x600: the designer opens inside it.
+    void opensWithinASmallScreen()
+    {
+        auto w = wizard();
+        auto d = designer(*w);
+        const QSize free = d->screen()->availableGeometry().size();
+        QVERIFY2(free.width() <= 1024, "the test needs a small screen");
+        QVERIFY(d->frameGeometry().width() <= free.width());
+        QVERIFY(d->frameGeometry().height() <= free.height());
+    }
+
+    // Two conditions joining one table share its one join kind: choosing it
+    // on one sets the other; "該当分：全て" is the kind that keeps all rows
+    // of the target, saved as RIGHT and shown as such when read back.
+    void linksToOneTableShareTheirKind()
+    {
+        auto w = wizard();
+        auto d = designer(*w);
+        d->addTables({QStringLiteral("得意先"), QStringLiteral("支店")});
+        QVERIFY(d->linkFields(QStringLiteral("得意先"), QStringLiteral("支店"), QStringLiteral("支店"),
+                              QStringLiteral("支店")));
+        QVERIFY(d->linkFields(QStringLiteral("得意先"), QStringLiteral("名前"), QStringLiteral("支店"),
+                              QStringLiteral("支店名")));
+        QCOMPARE(d->FGridLinks->rowCount(), 2);
+        const auto kindText = [&](int row) {
+            return qobject_cast<QComboBox *>(d->FGridLinks->cellWidget(row, 3))->currentText();
+        };
+        qobject_cast<QComboBox *>(d->FGridLinks->cellWidget(0, 3))->setCurrentIndex(0);
+        QCOMPARE(d->pTbls().links.at(1).Houkou, QStringLiteral("INNER"));
+        QCOMPARE(kindText(1), QStringLiteral("両方に存在"));
+        qobject_cast<QComboBox *>(d->FGridLinks->cellWidget(1, 3))->setCurrentIndex(2);
+        QCOMPARE(kindText(0), QStringLiteral("該当分：全て"));
+        QCOMPARE(d->pTbls().links.at(0).Houkou, QStringLiteral("RIGHT"));
+
+        d->setFieldTicked(QStringLiteral("支店"), QStringLiteral("支店名"), true);
+        const QString path = QDir(m_defFolder).filePath(QStringLiteral("右結合"));
+        QVERIFY(d->saveTo(path));
+        d.reset();
+        auto again = designer(*w, path + QStringLiteral(".AZV"));
+        QCOMPARE(again->pTbls().links.size(), 2);
+        QCOMPARE(qobject_cast<QComboBox *>(again->FGridLinks->cellWidget(0, 3))->currentText(),
+                 QStringLiteral("該当分：全て"));
+        QCOMPARE(qobject_cast<QComboBox *>(again->FGridLinks->cellWidget(1, 3))->currentText(),
+                 QStringLiteral("該当分：全て"));
     }
 
     void threeTablesSavedReopenedAndEdited()

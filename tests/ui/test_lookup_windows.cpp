@@ -13,6 +13,7 @@
 #include "query/MdlDate.h"
 #include "shell/ui/MessageSink.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -204,7 +205,38 @@ private slots:
         QCOMPARE(capture.messages.at(0).text, QStringLiteral("検索項目を選択してください。"));
         QCOMPARE(capture.messages.at(1).text, QStringLiteral("検索条件を選択してください。"));
         QCOMPARE(capture.messages.at(2).text, QStringLiteral("検索条件を入力してください。"));
-        QCOMPARE(capture.messages.at(0).title, QStringLiteral("検索ウィンドウ"));
+        QCOMPARE(capture.messages.at(0).title, QStringLiteral("検索ウィンドウ - Cust"));
+    }
+
+    // The operator picked with the mouse from the real popup stays when the
+    // focus comes back to the list; Enter in the value box searches.
+    void operatorPickedWithTheMouseAndEnterSearches()
+    {
+        auto w = lookupWindow();
+        QVERIFY(w->start());
+        QCOMPARE(w->windowTitle(), QStringLiteral("検索ウィンドウ - Cust"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        w->CmbFld->setCurrentIndex(w->CmbFld->findText(QStringLiteral("コード")));
+        QTest::mouseClick(w->CmbJkn, Qt::LeftButton);
+        QTRY_VERIFY(w->CmbJkn->view()->isVisible());
+        QAbstractItemView *view = w->CmbJkn->view();
+        const QModelIndex equal = view->model()->index(w->CmbJkn->findText(QStringLiteral("＝")), 0);
+        QVERIFY(equal.isValid());
+        view->scrollTo(equal);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(equal).center());
+        QTRY_VERIFY(!view->isVisible());
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QApplication::sendEvent(w->CmbJkn, &back);
+        QCOMPARE(w->CmbJkn->currentText(), QStringLiteral("＝"));
+
+        MessageCapture capture;
+        w->TxtValue->setFocus();
+        w->TxtValue->setText(QStringLiteral("C007"));
+        QTest::keyClick(w->TxtValue, Qt::Key_Return);
+        QCOMPARE(capture.messages.size(), 0);
+        QCOMPARE(column(w->Grid, 1), QStringList{QStringLiteral("C007")});
     }
 
     void pagesThirtyOneRows()
@@ -320,7 +352,9 @@ private slots:
         // Silent: found and not found, no window.
         QVERIFY(handler(sel, {1, 1, true, QStringLiteral("C012"), {}}, &value, &display));
         QCOMPARE(display, QStringLiteral("名前12"));
+        display.clear();
         QVERIFY(!handler(sel, {1, 1, true, QStringLiteral("C999"), {}}, &value, &display));
+        QCOMPARE(display, QStringLiteral("該当するデータがありません。"));
         // Visible: the window opens, a row is chosen.
         answerModal<FrmRtvWin>([](FrmRtvWin *w) {
             w->Grid->setCurrentCell(4, 1);

@@ -1,10 +1,15 @@
-// The report window explains its states: disabled entries say why, changed
-// sort or totals are not dropped without a question, and at 800x600 every
+// The report window explains its states: disabled entries say why, a
+// changed definition (sort, totals, columns, conditions, saved analysis
+// settings) is not dropped without a question, and at 800x600 every
 // button stays inside the window. Offscreen, against a small SQLite file.
 #include "ReportWindowFixture.h"
+#include "analysis/ui/FrmAnzC.h"
+#include "analysis/ui/RptAnalysisCommands.h"
 #include "db/DbSession.h"
 #include "definition/ClsDatAnz.h"
 #include "definition/DefBuilder.h"
+#include "design/ui/FrmCols.h"
+#include "design/ui/FrmSels.h"
 #include "report/ui/RptSettingsTab.h"
 #include "report/ui/RptToolBar.h"
 #include "report/ui/UKei.h"
@@ -16,6 +21,7 @@
 #include <QAbstractButton>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +29,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -66,6 +73,45 @@ QStringList clippedButtons(QWidget *root)
             out << b->objectName() + QLatin1Char('/') + b->text();
     }
     return out;
+}
+
+// Answers the next real message box with `answer` and keeps its text; a
+// timer looks for it while a modal loop runs.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_timer.stop();
+            texts << box->text();
+            box->button(answer)->click();
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+// Runs fn on the first modal dialog of type T that opens.
+template <typename T> void onModal(std::function<void(T *)> fn)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            fn(d);
+        }
+    });
+    timer->start();
 }
 
 } // namespace
@@ -229,6 +275,88 @@ private slots:
                 QVERIFY2(!seen.contains(letter), qPrintable(key + QLatin1Char(' ') + a->text()));
                 seen << letter;
             }
+        }
+    }
+
+    // Column settings, condition settings and a saved cross-table setting
+    // are changes of the definition too: closing the program and opening
+    // another report ask (real boxes answered by a timer) before they go.
+    void everyChangeAsksBeforeItIsLost_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("columns") << int(frmRpt::ColumnsChanged)
+                                 << QStringLiteral("表項目の一覧設定が変更されています。");
+        QTest::newRow("conditions") << int(frmRpt::ConditionsChanged)
+                                    << QStringLiteral("検索条件の設定が変更されています。");
+        QTest::newRow("cross table") << int(frmRpt::AnalysisSettingsChanged)
+                                     << QStringLiteral(
+                                            "クロス集計またはランキングの設定が変更されています。");
+    }
+    void everyChangeAsksBeforeItIsLost()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        frmRpt *w = open(QStringLiteral("一番目"), QStringLiteral("first"));
+        const QString second = save(QStringLiteral("二番目"), QStringLiteral("second"));
+        switch (kind) {
+        case frmRpt::ColumnsChanged:
+            onModal<FrmCols>([](FrmCols *d) {
+                d->FGrid->item(0, FrmCols::ColName)->setText(QStringLiteral("分類"));
+                d->CmdOK->click();
+            });
+            w->Settings->CmdGridFld->click();
+            QCOMPARE(w->definition().ColInfo(1)->DspName, QStringLiteral("分類"));
+            break;
+        case frmRpt::ConditionsChanged:
+            onModal<FrmSels>([](FrmSels *d) {
+                d->chooseColumn(2);
+                d->CmdAddClick();
+                d->CmdOK->click();
+            });
+            QVERIFY(w->openConditionSettings());
+            QCOMPARE(w->definition().SelCount(), qint16(1));
+            break;
+        default: {
+            FrmAnzC *cross = w->findChild<RptAnalysisCommands *>()->openCross();
+            QTest::qWait(10);
+            cross->CmbGrp[0]->setCurrentIndex(cross->CmbGrp[0]->findText(QStringLiteral("区分")));
+            cross->CmbVal->setCurrentIndex(cross->CmbVal->findText(QStringLiteral("金額")));
+            cross->askName = [](QWidget *, const QString &) -> std::optional<QString> {
+                return QStringLiteral("区分別");
+            };
+            cross->CmdSave->click();
+            QCOMPARE(w->definition().CrsCount(), qint16(1));
+            cross->close();
+            break;
+        }
+        }
+
+        {
+            // Closing the program: キャンセル keeps it running with the report.
+            BoxAnswerer cancel(QMessageBox::Cancel);
+            QVERIFY(!m_main->close());
+            QCOMPARE(cancel.texts.size(), 1);
+            QVERIFY2(cancel.texts.at(0).startsWith(said), qPrintable(cancel.texts.at(0)));
+            QVERIFY(cancel.texts.at(0).endsWith(QStringLiteral("終了する前に、レイアウトを保存しますか？")));
+            QVERIFY(m_main->isVisible());
+            QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+        }
+        {
+            BoxAnswerer cancel(QMessageBox::Cancel);
+            w->SwitchReport(second);
+            QCOMPARE(cancel.texts.size(), 1);
+            QVERIFY(cancel.texts.at(0).startsWith(said));
+            QVERIFY(cancel.texts.at(0).endsWith(
+                QStringLiteral("別のレポートを開く前に、レイアウトを保存しますか？")));
+            QCOMPARE(m_main->windowTitle(), QStringLiteral("一番目"));
+        }
+        {
+            BoxAnswerer discard(QMessageBox::Discard);
+            w->SwitchReport(second);
+            QCOMPARE(discard.texts.size(), 1);
+            QCOMPARE(m_main->windowTitle(), QStringLiteral("二番目"));
+            QCOMPARE(w->definitionChanges(), 0);
         }
     }
 

@@ -125,6 +125,7 @@ void AnalysisSettingsDialog::save()
     if (!name)
         return;
     storeSetting(selected > 0 && selected <= savedCount() ? selected : 0, *name);
+    emit settingsChanged();
     fill(false);
     loadSetting(CmbName->count() - 1);
 }
@@ -142,6 +143,7 @@ void AnalysisSettingsDialog::remove()
     if (answer != QMessageBox::Ok)
         return;
     removeSetting(selected);
+    emit settingsChanged();
     fill(false);
     CmbName->setCurrentIndex(0);
     updateButtons();

@@ -48,6 +48,11 @@ public:
     // "集計開始": the result of the current choices.
     virtual void runTable() = 0;
 
+signals:
+    // A saved setting was stored or removed: the definition has changed.
+    void settingsChanged();
+
+public:
     QComboBox *CmbName = nullptr;
     QPushButton *CmdDel = nullptr;
     QPushButton *CmdSave = nullptr;

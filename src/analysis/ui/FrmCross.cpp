@@ -6,6 +6,7 @@
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/ShellDialogs.h"
 #include "shell/ui/StatusPanels.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ FrmCross::FrmCross(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(GridView::twipsToPixels(60, logicalDpiX()), 0,
                                GridView::twipsToPixels(60, logicalDpiX()), 4);
     setMinimumWidth(GridView::twipsToPixels(3000, logicalDpiX()));
-    resize(900, 520);
+    resizeWithinScreen(this, QSize(900, 520));
 }
 
 FrmCross::~FrmCross()

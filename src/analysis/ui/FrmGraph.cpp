@@ -6,6 +6,7 @@
 #include "report/ui/GridModel.h"
 #include "report/ui/GridView.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/ShellDialogs.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -91,7 +92,7 @@ FrmGraph::FrmGraph(QWidget *parent) : QDialog(parent)
     lower->setMinimumHeight(GridView::twipsToPixels(500, logicalDpiY()));
     layout->addWidget(Splitter, 1);
     setMinimumWidth(GridView::twipsToPixels(3000, logicalDpiX()));
-    resize(900, 700);
+    resizeWithinScreen(this, QSize(900, 700));
     Splitter->setSizes({380, 300});
 }
 

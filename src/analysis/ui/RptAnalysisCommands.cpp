@@ -42,6 +42,8 @@ FrmAnzC *RptAnalysisCommands::openCross()
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
     dialog->piCapped = m_window.runEnd() == RunEnd::Capped;
+    connect(dialog, &AnalysisSettingsDialog::settingsChanged, &m_window,
+            [this] { m_window.markDefinitionChanged(frmRpt::AnalysisSettingsChanged); });
     if (auto *main = qobject_cast<MDIMain *>(m_window.window()))
         dialog->piStatus = main->statusPanels();
     dialog->show();
@@ -57,6 +59,8 @@ FrmAnzR *RptAnalysisCommands::openRanking()
     dialog->piGrid = &m_window.grid();
     dialog->piPrinterAvailable = m_printer;
     dialog->piCapped = m_window.runEnd() == RunEnd::Capped;
+    connect(dialog, &AnalysisSettingsDialog::settingsChanged, &m_window,
+            [this] { m_window.markDefinitionChanged(frmRpt::AnalysisSettingsChanged); });
     dialog->show();
     return dialog;
 }

@@ -85,10 +85,16 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            if (index.column() == FrmSels::ColKind)
-                combo->setCurrentIndex(combo->findData(index.data(Qt::UserRole)));
-            else
+            if (index.column() == FrmSels::ColKind) {
+                // An operator the row's type does not offer (from the file)
+                // is shown as it is, so that leaving the cell keeps it.
+                const QVariant code = index.data(Qt::UserRole);
+                if (code.isValid() && combo->findData(code) < 0)
+                    combo->addItem(SelKindLabel(code.toInt()), code);
+                combo->setCurrentIndex(combo->findData(code));
+            } else {
                 combo->setEditText(index.data().toString());
+            }
             if (combo->lineEdit())
                 combo->lineEdit()->selectAll();
             return;
@@ -104,10 +110,13 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            if (index.column() == FrmSels::ColKind)
-                model->setData(index, combo->currentData(), Qt::UserRole);
-            else
+            if (index.column() == FrmSels::ColKind) {
+                // No pick, no change.
+                if (combo->currentIndex() >= 0 && combo->currentData() != index.data(Qt::UserRole))
+                    model->setData(index, combo->currentData(), Qt::UserRole);
+            } else {
                 model->setData(index, combo->currentText());
+            }
             return;
         }
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {

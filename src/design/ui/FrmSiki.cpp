@@ -1,5 +1,6 @@
 #include "design/ui/FrmSiki.h"
 
+#include "definition/FieldVocabulary.h"
 #include "design/DesignLists.h"
 #include "design/FormulaCheck.h"
 #include "report/ui/GridFont.h"
@@ -178,6 +179,20 @@ void FrmSiki::CmdOKClick()
     if (typed.isEmpty()) {
         showMessage(this, QMessageBox::NoIcon, windowTitle(), QStringLiteral("式を入力してください。"));
         return;
+    }
+    // Arithmetic over numbers kept as text would show the calculation
+    // ("21012-18024"), not its result: the numeric type is proposed.
+    if (fieldTypeOf(FormulaTypeOfIndex(CmbType->currentIndex())) == FieldType::String &&
+        FormulaIsNumericArithmetic(typed, piFormulaColumns)) {
+        const QMessageBox::StandardButton answer = showMessage(
+            this, QMessageBox::Question, windowTitle(),
+            QStringLiteral("式は数値の計算です。タイプを「数値」にして登録しますか？") + QLatin1Char('\n') +
+                QStringLiteral("「いいえ」では、計算せずに文字として表示します。"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes)
+            CmbType->setCurrentIndex(FormulaTypeIndex(fieldTypeText(FieldType::Number)));
     }
     const QString type = FormulaTypeOfIndex(CmbType->currentIndex());
     const FormulaProblems problems = CheckFormula(typed, type, piFormulaColumns);

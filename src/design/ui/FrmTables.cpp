@@ -2,6 +2,7 @@
 
 #include "db/DbConnection.h"
 #include "db/DbKind.h"
+#include "definition/DefFileName.h"
 #include "design/ExternalView.h"
 #include "shell/AppHome.h"
 #include "shell/ui/AppIcons.h"
@@ -195,7 +196,16 @@ QWidget *FrmTables::buildFieldPage()
             m_fields[row].ticked = item->checkState() == Qt::Checked;
             applyFilterToRows();
         } else if (item->column() == 3 || item->column() == 4) {
-            commitCell(row, item->column(), item->text());
+            // This runs inside the editor's commit: a modal box here would
+            // spin an event loop while the editor is being closed and
+            // deleted, so the refusal is told once the edit has ended.
+            const QString refusal = applyCell(row, item->column(), item->text());
+            if (!refusal.isEmpty()) {
+                m_refusedRow = row;
+                m_refusedColumn = item->column();
+                QMetaObject::invokeMethod(
+                    this, [this, refusal] { tellRefusal(refusal); }, Qt::QueuedConnection);
+            }
         }
     });
 
@@ -455,7 +465,7 @@ bool FrmTables::enterFields()
     bool ok = true;
     if (kind == SourceKind::ExternalView) {
         const ExternalViewFile file =
-            ReadExternalViewFile(QDir(m_defFolder).filePath(name + QStringLiteral(".AZV")));
+            ReadExternalViewFile(ResolveFileName(m_defFolder, name, QStringLiteral("AZV")));
         m_fromText = file.fromText;
         ok = file.error.isEmpty() &&
              FieldsFromExternalView(m_connection, file.selectList, file.fromText, m_fields, &error);
@@ -463,7 +473,7 @@ bool FrmTables::enterFields()
             error = file.error;
     } else if (kind == SourceKind::PublicLayout) {
         ClsDatAnz layout;
-        layout.FileName = QDir(m_defFolder).filePath(name + QStringLiteral(".AZR"));
+        layout.FileName = ResolveFileName(m_defFolder, name, QStringLiteral("AZR"));
         ok = layout.Load(&error);
         if (ok) {
             m_fromText = layout.TableName;
@@ -540,20 +550,40 @@ bool FrmTables::commitCell(int row, int column, const QString &text)
 {
     if (row < 0 || row >= m_fields.size())
         return false;
+    const QString refusal = applyCell(row, column, text);
+    if (!refusal.isEmpty())
+        warn(refusal);
+    return refusal.isEmpty();
+}
+
+QString FrmTables::applyCell(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= m_fields.size())
+        return {};
     const QString refusal = column == 3   ? CheckDisplayName(m_fields, row, text)
                             : column == 4 ? CheckLength(text)
                                           : QString();
-    if (!refusal.isEmpty()) {
-        refreshRow(row);
-        warn(refusal);
-        return false;
+    if (refusal.isEmpty()) {
+        if (column == 3)
+            m_fields[row].dspName = text;
+        else if (column == 4)
+            m_fields[row].length = LengthValue(text);
     }
-    if (column == 3)
-        m_fields[row].dspName = text;
-    else if (column == 4)
-        m_fields[row].length = LengthValue(text);
     refreshRow(row);
-    return true;
+    return refusal;
+}
+
+void FrmTables::tellRefusal(const QString &text)
+{
+    warn(text);
+    // Back on the refused cell, for the correction.
+    const int row = m_refusedRow;
+    if (row >= 0 && row < FGrid->rowCount()) {
+        FGrid->setFocus();
+        FGrid->setCurrentCell(row, m_refusedColumn, QItemSelectionModel::ClearAndSelect);
+    }
+    // After the move an Enter has queued behind this, which must not move.
+    QMetaObject::invokeMethod(this, [this] { m_refusedRow = -1; }, Qt::QueuedConnection);
 }
 
 void FrmTables::moveField(int from, int to)
@@ -625,6 +655,9 @@ bool FrmTables::eventFilter(QObject *watched, QEvent *event)
 
 void FrmTables::moveAfterEnter()
 {
+    // A refused value keeps the cell current.
+    if (m_refusedRow >= 0)
+        return;
     // From the name to the length of the row, from the length to the name
     // of the next shown row; the last row's length stays.
     const int r = FGrid->currentRow();
@@ -651,7 +684,7 @@ void FrmTables::CmdFinishClick()
     }
     const bool lookup = piExecMode == 1;
     if (lookup) {
-        const QString target = QDir(m_defFolder).filePath(title.trimmed() + QStringLiteral(".AZW"));
+        const QString target = ResolveFileName(m_defFolder, title.trimmed(), QStringLiteral("AZW"));
         if (QFileInfo::exists(target) &&
             showMessage(this, QMessageBox::Question, windowTitle(),
                         tr("検索ウィンドウは、既に存在しています。 上書きしますか？") + QLatin1Char('\n') +
@@ -663,7 +696,7 @@ void FrmTables::CmdFinishClick()
     QString path;
     if (m_enteredKind == SourceKind::PublicLayout) {
         ClsDatAnz layout;
-        layout.FileName = QDir(m_defFolder).filePath(m_enteredName + QStringLiteral(".AZR"));
+        layout.FileName = ResolveFileName(m_defFolder, m_enteredName, QStringLiteral("AZR"));
         if (layout.Load(&error)) {
             ApplyFieldsToLayout(layout, m_fields, title, m_charWidth);
             path = WriteNewDefinition(layout, lookup, m_workFolder, m_defFolder, &error);

@@ -113,6 +113,9 @@ private:
     void refreshRow(int row);
     void applyFilterToRows();
     void moveAfterEnter();
+    // Checks and takes an edited cell's text; the refusal, or empty.
+    QString applyCell(int row, int column, const QString &text);
+    void tellRefusal(const QString &text);
     void editView(bool create);
     void importView();
     void sourceMenu(const QPoint &pos);
@@ -140,6 +143,9 @@ private:
     bool m_listed = false;
     bool m_filling = false;
     int m_dragRow = -1;
+    // A refused cell waiting for its message; row -1 when none.
+    int m_refusedRow = -1;
+    int m_refusedColumn = -1;
     int m_renameRow = -1;
     QString m_renameOld;
     QButtonGroup *m_options = nullptr;

@@ -2,7 +2,9 @@
 // import, rename and delete view files in the definitions folder.
 #include "design/ui/FrmTables.h"
 
+#include "definition/DefFileName.h"
 #include "design/NewReport.h"
+#include "shell/SafeFileWriter.h"
 #include "shell/ui/MessageSink.h"
 
 #include <QDir>
@@ -25,7 +27,7 @@ void FrmTables::editView(bool create)
             LstTables->setFocus();
             return;
         }
-        path = QDir(m_defFolder).filePath(currentName() + QStringLiteral(".AZV"));
+        path = ResolveFileName(m_defFolder, currentName(), QStringLiteral("AZV"));
     }
     if (!viewEditor)
         return;
@@ -61,15 +63,24 @@ void FrmTables::importView()
     QString name = ShownFileName(fileName, QStringLiteral("AZV"));
     if (name.isEmpty())
         name = fileName;
-    const QString target = QDir(m_defFolder).filePath(name + QStringLiteral(".AZV"));
+    const QString target = ResolveFileName(m_defFolder, name, QStringLiteral("AZV"));
     if (QFileInfo(chosen).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-        QFile::remove(target);
-        if (!QFile::copy(chosen, target)) {
-            warn(tr("外部ビューを取り込めませんでした。") + QLatin1Char('\n') + target);
+        // The old view stays whole until the new one is complete.
+        QString why;
+        QFile source(chosen);
+        const bool read = source.open(QIODevice::ReadOnly);
+        const QByteArray content = read ? source.readAll() : QByteArray();
+        if (!read || source.error() != QFileDevice::NoError)
+            why = source.errorString();
+        else if (!writeFileAtomically(target, content, /*ownerOnly=*/false, &why) && why.isEmpty())
+            why = tr("書き込めませんでした。");
+        if (!why.isEmpty()) {
+            warn(tr("外部ビューを取り込めませんでした。") + QLatin1Char('\n') + target + QLatin1Char('\n') +
+                 why);
             return;
         }
     }
-    afterViewSaved(name + QStringLiteral(".AZV"));
+    afterViewSaved(QFileInfo(target).fileName());
 }
 
 void FrmTables::sourceMenu(const QPoint &pos)
@@ -128,14 +139,17 @@ bool FrmTables::renameViewTo(int row, const QString &name)
         showMessage(this, QMessageBox::Warning, tr("名前の変更"), refusal);
         return false;
     }
-    const QString target = QDir(m_defFolder).filePath(name + QStringLiteral(".AZV"));
-    if (QFileInfo::exists(target)) {
+    const QString target = ResolveFileName(m_defFolder, name, QStringLiteral("AZV"));
+    // Another case of the old name is the same view renamed, not a clash.
+    if (QFileInfo::exists(target) && name.compare(old, Qt::CaseInsensitive) != 0) {
         showMessage(this, QMessageBox::Warning, tr("名前の変更"),
                     tr("同名の外部ビューが存在します。") + QLatin1Char('\n') +
                         tr("名前を変えるかまたは、同名ファイルを削除してください。"));
         return false;
     }
-    if (!QFile::rename(QDir(m_defFolder).filePath(old + QStringLiteral(".AZV")), target)) {
+    const QString source = ResolveFileName(m_defFolder, old, QStringLiteral("AZV"));
+    const QString renamed = QDir(m_defFolder).filePath(name + QLatin1Char('.') + QFileInfo(source).suffix());
+    if (!QFile::rename(source, renamed)) {
         showMessage(this, QMessageBox::Warning, tr("名前の変更"), tr("名前を変更できませんでした。"));
         return false;
     }
@@ -150,7 +164,7 @@ void FrmTables::deleteView(int row)
                     tr("外部ビュー: ") + name + tr(" を削除しますか？"),
                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    const QString path = QDir(m_defFolder).filePath(name + QStringLiteral(".AZV"));
+    const QString path = ResolveFileName(m_defFolder, name, QStringLiteral("AZV"));
     if (!QFileInfo::exists(path))
         return;
     if (!QFile::remove(path)) {

@@ -1,9 +1,11 @@
 #include "design/ui/FrmTblLinks.h"
 
+#include "definition/DefFileName.h"
 #include "design/ui/FrmTableSlt.h"
 #include "design/ui/FrmTables.h"
 #include "design/ui/UTbl.h"
 #include "shell/ui/MessageSink.h"
+#include "shell/ui/ShellDialogs.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace orvalis
 {
@@ -75,17 +78,21 @@ protected:
             const QColor colour = i == picked ? QColor(Qt::red) : QColor(0, 0, 128);
             p.setPen(QPen(colour, 3));
             p.drawLine(line.start, line.end);
-            if (m_editor.pTbls().links.at(i).Houkou == QLatin1String("LEFT")) {
-                // An arrow at the target: the rows of the source are all kept.
-                const QPointF d = QPointF(line.end - line.start);
+            const QString &kind = m_editor.pTbls().links.at(i).Houkou;
+            if (kind == QLatin1String("LEFT") || kind == QLatin1String("RIGHT")) {
+                // An arrow towards the table whose rows are matched: the
+                // table at the other end keeps all its rows.
+                const bool right = kind == QLatin1String("RIGHT");
+                const QPoint tip = right ? line.start : line.end;
+                const QPointF d = right ? QPointF(line.start - line.end) : QPointF(line.end - line.start);
                 const double len = std::hypot(d.x(), d.y());
                 if (len > 0) {
                     const QPointF u = d / len;
                     const QPointF n(-u.y(), u.x());
                     QPainterPath arrow;
-                    arrow.moveTo(line.end);
-                    arrow.lineTo(QPointF(line.end) - u * 10 + n * 5);
-                    arrow.lineTo(QPointF(line.end) - u * 10 - n * 5);
+                    arrow.moveTo(tip);
+                    arrow.lineTo(QPointF(tip) - u * 10 + n * 5);
+                    arrow.lineTo(QPointF(tip) - u * 10 - n * 5);
                     arrow.closeSubpath();
                     p.fillPath(arrow, colour);
                 }
@@ -196,7 +203,7 @@ FrmTblLinks::FrmTblLinks(FrmTables &pParForm, const QString &pLViewNm, const QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
     layout->addWidget(split, 1);
-    resize(940, 640);
+    resizeWithinScreen(this, QSize(940, 640));
 
     if (!pLViewNm.isEmpty()) {
         QStringList missing, unknownFields;
@@ -302,8 +309,9 @@ void FrmTblLinks::refillLinkGrid()
         FGridLinks->setItem(i, 1, new QTableWidgetItem(l.iLnkTblName + QLatin1Char('.') + l.iLnkFldName));
         FGridLinks->setItem(i, 2, new QTableWidgetItem(l.TblName + QLatin1Char('.') + l.LnkFldName));
         auto *kind = new QComboBox(FGridLinks);
-        kind->addItems({tr("両方に存在"), tr("全て：該当分")});
-        kind->setCurrentIndex(l.Houkou == QLatin1String("INNER") ? 0 : 1);
+        // Source first: which side keeps all its rows.
+        kind->addItems({tr("両方に存在"), tr("全て：該当分"), tr("該当分：全て")});
+        kind->setCurrentIndex(kindChoice(l.Houkou) - 1);
         connect(kind, &QComboBox::currentIndexChanged, this, [this, i](int index) {
             if (!m_filling)
                 setLinkKind(i, index + 1);
@@ -413,16 +421,32 @@ void FrmTblLinks::clearLink(int index)
     changed();
 }
 
+int FrmTblLinks::kindChoice(const QString &houkou)
+{
+    if (houkou == QLatin1String("INNER"))
+        return 1;
+    return houkou == QLatin1String("RIGHT") ? 3 : 2;
+}
+
 void FrmTblLinks::setLinkKind(int index, int choice)
 {
     if (index < 0 || index >= m_tbls.links.size())
         return;
-    m_tbls.links[index].Houkou = choice == 1 ? QStringLiteral("INNER") : QStringLiteral("LEFT");
-    if (auto *kind = qobject_cast<QComboBox *>(FGridLinks->cellWidget(index, 3)); kind && !m_filling) {
-        m_filling = true;
-        kind->setCurrentIndex(choice == 1 ? 0 : 1);
-        m_filling = false;
+    const QString houkou = choice == 1   ? QStringLiteral("INNER")
+                           : choice == 3 ? QStringLiteral("RIGHT")
+                                         : QStringLiteral("LEFT");
+    // Every link to the same table is a condition of one join: they share
+    // the kind, and the grid shows it on each of them.
+    const QString target = m_tbls.links.at(index).TblName;
+    const bool filling = std::exchange(m_filling, true);
+    for (int i = 0; i < m_tbls.links.size(); ++i) {
+        if (m_tbls.links.at(i).TblName != target)
+            continue;
+        m_tbls.links[i].Houkou = houkou;
+        if (auto *kind = qobject_cast<QComboBox *>(FGridLinks->cellWidget(i, 3)))
+            kind->setCurrentIndex(choice - 1);
     }
+    m_filling = filling;
     changed();
 }
 
@@ -440,6 +464,7 @@ bool FrmTblLinks::saveTo(const QString &chosen)
     QString path = chosen;
     if (!path.toUpper().contains(QLatin1String(".AZV")))
         path += QStringLiteral(".AZV");
+    path = ResolveExistingFile(path);
     QString error;
     if (!WriteExternalView(path, m_tbls, m_dbKind, &error)) {
         showMessage(this, QMessageBox::Warning, windowTitle(), error);

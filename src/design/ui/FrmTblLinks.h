@@ -47,7 +47,10 @@ public:
     // "クリア" of a link's line.
     void clearLink(int index);
     // Join kind of a grid row: 1 両方に存在 (INNER), 2 全て：該当分 (LEFT).
+    // choice 1 両方に存在 (INNER), 2 全て：該当分 (LEFT), 3 該当分：全て
+    // (RIGHT); set on every link to the same table.
     void setLinkKind(int index, int choice);
+    static int kindChoice(const QString &houkou);
     // "定義の保存" to path (the save dialog's answer); false when refused.
     bool saveTo(const QString &path);
     void CmdSaveClick();

@@ -29,15 +29,19 @@ UJkn::LookupHandler MakeConditionLookup(QWidget *window, std::function<DbConnect
             }
             DbConnection &cn = connection();
             if (request.silent) {
-                // Typing a value fills its display text; nothing found empties it.
+                // Typing a value fills its display text; a value no row
+                // has says so there, rather than leaving the name blank.
                 if (!cn.isOpen())
                     return false;
                 QString error;
                 const auto found = SilentLookup(cn, LookupBinding::of(sel), request.value, &error);
                 if (!error.isEmpty())
                     showMessage(window, QMessageBox::Warning, caption(), error);
-                if (!found)
+                if (!found) {
+                    if (error.isEmpty())
+                        *display = QStringLiteral("該当するデータがありません。");
                     return false;
+                }
                 *value = found->value;
                 *display = found->display;
                 return true;

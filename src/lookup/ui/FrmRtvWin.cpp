@@ -138,6 +138,10 @@ bool FrmRtvWin::start()
         return false;
     }
 
+    // The title names what is looked up.
+    const QString what = m_def.Title.isEmpty() ? piRtvWinFileName : m_def.Title;
+    if (!what.isEmpty())
+        setWindowTitle(QStringLiteral("検索ウィンドウ - ") + what);
     CmbFld->blockSignals(true);
     CmbFld->clear();
     CmbFld->addItem(QString(), 0);
@@ -224,6 +228,7 @@ void FrmRtvWin::rebuildOperators()
 {
     const int colIndex = CmbFld->currentData().toInt();
     const auto col = colIndex > 0 ? m_def.ColInfo(colIndex) : nullptr;
+    m_operatorsFor = colIndex;
     CmbJkn->blockSignals(true);
     CmbJkn->clear();
     CmbJkn->addItem(QString(), 0);
@@ -349,13 +354,20 @@ bool FrmRtvWin::eventFilter(QObject *watched, QEvent *event)
                 CmdChooseClick();
                 return true;
             }
+            if (watched == TxtValue) {
+                CmdSearchClick();
+                return true;
+            }
             focusNextChild();
             return true;
         }
     } else if (event->type() == QEvent::FocusIn && watched == TxtValue) {
         QMetaObject::invokeMethod(TxtValue, &QLineEdit::selectAll, Qt::QueuedConnection);
-    } else if (event->type() == QEvent::FocusIn && watched == CmbJkn) {
-        // The list always belongs to the field shown, whatever set it.
+    } else if (event->type() == QEvent::FocusIn && watched == CmbJkn &&
+               CmbFld->currentData().toInt() != m_operatorsFor) {
+        // The list always belongs to the field shown, whatever set it; a
+        // list that already does is left alone, or the focus coming back
+        // from its popup would drop the entry just picked with the mouse.
         rebuildOperators();
     }
     return QDialog::eventFilter(watched, event);

@@ -71,6 +71,7 @@ private:
     LookupBinding m_binding;
     std::unique_ptr<LookupPager> m_pager;
     int m_lastOperator = 0;
+    int m_operatorsFor = -1; // the field (column index) the operator list was built for
 };
 
 } // namespace orvalis

@@ -3,6 +3,7 @@
 
 #include "db/DbConnection.h"
 #include "definition/ClsDatAnz.h"
+#include "definition/DefFileName.h"
 #include "lookup/LookupFiles.h"
 #include "lookup/LookupQuery.h"
 #include "shell/ui/MessageSink.h"
@@ -176,13 +177,7 @@ void FrmSltRtvWin::fillColumns()
 {
     ClsDatAnz def;
     QString error;
-    def.FileName = QDir(m_folder).filePath(poSltFileNm + QStringLiteral(".AZW"));
-    if (!QFileInfo::exists(def.FileName)) {
-        // The listing found it in another case of ".AZW".
-        for (const QString &f : QDir(m_folder).entryList(QDir::Files))
-            if (f.compare(poSltFileNm + QStringLiteral(".AZW"), Qt::CaseInsensitive) == 0)
-                def.FileName = QDir(m_folder).filePath(f);
-    }
+    def.FileName = ResolveFileName(m_folder, poSltFileNm, QStringLiteral("AZW"));
     m_ticking = true;
     GrdCols->setRowCount(0);
     if (!def.Load(&error)) {

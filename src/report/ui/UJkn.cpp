@@ -500,7 +500,8 @@ void UJkn::leaveBox(Row &row, int box)
                     row.dsp1->setText(display);
                     sel->CurValue1 = value;
                 } else {
-                    row.dsp1->clear();
+                    // The handler may say why nothing was found.
+                    row.dsp1->setText(display);
                 }
             }
         }

@@ -41,7 +41,9 @@ public:
         QString value;       // the box's text
         QString searchText;  // CondSearchText of the value; empty for none
     };
-    // Runs a lookup; true on OK with the chosen value and display text.
+    // Runs a lookup; true on OK with the chosen value and display text. On
+    // false, display may hold what the display box shows instead (why a
+    // typed value found nothing), else empty.
     using LookupHandler = std::function<bool(const ClsDatAnzSel &sel, const LookupRequest &request,
                                              QString *value, QString *display)>;
     // Opens the condition settings on the definition; true on OK.

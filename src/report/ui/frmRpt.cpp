@@ -54,6 +54,7 @@ frmRpt::frmRpt(MDIMain &main, DbSession &session, QWidget *parent)
     buildMenus();
     DataCommands = new RptDataCommands(*this, m_main.app().settings, m_session);
     new RptAnalysisCommands(*this, m_main.app().PrinterAvailable);
+    m_main.addCloseGuard(this, [this] { return confirmChangesLoss(true); });
     // A dropped workbook, once connected, is a new report's source.
     connect(DataCommands, &RptDataCommands::workbookConnected, this, [this] { newReport(); });
     Tbar->installFunctionKeys(this);
@@ -153,7 +154,7 @@ QWidget *frmRpt::buildContent()
     connect(SortPanel, &USrt::sortChanged, this, &frmRpt::onSortChanged);
     const auto layoutChanged = [this] {
         if (!m_loading)
-            m_layoutChanged = true;
+            markDefinitionChanged(SortOrTotalsChanged);
     };
     connect(SortPanel, &USrt::sortChanged, this, layoutChanged);
     connect(TotalsPanel, &UKei::ChgData, this, layoutChanged);
@@ -298,15 +299,17 @@ void frmRpt::newReport()
     if (!settings.PmsRptCrt || !m_session.DbConnected())
         return;
     // Asked before the wizard, so that a new report is never left behind.
-    if (!confirmLayoutLoss())
+    if (!confirmChangesLoss(false))
         return;
-    m_layoutChanged = false;
+    m_changes = 0;
     const QString file = RunNewReportWizard(this, m_session, 0);
     if (file.isEmpty())
         return;
     const QString previous = m_ownWorkFile;
     m_ownWorkFile = file;
     SwitchReport(file);
+    // The work file goes when the program ends: until saved, it is a change.
+    m_changes = NotYetSaved;
     if (!previous.isEmpty())
         QFile::remove(previous);
 }
@@ -318,7 +321,7 @@ bool frmRpt::saveLayout()
     focusSink();
     if (!RunSaveLayout(this, caption(), *m_def))
         return false;
-    m_layoutChanged = false;
+    m_changes = 0;
     piFileName = m_def->FileName;
     m_main.setWindowTitle(m_def->Title);
     Settings->TxtSetumei->setPlainText(m_def->Description);
@@ -412,7 +415,7 @@ void frmRpt::FirstActivation()
     m_dataLoaded = false;
     m_def = std::make_unique<ClsDatAnz>();
     m_def->FileName = piFileName;
-    m_layoutChanged = false;
+    m_changes = 0;
     QString error;
     if (!piFileName.isEmpty() && !m_def->Load(&error)) {
         m_def = std::make_unique<ClsDatAnz>();
@@ -450,18 +453,36 @@ void frmRpt::showReportMenu()
         newReport();
 }
 
-bool frmRpt::confirmLayoutLoss()
+void frmRpt::markDefinitionChanged(DefinitionChange change)
 {
-    if (!m_layoutChanged)
+    m_changes |= change;
+}
+
+bool frmRpt::confirmChangesLoss(bool closing)
+{
+    if (m_changes == 0)
         return true;
-    const QString changed = tr("並び替えまたは集計項目が変更されています。") + QLatin1Char('\n');
+    QString changed;
+    const std::pair<DefinitionChange, QString> kinds[] = {
+        {SortOrTotalsChanged, tr("並び替えまたは集計項目が変更されています。")},
+        {ColumnsChanged, tr("表項目の一覧設定が変更されています。")},
+        {ConditionsChanged, tr("検索条件の設定が変更されています。")},
+        {AnalysisSettingsChanged, tr("クロス集計またはランキングの設定が変更されています。")},
+        {NotYetSaved, tr("新しいレポートは、まだ保存されていません。")},
+    };
+    for (const auto &[kind, text] : kinds)
+        if (m_changes & kind)
+            changed += text + QLatin1Char('\n');
     if (!m_main.app().settings.PmsRptSav)
         return showMessage(this, QMessageBox::Question, caption(),
-                           changed + tr("別のレポートを開くと、この変更は失われます。よろしいですか？"),
+                           changed +
+                               (closing ? tr("終了すると、この変更は失われます。よろしいですか？")
+                                        : tr("別のレポートを開くと、この変更は失われます。よろしいですか？")),
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
     const QMessageBox::StandardButton answer =
         showMessage(this, QMessageBox::Question, caption(),
-                    changed + tr("別のレポートを開く前に、レイアウトを保存しますか？"),
+                    changed + (closing ? tr("終了する前に、レイアウトを保存しますか？")
+                                       : tr("別のレポートを開く前に、レイアウトを保存しますか？")),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return saveLayout(); // a cancelled save keeps the report open
@@ -470,7 +491,7 @@ bool frmRpt::confirmLayoutLoss()
 
 void frmRpt::SwitchReport(const QString &fileName)
 {
-    if (!confirmLayoutLoss())
+    if (!confirmChangesLoss(false))
         return;
     piFileName = fileName;
     m_grid.setRows(1);

@@ -83,6 +83,22 @@ public:
     // The five result buttons' permission (rows shown).
     bool resultButtonsAllowed() const;
 
+    // What has changed in the definition since it was loaded or saved; each
+    // is named in the question before the changes would be lost.
+    enum DefinitionChange {
+        SortOrTotalsChanged = 1,
+        ColumnsChanged = 2,
+        ConditionsChanged = 4,
+        AnalysisSettingsChanged = 8,
+        NotYetSaved = 16, // a new report from the wizard
+    };
+    void markDefinitionChanged(DefinitionChange change);
+    int definitionChanges() const { return m_changes; }
+    // Asks 保存 / 破棄 / キャンセル when the definition has changed; true
+    // when the user lets the window go on (saved, or changes discarded).
+    // closing: the program is about to end, else another report opens.
+    bool confirmChangesLoss(bool closing);
+
     // The design windows. Each edits a DefinitionEdit of this window's
     // definition; OK commits it here and the window rebuilds from it.
     // "表項目の一覧設定...": the column settings; true after OK.
@@ -144,8 +160,6 @@ private:
     void setResultButtonsAllowed(bool allowed);
     // The tooltip of `action` says `reason` while it is disabled.
     static void explainWhenDisabled(QAction *action, const QString &reason);
-    // Sort or totals changed since loading: true when the user lets them go.
-    bool confirmLayoutLoss();
     void focusSink();
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
@@ -158,7 +172,8 @@ private:
     void showRunError(const DbError &error);
     // Runs a design window on an edit of the definition and commits it
     // when the window ends with OK.
-    bool runDesigner(const std::function<bool(DefinitionEdit &)> &designer);
+    // An OK with edits marks the definition changed as `change`.
+    bool runDesigner(const std::function<bool(DefinitionEdit &)> &designer, DefinitionChange change);
 
     MDIMain &m_main;
     DbSession &m_session;
@@ -167,7 +182,7 @@ private:
     QWidget *m_focusSink = nullptr;
     std::unique_ptr<ReportRun> m_run;
     bool m_dataLoaded = false;
-    bool m_layoutChanged = false;
+    int m_changes = 0; // DefinitionChange flags
     bool m_firstActivation = true;
     bool m_loading = false;
     // The work file of a new report this window made and has not saved.

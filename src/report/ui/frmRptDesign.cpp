@@ -18,11 +18,14 @@
 namespace orvalis
 {
 
-bool frmRpt::runDesigner(const std::function<bool(DefinitionEdit &)> &designer)
+bool frmRpt::runDesigner(const std::function<bool(DefinitionEdit &)> &designer, DefinitionChange change)
 {
     DefinitionEdit edit(*m_def);
     if (!designer(edit))
         return false;
+    // Every edit of the design windows is a command: none standing, nothing changed.
+    if (edit.canUndo())
+        markDefinitionChanged(change);
     edit.commitTo(*m_def);
     return true;
 }
@@ -33,12 +36,14 @@ bool frmRpt::openColumnSettings()
     CondPanel->StoreValues();
     FGrid->copyWidthsToDefinition(true);
     bool deleted = false;
-    const bool ok = runDesigner([this, &deleted](DefinitionEdit &edit) {
-        FrmCols dialog(edit, CharWidth(), this);
-        dialog.exec();
-        deleted = dialog.poDltFg;
-        return dialog.poCmdOK;
-    });
+    const bool ok = runDesigner(
+        [this, &deleted](DefinitionEdit &edit) {
+            FrmCols dialog(edit, CharWidth(), this);
+            dialog.exec();
+            deleted = dialog.poDltFg;
+            return dialog.poCmdOK;
+        },
+        ColumnsChanged);
     if (!ok)
         return false;
     CondPanel->Build(false);
@@ -57,12 +62,14 @@ bool frmRpt::openColumnSettings()
 
 bool frmRpt::openConditionSettings()
 {
-    const bool ok = runDesigner([this](DefinitionEdit &edit) {
-        FrmSels dialog(edit, m_session.DbConnected() ? &m_session.connection() : nullptr, this);
-        dialog.newLookupWindow = [this, &dialog] { return RunNewReportWizard(&dialog, m_session, 1); };
-        dialog.exec();
-        return dialog.poCmdOK;
-    });
+    const bool ok = runDesigner(
+        [this](DefinitionEdit &edit) {
+            FrmSels dialog(edit, m_session.DbConnected() ? &m_session.connection() : nullptr, this);
+            dialog.newLookupWindow = [this, &dialog] { return RunNewReportWizard(&dialog, m_session, 1); };
+            dialog.exec();
+            return dialog.poCmdOK;
+        },
+        ConditionsChanged);
     if (ok) {
         // The definition's records are new objects: the other panels bind again.
         TotalsPanel->SetGrid();

@@ -77,8 +77,22 @@ void MDIMain::storePlacement()
     m_app.settings.SaveFormPos(twips.x(), twips.y(), twips.width(), twips.height());
 }
 
+void MDIMain::addCloseGuard(QObject *owner, std::function<bool()> mayClose)
+{
+    m_closeGuards.removeIf([](const auto &guard) { return guard.first.isNull(); });
+    m_closeGuards.append({QPointer<QObject>(owner), std::move(mayClose)});
+}
+
 void MDIMain::closeEvent(QCloseEvent *event)
 {
+    // Unsaved work is asked about before anything closes.
+    const auto guards = m_closeGuards;
+    for (const auto &[owner, mayClose] : guards) {
+        if (owner && !mayClose()) {
+            event->ignore();
+            return;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_mdi->closeAllSubWindows();
     if (m_closeConnection)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -37,6 +39,10 @@ public:
     // connection); run by closeEvent, each ignoring its own errors.
     void setCloseConnectionHandler(std::function<void()> handler) { m_closeConnection = std::move(handler); }
 
+    // A window that may hold unsaved work is asked before the program
+    // closes: false keeps the program running. The guard goes with its owner.
+    void addCloseGuard(QObject *owner, std::function<bool()> mayClose);
+
     // Closes the main window, which ends the program.
     void JobEnd() { close(); }
 
@@ -56,6 +62,7 @@ private:
     bool m_firstActivation = true;
     std::function<void()> m_onFirstActivation;
     std::function<void()> m_closeConnection;
+    QList<std::pair<QPointer<QObject>, std::function<bool()>>> m_closeGuards;
 };
 
 // True when the name of the default printer can be read and is not empty.

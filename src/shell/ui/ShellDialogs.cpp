@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QUrl>
 
 namespace orvalis
@@ -59,6 +60,16 @@ QString BrowseForFolder(QWidget *owner, const QString &title, const QString &ini
 void PressKey(QWidget *field, std::function<bool()> when)
 {
     field->installEventFilter(new EnterMovesFocus(field, std::move(when)));
+}
+
+void resizeWithinScreen(QWidget *window, QSize wanted)
+{
+    if (const QScreen *screen = window->screen()) {
+        // Room for the title bar and the frame the window manager adds.
+        const QSize free = screen->availableGeometry().size() - QSize(16, 40);
+        wanted = wanted.boundedTo(free.expandedTo(QSize(320, 240)));
+    }
+    window->resize(wanted);
 }
 
 void PressKeyInFields(QWidget *window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,10 @@ void PressKey(QWidget *field, std::function<bool()> when = {});
 // PressKey on every input field of a window: its line edits, combo boxes,
 // spin boxes and check boxes.
 void PressKeyInFields(QWidget *window);
+
+// Gives a window its size, but never more than the screen it opens on
+// leaves free (an 800×600 screen included), less a margin for the frame.
+void resizeWithinScreen(QWidget *window, QSize wanted);
 
 // Opens a file with the program the desktop associates with it.
 bool OpenDocument(const QString &path);

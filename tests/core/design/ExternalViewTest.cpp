@@ -186,6 +186,34 @@ TEST(ExternalView, SaveChecksInOrder)
               QStringLiteral("名前「x\\x09y」は制御文字を含むため、SQL に書けません。"));
 }
 
+// Two conditions joining one table make one clause of one kind: different
+// kinds are refused by name, never written as the first one's.
+TEST(ExternalView, LinksToOneTableWithDifferentKindsAreRefused)
+{
+    ClsTbls v;
+    v.AddTbl(QStringLiteral("ORDERS"), cols({{"CUST", 202}, {"SHOP", 202}}));
+    v.AddTbl(QStringLiteral("CUSTOMER"), cols({{"CUST", 202}, {"SHOP", 202}}));
+    tick(v, QStringLiteral("ORDERS"), QStringLiteral("CUST"));
+    link(v, QStringLiteral("ORDERS"), QStringLiteral("CUST"), QStringLiteral("CUSTOMER"),
+         QStringLiteral("CUST"), "INNER");
+    link(v, QStringLiteral("ORDERS"), QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"),
+         QStringLiteral("SHOP"), "LEFT");
+    EXPECT_EQ(CheckExternalView(v), QStringLiteral("CUSTOMER への結合の種類が異なります。\n"
+                                                   "同じテーブルへの結合は、すべて同じ種類にしてください。"));
+    QString error;
+    const QString path =
+        QDir(test::freshFolder(QStringLiteral("mixedkinds"))).filePath(QStringLiteral("V.AZV"));
+    EXPECT_FALSE(WriteExternalView(path, v, QStringLiteral("SQLITE"), &error));
+    EXPECT_FALSE(QFile::exists(path));
+
+    v.links[1].Houkou = QStringLiteral("INNER");
+    EXPECT_EQ(CheckExternalView(v), QString());
+    QString text;
+    ASSERT_TRUE(ExternalViewJoinText(v, QStringLiteral("SQLITE"), text));
+    EXPECT_TRUE(text.contains(QStringLiteral("INNER JOIN"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("OUTER"))) << text.toStdString();
+}
+
 TEST(ExternalView, LinksReplaceByTargetAndNeedEqualTypes)
 {
     ClsTbls v;

@@ -76,6 +76,30 @@ TEST(FormulaCheck, LineBreaksOfTheBoxEndCaseLines)
     EXPECT_EQ(SplitFormula(FormulaInputText(EditableFormula(stored))), stored);
 }
 
+TEST(FormulaCheck, ArithmeticOverNumericColumnsIsNumeric)
+{
+    const QList<FormulaColumn> columns = {{QStringLiteral("売上金額"), QStringLiteral("CURRENCY")},
+                                          {QStringLiteral("原価"), QStringLiteral("INTEGER")},
+                                          {QStringLiteral("品名"), QStringLiteral("STRING")}};
+    const struct {
+        const char *formula;
+        bool numeric;
+    } cases[] = {
+        {"{売上金額}-{原価}", true},
+        {"({売上金額} - {原価}) * 1.1", true},
+        {"{原価}/2", true},
+        {"{売上金額}", false},
+        {"1", false},
+        {"{品名}+{原価}", false},
+        {"{不明}-{原価}", false},
+        {"@IF({原価}>1,1,0)", false},
+        {"{原価}＊2", false},
+        {"{売上金額}-{原価", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormulaIsNumericArithmetic(QString::fromUtf8(c.formula), columns), c.numeric) << c.formula;
+}
+
 TEST(FormulaCheck, RenamingAndNames)
 {
     const QString f = SplitFormula(QStringLiteral("@IF({A}>{AB},{A},{B})"));

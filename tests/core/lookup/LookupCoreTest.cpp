@@ -4,6 +4,7 @@
 #include "db/DbConnection.h"
 #include "lookup/LookupPager.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,6 +50,21 @@ QStringList codes(const LookupPager &pager)
 }
 
 } // namespace
+
+// A lookup file written elsewhere as "….azw" is the one a binding opens.
+TEST(LookupDefinition, IsFoundWhateverTheCaseOfItsExtension)
+{
+    test::customerLookup(QStringLiteral("Lower"));
+    const QString upper = LookupDefinitionPath(QStringLiteral("Lower"));
+    const QString lower = upper.left(upper.size() - 4) + QStringLiteral(".azw");
+    ASSERT_TRUE(QFile::rename(upper, lower));
+    EXPECT_EQ(LookupDefinitionPath(QStringLiteral("Lower")), lower);
+    ClsDatAnz def;
+    QString error;
+    EXPECT_TRUE(LoadLookupDefinition(QStringLiteral("Lower"), def, &error)) << error.toStdString();
+    EXPECT_EQ(def.RecsPerPage, 15);
+    QFile::remove(lower);
+}
 
 TEST(LookupDefinition, LoadsWithFixedSettingsAndOffersOnlyTableColumns)
 {
