@@ -80,10 +80,11 @@ bool ListColumns(DbConnection &connection, const QString &table, ColumnListPurpo
     const qsizetype bar = name.indexOf(QLatin1Char('|'));
     if (bar >= 0)
         name = name.mid(bar + 1);
-    // Sheet names hold brackets ("売上(4月)"), which are part of the table's
-    // name in a workbook.
-    if (!connection.kind().contains(QLatin1String("EXCEL")))
-        name.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    // Parentheses inside a name belong to it ("売上(4月)", "金額(税込)");
+    // only a pair around the whole name is dropped.
+    if (!connection.kind().contains(QLatin1String("EXCEL")) && name.size() >= 2 &&
+        name.front() == QLatin1Char('(') && name.back() == QLatin1Char(')'))
+        name = name.mid(1, name.size() - 2);
     QList<DbField> fields;
     if (!connection.listColumns(name, fields)) {
         if (error)

@@ -4,6 +4,7 @@
 #include "design/NewReport.h"
 #include "shell/MdlIniOpr.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -268,6 +269,18 @@ ExternalViewFile ReadExternalViewFile(const QString &path)
                          .arg(kMaxExternalViewBytes) +
                      path;
         return file;
+    }
+    // A control character (a NUL above all) could cut the statement where
+    // it is read or run and drop what follows: the file is refused whole.
+    QFile raw(path);
+    if (raw.open(QIODevice::ReadOnly)) {
+        for (const char c : raw.read(kMaxExternalViewBytes + 1)) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f) {
+                file.error = QStringLiteral("外部ビューファイルの SQL に制御文字が含まれています: ") + path;
+                return file;
+            }
+        }
     }
     // Read whole: a long select list must not be cut.
     file.selectList = ReadIniValue(QStringLiteral("QRY"), QStringLiteral("SQLCMD"), QString(), path, 0);

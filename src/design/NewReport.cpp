@@ -100,7 +100,10 @@ std::pair<QString, QString> itemSource(const QStringList &items, const QString &
         if (as < 0)
             continue;
         const QStringList named = SqlDialect::neutralParts(item.mid(as + 2));
-        if (named.size() != 1 || named.constFirst().compare(alias, Qt::CaseInsensitive) != 0)
+        // Qt's SQLite driver drops the double quotes from result names.
+        if (named.size() != 1 ||
+            (named.constFirst().compare(alias, Qt::CaseInsensitive) != 0 &&
+             QString(named.constFirst()).remove(QLatin1Char('"')).compare(alias, Qt::CaseInsensitive) != 0))
             continue;
         const QStringList parts = SqlDialect::neutralParts(item.left(as));
         if (parts.size() < 2)
