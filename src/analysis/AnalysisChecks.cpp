@@ -31,21 +31,21 @@ QString notSummable(const QString &what, const ClsDatAnzCol &col)
 }
 } // namespace
 
-QString crossSettingProblem(const ClsDatAnz &def, const ClsCross &s)
+QString crossSettingProblem(const ClsDatAnz &def, const ClsCross &s, bool unsetAllowed)
 {
     const QString axis[2] = {QObject::tr("縦軸"), QObject::tr("横軸")};
     for (int i = 0; i < 2; ++i) {
         const QString group = axis[i] + QObject::tr("の集計する項目");
-        if (s.GrpNam(i).isEmpty())
+        if (s.GrpNam(i).isEmpty() && !unsetAllowed)
             return QObject::tr("%1が設定されていません。").arg(group);
-        if (!columnOf(def, s.GrpTbl(i), s.GrpNam(i)))
+        if (!s.GrpNam(i).isEmpty() && !columnOf(def, s.GrpTbl(i), s.GrpNam(i)))
             return missing(group, s.GrpNam(i));
         if (!s.DspNam(i).isEmpty() && !columnOf(def, s.DspTbl(i), s.DspNam(i)))
             return missing(axis[i] + QObject::tr("の一緒に表示する項目"), s.DspNam(i));
     }
     const QString value = QObject::tr("集計する値");
     if (s.ValNam.isEmpty())
-        return QObject::tr("%1が設定されていません。").arg(value);
+        return unsetAllowed ? QString() : QObject::tr("%1が設定されていません。").arg(value);
     const auto col = columnOf(def, s.ValTbl, s.ValNam);
     if (!col)
         return missing(value, s.ValNam);
@@ -54,15 +54,18 @@ QString crossSettingProblem(const ClsDatAnz &def, const ClsCross &s)
     return {};
 }
 
-QString rankingSettingProblem(const ClsDatAnz &def, const ClsRanking &s)
+QString rankingSettingProblem(const ClsDatAnz &def, const ClsRanking &s, bool unsetAllowed)
 {
     for (const auto &[key, text] : s.UnreadNumbers)
         return QObject::tr("ランキングの設定 %1 の値「%2」は整数ではありません。").arg(key, text);
     const QString group = QObject::tr("集計グループの項目");
-    if (s.GrpCntMax < 1 || s.GrpNam(1).isEmpty())
-        return QObject::tr("%1が設定されていません。").arg(group);
-    const auto colG = columnOf(def, s.GrpNamTbl(1), s.GrpNam(1));
-    if (!colG)
+    if (s.GrpCntMax < 1 || s.GrpNam(1).isEmpty()) {
+        if (!unsetAllowed)
+            return QObject::tr("%1が設定されていません。").arg(group);
+    }
+    const auto colG = columnOf(def, s.GrpCntMax < 1 ? QString() : s.GrpNamTbl(1),
+                               s.GrpCntMax < 1 ? QString() : s.GrpNam(1));
+    if (!colG && s.GrpCntMax >= 1 && !s.GrpNam(1).isEmpty())
         return missing(group, s.GrpNam(1));
     // The columns the rank column may be: the group, the display-with and
     // the value columns of the setting.

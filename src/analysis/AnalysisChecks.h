@@ -16,7 +16,10 @@ class ClsRanking;
 // used. Each gives the first thing wrong, named as the settings window
 // names it, or an empty text when the setting can be used. The tables, the
 // in-database read, the windows and orvalis-cli all refuse with this text.
-QString crossSettingProblem(const ClsDatAnz &def, const ClsCross &setting);
-QString rankingSettingProblem(const ClsDatAnz &def, const ClsRanking &setting);
+// unsetAllowed: a group or value column not chosen at all is no problem (the
+// settings windows show such a setting with the chooser empty and cannot
+// run it).
+QString crossSettingProblem(const ClsDatAnz &def, const ClsCross &setting, bool unsetAllowed = false);
+QString rankingSettingProblem(const ClsDatAnz &def, const ClsRanking &setting, bool unsetAllowed = false);
 
 } // namespace orvalis

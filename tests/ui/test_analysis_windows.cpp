@@ -423,7 +423,7 @@ private slots:
         stale.RankValTyp = 0;
         stale.RankCnt = 2;
         def.AddRnkInfo(0, stale);
-        frmRpt *w = openAndRun(def, QStringLiteral("rankstale"));
+        frmRpt *w = openAndRun(std::move(def), QStringLiteral("rankstale"));
         const QString named = QStringLiteral("並び替えの項目「PROFIT」がレポートにありません。");
         {
             MessageCapture warned;
@@ -450,7 +450,7 @@ private slots:
     {
         ClsDatAnz def = salesDefinition();
         def.MaxRecs = 4;
-        frmRpt *w = openAndRun(def, QStringLiteral("capped"));
+        frmRpt *w = openAndRun(std::move(def), QStringLiteral("capped"));
         QCOMPARE(w->runEnd(), RunEnd::Capped);
         FrmAnzC *cross = commands(w)->openCross();
         QTest::qWait(10);

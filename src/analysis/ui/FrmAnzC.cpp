@@ -107,7 +107,7 @@ void FrmAnzC::loadSetting(int index)
     QString problem;
     if (index >= 1 && index <= piDatAnz->CrsCount()) {
         const ClsCross saved = *piDatAnz->CrsInfo(index);
-        problem = crossSettingProblem(*piDatAnz, saved);
+        problem = crossSettingProblem(*piDatAnz, saved, true);
         // A column the report no longer has stays unchosen, never replaced
         // by another one.
         setLoading(true);

@@ -178,7 +178,7 @@ void FrmAnzR::loadSetting(int index)
     QString problem;
     if (index >= 1 && index <= piDatAnz->RnkCount()) {
         ClsRanking saved = *piDatAnz->RnkInfo(index);
-        problem = rankingSettingProblem(*piDatAnz, saved);
+        problem = rankingSettingProblem(*piDatAnz, saved, true);
         saved.NormaliseSlots();
         setLoading(true);
         resetChoosers();
