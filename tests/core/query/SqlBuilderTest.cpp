@@ -177,7 +177,14 @@ TEST(MakeCondSql, OperatorsTypesAndDialects)
         {3, "DATE", "", "2001/4/1", "", "JET-EXCEL", "(`T`.`F`='2001/04/01')"},
         {3, "DATE", "", "2001/4/1", "", "SQLITE", "(T.[F]='2001-04-01')"},
         {3, "DATE", "yyyy/mm/dd hh:nn", "2001/4/1 9:30", "", "SQLSERVER", "(T.[F]='2001/04/01 09:30')"},
-        {3, "DATE", "yyyy/mm/dd hh:nn", "2001/4/1 9:30", "", "POSTGRES", "(T.[F]='2001-04-01 09:30:00')"},
+        // A moment is typed as one: an untyped literal would be cut to its day against a date column.
+        {3, "DATE", "yyyy/mm/dd hh:nn", "2001/4/1 9:30", "", "POSTGRES",
+         "(T.[F]=TIMESTAMP '2001-04-01 09:30:00')"},
+        // SQLite keeps days as "2001-04-01", just before the midnight's text.
+        {3, "DATE", "yyyy/mm/dd hh:nn", "2001/4/1", "", "SQLITE",
+         "(T.[F] IN ('2001-04-01','2001-04-01 00:00:00'))"},
+        {5, "DATE", "yyyy/mm/dd hh:nn", "2001/4/1", "", "SQLITE", "(T.[F]<'2001-04-01')"},
+        {4, "DATE", "yyyy/mm/dd hh:nn", "2001/4/1", "", "SQLITE", "(T.[F]<='2001-04-01 00:00:00')"},
         {3, "DATE", "", "abc", "", "JET", ""},
         {3, "DATE", "", "H13/04/01", "", "JET", "(T.[F]=#2001/04/01#)"},
         {3, "DATE", "", "@当月末", "", "JET", "(T.[F]=#2025/04/30#)"},
