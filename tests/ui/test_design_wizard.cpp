@@ -21,6 +21,7 @@
 #include "report/ui/RptToolBar.h"
 #include "report/ui/frmRpt.h"
 #include "shell/AppObjects.h"
+#include "shell/ui/HelpWindow.h"
 #include "shell/ui/MDIMain.h"
 #include "shell/ui/MessageSink.h"
 
@@ -302,7 +303,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         editor->selectAll();
-        QTest::keyClicks(editor, typed);
+        editor->insert(typed); // typed into the real editor (key clicks cannot spell kanji)
 
         QStringList shown;
         bool editorAliveInBox = true;
@@ -366,7 +367,7 @@ private slots:
         writeView(outside, 1);
         onModal<QFileDialog>([outside](QFileDialog *d) {
             d->selectFile(outside);
-            d->accept();
+            static_cast<QDialog *>(d)->accept();
         });
         w->CmdViewImport->click();
         QCOMPARE(QDir(defFolder()).entryList({QStringLiteral("小文字ビュー.*")}, QDir::Files),
@@ -405,6 +406,18 @@ private slots:
         QVERIFY(back.Load());
         QCOMPARE(back.Description, QStringLiteral("新しい説明"));
         QFile::remove(path);
+    }
+
+    // "ヘルプ" opens the built-in guide, usable while the wizard is modal.
+    void helpOpensTheBuiltInGuide()
+    {
+        auto w = wizard();
+        w->CmdHelp->click();
+        HelpWindow *help = w->findChild<HelpWindow *>();
+        QVERIFY(help);
+        QTRY_VERIFY(help->isVisible());
+        QVERIFY(!help->headings().isEmpty());
+        help->close();
     }
 
     void finishChecksTheTitleAndWritesAWorkFile()
