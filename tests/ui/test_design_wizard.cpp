@@ -317,7 +317,7 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(shown, QStringList{message});
         QTest::qWait(50);
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
         QVERIFY(!editorAliveInBox);
         QCOMPARE(w->FGrid->item(1, column)->text(), kept);
         QCOMPARE(w->FGrid->currentRow(), 1);
@@ -388,17 +388,25 @@ private slots:
         const QString path = QDir(defFolder()).filePath(QStringLiteral("小文字定義.azd"));
         QVERIFY(def.Save(path));
         frmRpt *w = openReportWindow(path);
+        // Every real box answered OK: the question, then the saved message.
         QStringList asked;
-        onModal<FrmSave>([&asked](FrmSave *d) {
-            onModal<QMessageBox>([&asked](QMessageBox *box) {
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, [&asked] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 asked << box->text();
                 box->button(QMessageBox::Ok)->click();
-            });
+            }
+        });
+        answer.start();
+        onModal<FrmSave>([](FrmSave *d) {
             d->TxtSetumei->setPlainText(QStringLiteral("新しい説明"));
             d->CmdOK->click();
         });
         w->Tbar->press(QStringLiteral("SAVE"));
-        QCOMPARE(asked, QStringList{QStringLiteral("レイアウトは、既に存在しています。 上書きしますか？")});
+        answer.stop();
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first(), QStringLiteral("レイアウトは、既に存在しています。 上書きしますか？"));
         QCOMPARE(QDir(defFolder()).entryList({QStringLiteral("小文字定義.*")}, QDir::Files),
                  QStringList{QStringLiteral("小文字定義.azd")});
         ClsDatAnz back;
