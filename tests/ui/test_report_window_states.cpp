@@ -3,6 +3,7 @@
 // settings) is not dropped without a question, and at 800x600 every
 // button stays inside the window. Offscreen, against a small SQLite file.
 #include "ReportWindowFixture.h"
+#include "analysis/ui/AnzChooser.h"
 #include "analysis/ui/FrmAnzC.h"
 #include "analysis/ui/RptAnalysisCommands.h"
 #include "db/DbSession.h"
@@ -312,7 +313,7 @@ private slots:
             onModal<FrmSels>([](FrmSels *d) {
                 d->chooseColumn(2);
                 d->CmdAddClick();
-                d->CmdOK->click();
+                d->CmdOKClick();
             });
             QVERIFY(w->openConditionSettings());
             QCOMPARE(w->definition().SelCount(), qint16(1));

@@ -6,6 +6,7 @@
 #include "design/ExternalView.h"
 #include "shell/AppHome.h"
 #include "shell/ui/AppIcons.h"
+#include "shell/ui/HelpWindow.h"
 #include "shell/ui/MessageSink.h"
 #include "shell/ui/ShellDialogs.h"
 
@@ -93,8 +94,9 @@ FrmTables::FrmTables(DbConnection &connection, const QString &defFolder, const Q
     layout->addWidget(TabSteps, 1);
     layout->addLayout(buttons);
 
+    // The built-in guide: it needs no PDF viewer.
     connect(CmdHelp, &QPushButton::clicked, this,
-            [] { OpenDocument(joinPath(appHome(), QStringLiteral("Orvalis.pdf"))); });
+            [this] { ShowHelpWindow(joinPath(appHome(), QStringLiteral("Orvalis.pdf")), this); });
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CmdBack, &QPushButton::clicked, this, &FrmTables::CmdBackClick);
     connect(CmdNext, &QPushButton::clicked, this, &FrmTables::CmdNextClick);
@@ -583,7 +585,8 @@ void FrmTables::tellRefusal(const QString &text)
         FGrid->setCurrentCell(row, m_refusedColumn, QItemSelectionModel::ClearAndSelect);
     }
     // After the move an Enter has queued behind this, which must not move.
-    QMetaObject::invokeMethod(this, [this] { m_refusedRow = -1; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_refusedRow = -1; }, Qt::QueuedConnection);
 }
 
 void FrmTables::moveField(int from, int to)

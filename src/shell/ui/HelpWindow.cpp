@@ -175,6 +175,10 @@ void ShowHelpWindow(const QString &pdfPath, QWidget *parent)
     if (!window) {
         window = new HelpWindow(pdfPath, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (parent && window->parentWidget() != parent) {
+        // Opened from a modal dialog (the wizard), the guide must belong to
+        // it, or the dialog would keep it from taking any input.
+        window->setParent(parent, window->windowFlags());
     }
     window->show();
     window->raise();
