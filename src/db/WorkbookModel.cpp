@@ -93,8 +93,13 @@ NumberShape numberShape(int id, const QString &code)
             i += code.at(i + 2) == QLatin1Char('P') || code.at(i + 2) == QLatin1Char('p') ? 2 : 4;
         } else if (isAsciiLetter(c)) {
             const QChar l = c.toLower();
-            if (l == QLatin1Char('y') || l == QLatin1Char('d') || l == QLatin1Char('g') ||
-                l == QLatin1Char('e') || l == QLatin1Char('b') || l == QLatin1Char('a'))
+            const QChar after = i + 1 < code.size() ? code.at(i + 1) : QChar();
+            const QChar before = i > 0 ? code.at(i - 1) : QChar();
+            if (l == QLatin1Char('e') && (after == QLatin1Char('+') || after == QLatin1Char('-')) &&
+                QStringLiteral("0#?.").contains(before))
+                other = true; // a scientific number: "0.00E+00"
+            else if (l == QLatin1Char('y') || l == QLatin1Char('d') || l == QLatin1Char('g') ||
+                     l == QLatin1Char('e') || l == QLatin1Char('b') || l == QLatin1Char('a'))
                 date = true; // e: era year, g: era, b: Buddhist year, aaa: weekday
             else if (l == QLatin1Char('h') || l == QLatin1Char('s'))
                 time = true;
@@ -105,10 +110,8 @@ NumberShape numberShape(int id, const QString &code)
         }
     }
     // A letter that no date or time code has makes the code no date format:
-    // "General", "Standard" and the other languages' names for it, or a
-    // scientific number ("0.00E+00" has its "E" after a digit placeholder).
-    if (other || code.contains(QLatin1String("E+"), Qt::CaseInsensitive) ||
-        code.contains(QLatin1String("E-"), Qt::CaseInsensitive))
+    // "General", "Standard" and the other languages' names for it.
+    if (other)
         return NumberShape::Number;
     // "m" is minutes beside hours or seconds, a month otherwise.
     if (date || (month && !time))
