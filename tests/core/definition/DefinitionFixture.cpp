@@ -11,6 +11,11 @@ QString awkwardText(const QString &tag)
            QStringLiteral("\n\n末尾 ");
 }
 
+QString awkwardStatementText(const QString &tag)
+{
+    return tag + QStringLiteral(" a\tb\r\nc\\d~e\\n\\t 日本語ｶﾀｶﾅ 😀 ! \n\n末尾 ");
+}
+
 namespace
 {
 QString line(const QString &name, const QString &value)
@@ -57,14 +62,14 @@ ClsDatAnzSel makeSel(const QString &tag, qint16 seed)
 {
     ClsDatAnzSel s;
     s.SrcName = tag + QStringLiteral("Src");
-    s.TblName = awkwardText(tag + QStringLiteral("Tbl"));
+    s.TblName = awkwardStatementText(tag + QStringLiteral("Tbl"));
     s.DspName = awkwardText(tag + QStringLiteral("Dsp"));
     s.FldType = QStringLiteral("DATE");
     s.FormatString = QStringLiteral("yyyy/mm/dd");
     s.Width = 1440 + seed;
     s.Align = 2;
     s.SelKind = 0;
-    s.DftValue1 = awkwardText(tag + QStringLiteral("D1"));
+    s.DftValue1 = awkwardStatementText(tag + QStringLiteral("D1"));
     s.DftValue2 = QStringLiteral("@TODAY");
     s.CurValue1 = s.DftValue1;
     s.CurValue2 = s.DftValue2;
@@ -196,7 +201,7 @@ void fillEveryMember(ClsDatAnz &d)
 
     for (qint16 i = 1; i <= 3; ++i) {
         ClsDatAnzCol c;
-        c.SrcName = awkwardText(QStringLiteral("Src%1").arg(i));
+        c.SrcName = awkwardStatementText(QStringLiteral("Src%1").arg(i));
         c.TblName = i == 3 ? QString() : QStringLiteral("SCOTT|ORDERS");
         c.DspName = QStringLiteral("数量_合計%1").arg(i);
         c.FldType = i == 3 ? QStringLiteral("NUMBER") : QStringLiteral("CURRENCY");
@@ -215,7 +220,7 @@ void fillEveryMember(ClsDatAnz &d)
     for (qint16 i = 1; i <= 3; ++i) {
         ClsDatAnzSrt s;
         s.SrcName = QStringLiteral("S%1").arg(i);
-        s.TblName = awkwardText(QStringLiteral("ST"));
+        s.TblName = awkwardStatementText(QStringLiteral("ST"));
         s.SortTyp = i;
         s.Grouping = i != 2;
         s.Total = i == 2;

@@ -19,6 +19,9 @@ void fillEveryMember(ClsDatAnz &def);
 
 // Text that holds every character the file format escapes, and more.
 QString awkwardText(const QString &tag);
+// The same without NUL and U+0001: names and values that become statement
+// text refuse control characters other than TAB, CR and LF.
+QString awkwardStatementText(const QString &tag);
 
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);

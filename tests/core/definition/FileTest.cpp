@@ -82,7 +82,7 @@ TEST(DefinitionFile, CloneCopiesEveryMemberAndSharesNothing)
     EXPECT_EQ(copy.FileName, original.FileName);
 
     const QStringList before = describeDefinition(original);
-    copy.ColInfo(QStringLiteral("SCOTT|ORDERS.") + awkwardText(QStringLiteral("Src1")))->Width = 1;
+    copy.ColInfo(QStringLiteral("SCOTT|ORDERS.") + awkwardStatementText(QStringLiteral("Src1")))->Width = 1;
     copy.SelInfo(1)->DftValue1 = QStringLiteral("changed");
     copy.SelInfo2(1)->HisInpFlg = false;
     copy.SrtInfo(1)->SortTyp = 3;

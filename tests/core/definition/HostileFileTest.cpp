@@ -122,6 +122,40 @@ TEST(DefinitionHostile, OverlongStatementTextsAndFormatsFail)
     }
 }
 
+// A NUL in the FROM text cut the statement before its WHERE part; control
+// characters in texts that become statement text are refused by key, while
+// the TAB and line breaks of a hand-written FROM part stay.
+TEST(DefinitionHostile, ControlCharactersInStatementTextsFail)
+{
+    const QByteArray column = "COL01_SRCNAME\tA\nCOL01_TBLNAME\tT\n";
+    const struct {
+        QByteArray text;
+        const char *key; // empty: loads
+    } cases[] = {
+        {column + QByteArray("QRY_TABLE\tT\x00 WHERE 1=0\n", 23), "QRY_TABLE"},
+        {column + "QRY_TABLE\tT\\t INNER JOIN U\\r\\n ON T.[a] = U.[a]\n", ""},
+        {column + "QRY_SQLCMD\tT.[A]\x01\n", "QRY_SQLCMD"},
+        {"COL01_SRCNAME\tA\x1b\nCOL01_TBLNAME\tT\n", "COL01_SRCNAME"},
+        {column + "SEL01_SRCNAME\tB\nSEL01_TBLNAME\tT\x7f\n", "SEL01_TBLNAME"},
+        {column + "SEL01_SRCNAME\tB\nSEL01_DFTVALUE1\t1\x02\n", "SEL01_DFTVALUE1"},
+        {column + "SRT01_SRCNAME\tA\nSRT01_TBLNAME\tT\x03\n", "SRT01_TBLNAME"},
+        {column + "APP_TITLE\tTitle\x01\n", ""}, // not statement text
+    };
+    for (const auto &c : cases) {
+        DefTable table;
+        ASSERT_TRUE(decodeDefTable(c.text, table));
+        ClsDatAnz def;
+        QString error;
+        const bool loaded = def.Load(table, true, &error);
+        if (*c.key == 0) {
+            EXPECT_TRUE(loaded) << error.toStdString();
+        } else {
+            EXPECT_FALSE(loaded) << c.key;
+            EXPECT_TRUE(error.startsWith(QLatin1String(c.key))) << error.toStdString();
+        }
+    }
+}
+
 TEST(DefinitionHostile, RankingCountsBeyondTheFileFail)
 {
     // Each ranking asks for arrays of 3 * 32767 entries; together far more
