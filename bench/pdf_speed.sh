@@ -8,12 +8,15 @@
 #   bench/pdf_speed.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cli=${ORVALIS_CLI:-$PWD/build/bin/orvalis-cli}
+cli=$(realpath "${ORVALIS_CLI:-build/bin/orvalis-cli}")
 runs=${1:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ORVALIS_HOME="$work/home"
-report=(run 売上明細の検索 --demo --mode analysis --cond 売上日=2000/01/01..2099/12/31)
+# The demo's definitions are written beside its database when it is made.
+"$cli" tables --demo > /dev/null
+cd "$ORVALIS_HOME/Demo"
+report=(run 売上明細の検索.azd --demo --mode analysis --cond 売上日=2000/01/01..2099/12/31)
 
 measure() { # prints "seconds peak-KiB" of a command
   /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/out.log" 2>&1 || {
