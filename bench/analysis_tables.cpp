@@ -78,7 +78,7 @@ void BM_CrossTable(benchmark::State &state)
     for (auto _ : state) {
         CrossTable t;
         t.build(r.grid, r.def, c);
-        benchmark::DoNotOptimize(t.grandTotal().scaled);
+        benchmark::DoNotOptimize(t.grandTotal().digits);
     }
     state.counters["rows"] = double(r.grid.Rows() - 1);
 }
@@ -107,7 +107,7 @@ void BM_Ranking(benchmark::State &state)
     for (auto _ : state) {
         RankingTable t;
         t.build(r.grid, r.def, k);
-        benchmark::DoNotOptimize(t.grand[0].scaled);
+        benchmark::DoNotOptimize(t.grand[0].digits);
     }
     state.counters["rows"] = double(r.grid.Rows() - 1);
 }
