@@ -233,8 +233,9 @@ TEST(ReadOnlyStatement, HostileStatementsChangeNothing)
                 failed = stream->error().isError();
             }
             EXPECT_TRUE(failed) << "the statement ran";
-            if (!stream)
+            if (!stream) {
                 EXPECT_FALSE(reader.lastError().description.isEmpty());
+            }
             const std::unique_ptr<DbPagedRecordSet> paged = reader.openPaged(sql, 10);
             EXPECT_FALSE(paged) << "the paged statement ran";
             EXPECT_EQ(checkValue(admin, b.checkSql), b.checkValue);
