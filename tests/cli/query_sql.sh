@@ -26,7 +26,7 @@ check_exit() { # name expected-code command...
 
 # Initial values: the hidden condition, the contains default, no date, no quantity.
 check defaults \
-    "SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A') AND (Orders.[Name] LIKE '%ab%') ORDER BY Orders.[Qty] DESC,Orders.[No]" \
+    "SELECT Orders.\`No\`,Orders.\`OrderDate\`,Orders.\`Qty\`,Orders.\`Name\` FROM Orders WHERE (\`Orders\`.\`Kind\`='A') AND (\`Orders\`.\`Name\` LIKE '%ab%') ORDER BY \`Orders\`.\`Qty\` DESC,\`Orders\`.\`No\`" \
     "$("$cli" sql "$def")"
 
 # A date range given as typed (one value an era date), a quantity by position
@@ -35,26 +35,26 @@ args=(--cond '受注日=2001/4/1..H130430' --cond '3=1,234.5' --op '名前=3')
 while IFS='|' read -r kind expected; do
     check "kind $kind" "$expected" "$("$cli" sql "$def" --kind "$kind" "${args[@]}")"
 done <<'TABLE'
-JET|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A') AND (Orders.[OrderDate]>=#2001/04/01# AND Orders.[OrderDate]<=#2001/04/30#) AND (Orders.[Name]='ab') AND (Orders.[Qty]>=1234.5) ORDER BY Orders.[Qty] DESC,Orders.[No]
-ODBC-JET|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A') AND (Orders.[OrderDate]>=#2001/04/01# AND Orders.[OrderDate]<=#2001/04/30#) AND (Orders.[Name]='ab') AND (Orders.[Qty]>=1234.5) ORDER BY Orders.[Qty] DESC,Orders.[No]
-SQLSERVER|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A') AND (Orders.[OrderDate]>='2001/04/01' AND Orders.[OrderDate]<='2001/04/30') AND (Orders.[Name]='ab') AND (Orders.[Qty]>=1234.5) ORDER BY Orders.[Qty] DESC,Orders.[No]
+JET|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE ([Orders].[Kind]='A') AND ([Orders].[OrderDate]>=#2001/04/01# AND [Orders].[OrderDate]<=#2001/04/30#) AND ([Orders].[Name]='ab') AND ([Orders].[Qty]>=1234.5) ORDER BY [Orders].[Qty] DESC,[Orders].[No]
+ODBC-JET|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE ([Orders].[Kind]='A') AND ([Orders].[OrderDate]>=#2001/04/01# AND [Orders].[OrderDate]<=#2001/04/30#) AND ([Orders].[Name]='ab') AND ([Orders].[Qty]>=1234.5) ORDER BY [Orders].[Qty] DESC,[Orders].[No]
+SQLSERVER|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE ([Orders].[Kind]='A') AND ([Orders].[OrderDate]>='2001/04/01' AND [Orders].[OrderDate]<='2001/04/30') AND ([Orders].[Name]='ab') AND ([Orders].[Qty]>=1234.5) ORDER BY [Orders].[Qty] DESC,[Orders].[No]
 ORACLE|SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.OrderDate>='2001/04/01' AND Orders.OrderDate<='2001/04/30') AND (Orders.Name='ab') AND (Orders.Qty>=1234.5) ORDER BY Orders.Qty DESC,Orders.No
-MYSQL|SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.OrderDate>='2001/04/01' AND Orders.OrderDate<='2001/04/30') AND (Orders.Name='ab') AND (Orders.Qty>=1234.5) ORDER BY Orders.Qty DESC,Orders.No
+MYSQL|SELECT Orders.`No`,Orders.`OrderDate`,Orders.`Qty`,Orders.`Name` FROM Orders WHERE (`Orders`.`Kind`='A') AND (`Orders`.`OrderDate`>='2001/04/01' AND `Orders`.`OrderDate`<='2001/04/30') AND (`Orders`.`Name`='ab') AND (`Orders`.`Qty`>=1234.5) ORDER BY `Orders`.`Qty` DESC,`Orders`.`No`
 JET-EXCEL|SELECT `Orders`.`No`,`Orders`.`OrderDate`,`Orders`.`Qty`,`Orders`.`Name` FROM `Orders` WHERE (`Orders`.`Kind`='A') AND (`Orders`.`OrderDate`>='2001/04/01' AND `Orders`.`OrderDate`<='2001/04/30') AND (`Orders`.`Name`='ab') AND (`Orders`.`Qty`>=1234.5) ORDER BY `Orders`.`Qty` DESC,`Orders`.`No`
 JET-CSV|SELECT [No],[OrderDate],[Qty],[Name] FROM Orders WHERE ([Kind]='A') AND ([OrderDate]>='2001/04/01' AND [OrderDate]<='2001/04/30') AND ([Name]='ab') AND ([Qty]>=1234.5) ORDER BY [Qty] DESC,[No]
-SQLITE|SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A') AND (Orders.[OrderDate]>='2001-04-01' AND Orders.[OrderDate]<='2001-04-30') AND (Orders.[Name]='ab') AND (Orders.[Qty]>=1234.5) ORDER BY Orders.[Qty] DESC,Orders.[No]
-POSTGRES|SELECT Orders."No",Orders."OrderDate",Orders."Qty",Orders."Name" FROM Orders WHERE (Orders."Kind"='A') AND (Orders."OrderDate">='2001-04-01' AND Orders."OrderDate"<='2001-04-30') AND (Orders."Name"='ab') AND (Orders."Qty">=1234.5) ORDER BY Orders."Qty" DESC,Orders."No"
+SQLITE|SELECT Orders.`No`,Orders.`OrderDate`,Orders.`Qty`,Orders.`Name` FROM Orders WHERE (`Orders`.`Kind`='A') AND (`Orders`.`OrderDate`>='2001-04-01' AND `Orders`.`OrderDate`<='2001-04-30') AND (`Orders`.`Name`='ab') AND (`Orders`.`Qty`>=1234.5) ORDER BY `Orders`.`Qty` DESC,`Orders`.`No`
+POSTGRES|SELECT Orders."No",Orders."OrderDate",Orders."Qty",Orders."Name" FROM Orders WHERE ("Orders"."Kind"='A') AND ("Orders"."OrderDate">='2001-04-01' AND "Orders"."OrderDate"<='2001-04-30') AND ("Orders"."Name"='ab') AND ("Orders"."Qty">=1234.5) ORDER BY "Orders"."Qty" DESC,"Orders"."No"
 TABLE
 
 # Typed values are normalised as the panel does: a date keyword, a short date.
 today=$(date +%Y/%m/%d)
 check keyword \
-    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.OrderDate>='$today') AND (Orders.Name LIKE '%ab%') ORDER BY Orders.Qty DESC,Orders.No" \
+    "SELECT Orders.\`No\`,Orders.\`OrderDate\`,Orders.\`Qty\`,Orders.\`Name\` FROM Orders WHERE (\`Orders\`.\`Kind\`='A') AND (\`Orders\`.\`OrderDate\`>='$today') AND (\`Orders\`.\`Name\` LIKE '%ab%') ORDER BY \`Orders\`.\`Qty\` DESC,\`Orders\`.\`No\`" \
     "$("$cli" sql "$def" --kind mysql --cond '受注日=@本日')"
 
 # Hostile values stay inside their literals; "contains" escapes wildcards.
 check hostile \
-    "SELECT Orders.No,Orders.OrderDate,Orders.Qty,Orders.Name FROM Orders WHERE (Orders.Kind='A') AND (Orders.Name LIKE '%x'' OR ''1''=''1!%%' ESCAPE '!') ORDER BY Orders.Qty DESC,Orders.No" \
+    "SELECT Orders.\`No\`,Orders.\`OrderDate\`,Orders.\`Qty\`,Orders.\`Name\` FROM Orders WHERE (\`Orders\`.\`Kind\`='A') AND (\`Orders\`.\`Name\` LIKE '%x'' OR ''1''=''1!%%' ESCAPE '!') ORDER BY \`Orders\`.\`Qty\` DESC,\`Orders\`.\`No\`" \
     "$("$cli" sql "$def" --kind MYSQL --cond "名前=x' OR '1'='1%")"
 
 # A value the statement cannot use is refused with the condition's name,
@@ -74,26 +74,26 @@ TABLE
 
 # "A..B" is a range whatever the stored operator; --cond-value passes ".." literally;
 # era names and full-width dates are read as dates.
-base="SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A')"
-order="ORDER BY Orders.[Qty] DESC,Orders.[No]"
+base="SELECT Orders.\`No\`,Orders.\`OrderDate\`,Orders.\`Qty\`,Orders.\`Name\` FROM Orders WHERE (\`Orders\`.\`Kind\`='A')"
+order="ORDER BY \`Orders\`.\`Qty\` DESC,\`Orders\`.\`No\`"
 check range-operator \
-    "$base AND (Orders.[Name] LIKE '%ab%') AND (Orders.[Qty]>=3 AND Orders.[Qty]<=5) $order" \
+    "$base AND (\`Orders\`.\`Name\` LIKE '%ab%') AND (\`Orders\`.\`Qty\`>=3 AND \`Orders\`.\`Qty\`<=5) $order" \
     "$("$cli" sql "$def" --cond '数量=3..5')"
 check range-on-text \
-    "$base AND (Orders.[Name]>='a' AND Orders.[Name]<='b') $order" \
+    "$base AND (\`Orders\`.\`Name\`>='a' AND \`Orders\`.\`Name\`<='b') $order" \
     "$("$cli" sql "$def" --cond '名前=a..b')"
 check literal-dots \
-    "$base AND (Orders.[Name] LIKE '%a..b%') $order" \
+    "$base AND (\`Orders\`.\`Name\` LIKE '%a..b%') $order" \
     "$("$cli" sql "$def" --cond-value '名前=a..b')"
 check era-names \
-    "$base AND (Orders.[OrderDate]>='2025-01-05' AND Orders.[OrderDate]<='2025-01-31') AND (Orders.[Name] LIKE '%ab%') $order" \
+    "$base AND (\`Orders\`.\`OrderDate\`>='2025-01-05' AND \`Orders\`.\`OrderDate\`<='2025-01-31') AND (\`Orders\`.\`Name\` LIKE '%ab%') $order" \
     "$("$cli" sql "$def" --cond '受注日=令和7年1月5日..２０２５／０１／３１')"
 "$cli" --help | grep -q -- "--cond-value NAME=VALUE sets the first value exactly as given" \
     || { echo "FAIL --help does not say how to pass \"..\""; failures=$((failures + 1)); }
 
 # A range with only its second value typed (a yymmdd form) gives one comparison.
 check empty-range \
-    "SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE (Orders.[Kind]='A') AND (Orders.[OrderDate]<=#2001/04/30#) AND (Orders.[Name] LIKE '%ab%') ORDER BY Orders.[Qty] DESC,Orders.[No]" \
+    "SELECT Orders.[No],Orders.[OrderDate],Orders.[Qty],Orders.[Name] FROM Orders WHERE ([Orders].[Kind]='A') AND ([Orders].[OrderDate]<=#2001/04/30#) AND ([Orders].[Name] LIKE '%ab%') ORDER BY [Orders].[Qty] DESC,[Orders].[No]" \
     "$("$cli" sql "$def" --kind JET --cond '受注日=..010430')"
 
 check_exit missing-file 1 "$cli" sql "$ORVALIS_HOME/none.AZD"

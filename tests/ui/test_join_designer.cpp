@@ -196,8 +196,8 @@ private slots:
         const QString file = path + QStringLiteral(".AZV");
         QCOMPARE(ReadIniValue(QStringLiteral("QRY"), QStringLiteral("TABLE"), {}, file, 0),
                  QStringLiteral(
-                     "売上 INNER JOIN 得意先 ON 売上.[得意先] = 得意先.[得意先] LEFT OUTER JOIN 支店 ON "
-                     "得意先.[支店] = 支店.[支店]"));
+                     "[売上] INNER JOIN [得意先] ON [売上].[得意先] = [得意先].[得意先] LEFT OUTER JOIN "
+                     "[支店] ON [得意先].[支店] = [支店].[支店]"));
         d.reset();
 
         // Reopened: boxes, ticks, links and kinds come back; then edited.
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(again->isVisible());
         QVERIFY(again->saveTo(file));
         QVERIFY(ReadIniValue(QStringLiteral("QRY"), QStringLiteral("TABLE"), {}, file, 0)
-                    .contains(QStringLiteral("INNER JOIN 支店")));
+                    .contains(QStringLiteral("INNER JOIN [支店]")));
         again->clearTable(QStringLiteral("支店"));
         QCOMPARE(again->pTbls().links.size(), 1);
         QCOMPARE(again->pTbls().tables.size(), 2);
